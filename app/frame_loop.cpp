@@ -1,0 +1,141 @@
+// The frame loop: display() is both GLUT's display and idle callback, so the scene is redrawn
+// continuously and no input handler has to post a redisplay.
+#include "app/frame_loop.hpp"
+
+#include <GL/glut.h>
+
+#include <cmath>
+
+#include "app/scene_state.hpp"
+#include "haptics/haptic_frame.hpp"
+#include "haptics/workspace_fit.hpp"
+#include "kinematics/ccd_solver.hpp"
+#include "kinematics/forward_kinematics.hpp"
+#include "render/arm_model.hpp"
+#include "render/overlays.hpp"
+
+namespace tolvane {
+
+namespace {
+
+const GLfloat lightAmbient[4] = {0.1f, 0.1f, 0.3f, 1.0f};
+const GLfloat lightDiffuse[4] = {0.8f, 0.8f, 1.0f, 1.0f};
+const GLfloat lightPosition[4] = {0.5f, 0.5f, 1.0f, 0.0f}; // directional, world coordinates
+
+// The orbiting camera: the eye circles (0, 0, 50) while it looks at (0, 50, 50), midway
+// between the two arm bases. Any other viewDirection applies no camera transform.
+void placeCamera() {
+    const double d = scene.cameraDistance;
+    const double e = scene.cameraElevation;
+    const double a = scene.cameraAzimuth;
+    switch (scene.viewDirection) {
+    case 0: // Y up
+        gluLookAt(d * std::cos(e) * std::sin(a), d * std::sin(e),
+                  d * std::cos(e) * std::cos(a) + 50, 0, 50, 50, 0, 1, 0);
+        break;
+    case 1: // Z up
+        gluLookAt(d * std::cos(e) * std::cos(a), d * std::cos(e) * std::sin(a),
+                  d * std::sin(e) + 50, 0, 50, 50, 0, 0, 1);
+        break;
+    case 2: // X up
+        gluLookAt(d * std::sin(e), d * std::cos(e) * std::cos(a),
+                  d * std::cos(e) * std::sin(a) + 50, 0, 50, 50, 1, 0, 0);
+        break;
+    default:
+        break;
+    }
+}
+
+// Reads the modelview matrix and stores it row-major (the transpose of GL's element order).
+void publishViewMatrix() {
+    GLfloat gl[16];
+    glGetFloatv(GL_MODELVIEW_MATRIX, gl);
+    for (int r = 0; r < 4; ++r) {
+        for (int c = 0; c < 4; ++c) {
+            scene.viewMatrix[4 * r + c] = gl[4 * c + r];
+        }
+    }
+    glMatrixMode(GL_MODELVIEW);
+}
+
+} // namespace
+
+void display() {
+    glClearDepth(1.0);
+    glClearColor(0.1f, 0.1f, 0.2f, 0.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_CULL_FACE);
+    glShadeModel(GL_SMOOTH);
+    glEnable(GL_LIGHTING);
+    glEnable(GL_LIGHT0);
+    glLightfv(GL_LIGHT0, GL_DIFFUSE, lightDiffuse);
+    glLightfv(GL_LIGHT0, GL_AMBIENT, lightAmbient);
+
+    if (scene.hapticsActive > 0) {
+        updateTracking();
+    }
+
+    glPushMatrix();
+    glLoadIdentity();
+    placeCamera();
+    glEnable(GL_NORMALIZE);
+    glLightfv(GL_LIGHT0, GL_POSITION, lightPosition); // after the camera: fixed in the world
+    publishViewMatrix();
+
+    drawMarkers();
+    if (scene.showModel) {
+        drawArm(1);
+        glPushMatrix();
+        glTranslatef(0, 100, 0);
+        drawArm(2);
+        glPopMatrix();
+    }
+    if (scene.showAxes) {
+        drawWorldAxes();
+    }
+    if (scene.showCcdAxes) {
+        drawCcdFrames();
+    }
+    if (scene.printTransformsRequest) {
+        printGlTransforms(scene.glEndPointFrame, scene.glWristFrame, scene.glUpperArmFrame,
+                          scene.glLowerArmFrame);
+    }
+    glPopMatrix();
+
+    checkEulerRoundTrip();
+    glutSwapBuffers();
+}
+
+void reshape(int width, int height) {
+    glViewport(0, 0, width, height);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    // A minimised window reports height 0; keep the aspect finite rather than divide by zero.
+    const double aspect = height > 0 ? double(width) / double(height) : 1.0;
+    gluPerspective(65.0, aspect, 3.0, 800.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    if (scene.hapticsActive > 0) {
+        updateWorkspaces();
+    }
+}
+
+void updateTracking() {
+    hapticFrame();
+    if (scene.continuousTracking) {
+        const Vec3d& p1 = scene.device1Position;
+        const Vec3d& p2 = scene.device2Position;
+        scene.arm1Target = {float(-p1.z), float(-p1.x), float(p1.y)};
+        scene.arm2Target = {float(-p2.z), float(-p2.x), float(p2.y)};
+        // Inside an animated solve the nested frames still read the devices and move the
+        // targets, but start no solves of their own, so the outer solve is never disturbed.
+        if (!animatedSolveInProgress()) {
+            solveArm(1, 0);
+            solveArm(2, 0);
+        }
+    }
+}
+
+} // namespace tolvane

@@ -1,0 +1,28 @@
+// Keyboard, special-key and mouse input. The GLUT callbacks read the modifier keys (valid only
+// inside a GLUT input callback) and hand them to the plain handlers, which tests call directly.
+#pragma once
+
+namespace tolvane {
+
+// Modifier bits of the plain handlers (the same values as GLUT's active-modifier bits).
+constexpr int kModShift = 1;
+constexpr int kModCtrl = 2;
+constexpr int kModAlt = 4;
+
+// GLUT keyboard callback: jog keys, view keys, file, printouts, solve and Escape.
+void keyboard(unsigned char key, int x, int y);
+// GLUT special-key callback: reads the modifiers and calls handleSpecialKey.
+void specialKey(int key, int x, int y);
+// GLUT mouse callback: reads the modifiers and calls handleMouseButton.
+void mouseButton(int button, int state, int x, int y);
+// GLUT motion callback (pointer moved with a button held), window pixels.
+void mouseMotion(int x, int y);
+
+// Moves arm 1's target (cm) or the hand orientation (degrees) for a special key with modifiers.
+void handleSpecialKey(int key, int modifiers);
+// Starts or ends the orbit (left) or zoom (right) drag at pixel (x, y) with modifiers.
+void handleMouseButton(int button, int state, int x, int y, int modifiers);
+// Restores the drag state to its start-up values (for tests).
+void resetInputState();
+
+} // namespace tolvane

@@ -1,0 +1,69 @@
+// Double-precision vectors, matrices and boxes for the haptic workspace fit.
+//
+// Matrix conventions of this file (different from the row-major Matrix4f of the kinematics):
+//   * `Matrix4d` is in OpenGL ELEMENT ORDER: row r, column c is element 4c + r.
+//   * Points and vectors are columns, transformed as M v; a translation sits in elements 12,
+//   13, 14.
+//   * matrix4dMultiply(first, second) is the transform that applies `first`, then `second`.
+// Nothing here allocates.
+#pragma once
+
+namespace tolvane {
+
+// Three doubles; device and proxy positions use this type (haptic coordinates).
+struct Vec3d {
+    double x = 0, y = 0, z = 0;
+};
+
+// Four doubles (x, y, z, w).
+struct Vec4d {
+    double x = 0, y = 0, z = 0, w = 0;
+};
+
+// 16 doubles in OpenGL element order (element 4c + r), copied whole.
+struct Matrix4d {
+    double m[16] = {};
+    double& operator[](int i) { return m[i]; }
+    const double& operator[](int i) const { return m[i]; }
+};
+
+// An axis-aligned box; empty until a point is added.
+struct BoundingBox3d {
+    bool empty = true;
+    Vec3d low;
+    Vec3d high;
+};
+
+// A matrix together with the success flag of the inversion that produced it.
+struct Matrix4dInverse {
+    Matrix4d matrix;
+    bool ok = false;
+};
+
+// m = identity.
+void matrix4dIdentity(Matrix4d& m);
+// The transform that applies `first`, then `second` (element 4i + j = sum_k first[4i+k]
+// second[4k+j]).
+Matrix4d matrix4dMultiply(const Matrix4d& first, const Matrix4d& second);
+// Component i = sum_k m[4k + i] v_k.
+Vec4d matrix4dTransform(const Matrix4d& m, const Vec4d& v);
+// m (p, 1), then x, y, z divided by w (w not tested).
+Vec3d matrix4dTransformPoint(const Matrix4d& m, const Vec3d& p);
+// Identity with v in elements 12, 13, 14.
+Matrix4d matrix4dTranslation(const Vec3d& v);
+// Identity with v in elements 0, 5, 10.
+Matrix4d matrix4dScale(const Vec3d& v);
+// LU inverse with partial pivoting; false (result partly written) when a pivot is exactly zero.
+bool matrix4dInvert(const Matrix4d& source, Matrix4d& result);
+// The inverse of m, starting from the identity, with the inversion's success flag.
+Matrix4dInverse matrix4dInverse(const Matrix4d& m);
+// In place: each component of a becomes the smaller of a's and b's.
+void vec3dMin(Vec3d& a, const Vec3d& b);
+// In place: each component of a becomes the greater of a's and b's.
+void vec3dMax(Vec3d& a, const Vec3d& b);
+// v unchanged when s is exactly 0; otherwise each component multiplied by 1 / s.
+void vec3dDivide(Vec3d& v, double s);
+// Grows the box to include p.
+void boundingBoxExtend(BoundingBox3d& box, const Vec3d& p);
+
+} // namespace tolvane

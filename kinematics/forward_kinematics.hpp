@@ -1,0 +1,40 @@
+// Forward kinematics of the PA10 chain and the per-frame Euler round-trip check of the hand goals.
+// All frames and points are in the base frame of the arm solved last (cm, row-major Matrix4f).
+#pragma once
+
+#include "kinematics/matrix4f.hpp"
+
+namespace tolvane {
+
+// Working state of the solvers: fixed chain, changing angles, the frames' origins and the goals.
+struct KinematicsState {
+    JointAngles ccdAngles;                    // solver working angles S1..W2, degrees
+    Vec4f upperArmBase{0, 0, 31.5f, 1};       // shoulder: origin of ccdUpperArmFrame, cm
+    Vec4f lowerArmBase{0, 0, 76.5f, 1};       // elbow: origin of ccdLowerArmFrame, cm
+    Vec4f wristBase{0, 0, 126.5f, 1};         // wrist centre: origin of ccdWristFrame, cm
+    Vec4f handBase{0, 0, 134.5f, 1};          // end point: origin of ccdHandFrame, cm
+    Matrix4f arm1HandGoal = identityMatrix(); // arm 1 hand goal orientation (rotation only)
+    Matrix4f arm2HandGoal = identityMatrix(); // arm 2 hand goal orientation (rotation only)
+
+    static Matrix4f identityMatrix() {
+        Matrix4f m;
+        matrixIdentity(m);
+        return m;
+    }
+};
+
+// The one working record of subsystem 2; tests restore it with resetKinematicsState().
+inline KinematicsState kinematics;
+
+// Restores the working record to its start-up values.
+inline void resetKinematicsState() {
+    kinematics = KinematicsState{};
+}
+
+// Rewrites the four ccd frames of the scene state and the four base points from ccdAngles.
+void computeForwardKinematics();
+
+// Decomposes each hand goal into Z-Y-Z angles, rebuilds it and prints the rows on a mismatch.
+void checkEulerRoundTrip();
+
+} // namespace tolvane

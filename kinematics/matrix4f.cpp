@@ -1,0 +1,119 @@
+// Row-major float matrix kit; see matrix4f.hpp for the conventions.
+#include "kinematics/matrix4f.hpp"
+
+#include <cmath>
+
+namespace tolvane {
+
+void matrixIdentity(Matrix4f& m) {
+    for (int i = 0; i < 16; ++i) {
+        m[i] = (i % 5 == 0) ? 1.0f : 0.0f;
+    }
+}
+
+void matrixCopy(Matrix4f& dst, const Matrix4f& src) {
+    for (int i = 0; i < 16; ++i) {
+        dst[i] = src[i];
+    }
+}
+
+void matrixMultiply(Matrix4f& out, const Matrix4f& a, const Matrix4f& b) {
+    for (int r = 0; r < 4; ++r) {
+        for (int c = 0; c < 4; ++c) {
+            float sum = 0.0f;
+            for (int k = 0; k < 4; ++k) {
+                sum += a[4 * r + k] * b[4 * k + c];
+            }
+            out[4 * r + c] = sum;
+        }
+    }
+}
+
+void transformPoint(Vec4f& out, const Matrix4f& m, const Vec4f& v) {
+    out.x = m[0] * v.x + m[1] * v.y + m[2] * v.z + m[3] * v.w;
+    out.y = m[4] * v.x + m[5] * v.y + m[6] * v.z + m[7] * v.w;
+    out.z = m[8] * v.x + m[9] * v.y + m[10] * v.z + m[11] * v.w;
+    out.w = m[12] * v.x + m[13] * v.y + m[14] * v.z + m[15] * v.w;
+}
+
+void rotationZ(Matrix4f& m, float degrees) {
+    const double t = degrees * kDegToRad;
+    const float c = static_cast<float>(std::cos(t));
+    const float s = static_cast<float>(std::sin(t));
+    matrixIdentity(m);
+    m[0] = c;
+    m[1] = -s;
+    m[4] = s;
+    m[5] = c;
+}
+
+void rotationY(Matrix4f& m, float degrees) {
+    const double t = degrees * kDegToRad;
+    const float c = static_cast<float>(std::cos(t));
+    const float s = static_cast<float>(std::sin(t));
+    matrixIdentity(m);
+    m[0] = c;
+    m[2] = s;
+    m[8] = -s;
+    m[10] = c;
+}
+
+void translation(Matrix4f& m, float x, float y, float z) {
+    matrixIdentity(m);
+    m[3] = x;
+    m[7] = y;
+    m[11] = z;
+}
+
+void invertRotation(const Matrix4f& src, Matrix4f& dst) {
+    matrixIdentity(dst);
+    double a[9];
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 3; ++c) {
+            a[3 * r + c] = src[4 * r + c];
+        }
+    }
+    const double c0 = a[4] * a[8] - a[5] * a[7];
+    const double c1 = a[3] * a[8] - a[5] * a[6];
+    const double c2 = a[3] * a[7] - a[4] * a[6];
+    const double det = a[0] * c0 - a[1] * c1 + a[2] * c2;
+    if (std::fabs(det) < 1e-10) {
+        return;
+    }
+    const double s = 1.0 / det;
+    dst[0] = static_cast<float>(c0 * s);
+    dst[4] = static_cast<float>(-c1 * s);
+    dst[8] = static_cast<float>(c2 * s);
+    dst[1] = static_cast<float>(-(a[1] * a[8] - a[2] * a[7]) * s);
+    dst[5] = static_cast<float>((a[0] * a[8] - a[2] * a[6]) * s);
+    dst[9] = static_cast<float>(-(a[0] * a[7] - a[1] * a[6]) * s);
+    dst[2] = static_cast<float>((a[1] * a[5] - a[2] * a[4]) * s);
+    dst[6] = static_cast<float>(-(a[0] * a[5] - a[2] * a[3]) * s);
+    dst[10] = static_cast<float>((a[0] * a[4] - a[1] * a[3]) * s);
+}
+
+void normalize3(Vec4f& v) {
+    const double q = double(v.x) * v.x + double(v.y) * v.y + double(v.z) * v.z;
+    if (q < 1e-15) {
+        return;
+    }
+    const double inv = 1.0 / std::sqrt(q);
+    v.x = static_cast<float>(v.x * inv);
+    v.y = static_cast<float>(v.y * inv);
+    v.z = static_cast<float>(v.z * inv);
+}
+
+void rotateAboutAxis(Vec4f& v, const Vec4f& axis, float cosA, float sinA) {
+    const double kx = axis.x, ky = axis.y, kz = axis.z;
+    const double vx = v.x, vy = v.y, vz = v.z;
+    const double cx = ky * vz - kz * vy;
+    const double cy = kz * vx - kx * vz;
+    const double cz = kx * vy - ky * vx;
+    const double kdotv = kx * vx + ky * vy + kz * vz;
+    const double oneMinusCos = 1.0 - cosA;
+    v.x = static_cast<float>(vx * cosA + cx * sinA + kx * kdotv * oneMinusCos);
+    v.y = static_cast<float>(vy * cosA + cy * sinA + ky * kdotv * oneMinusCos);
+    v.z = static_cast<float>(vz * cosA + cz * sinA + kz * kdotv * oneMinusCos);
+}
+
+} // namespace tolvane

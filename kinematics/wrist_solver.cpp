@@ -1,0 +1,8 @@
+// Wrist solve.
+#include "kinematics/wrist_solver.hpp"
+
+namespace tolvane {
+
+void solveWrist(int) {}
+
+} // namespace tolvane

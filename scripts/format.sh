@@ -1,0 +1,5 @@
+#!/usr/bin/env bash
+# Formats every C++ source of the project in place with the house style.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+find app kinematics render haptics tests bench -name '*.cpp' -o -name '*.hpp' | xargs clang-format -i --style=file
