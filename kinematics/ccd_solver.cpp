@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "app/scene_state.hpp"
+#include "kinematics/angle_trig.hpp"
 #include "kinematics/forward_kinematics.hpp"
 #include "kinematics/wrist_solver.hpp"
 
@@ -106,11 +107,16 @@ void showPass(JointAngles& armAngles) {
 int runPasses(const Vec3f& targetXyz, JointAngles& armAngles, bool animating, float& error) {
     KinematicsState& k = kinematics;
     const Vec4f target{targetXyz.x, targetXyz.y, targetXyz.z, 1.0f};
+    ChainTrig trig; // the trig of the upright pose: ccdAngles are all zero here
     int passes = 0;
     for (;;) {
-        computeForwardKinematics();
+        // A pass reads the chain only up to the wrist centre; solveWrist recomputes the whole
+        // chain after the passes. An animated pass is drawn, so it gets the whole chain at once.
         if (animating) {
+            computeForwardKinematics(trig);
             showPass(armAngles);
+        } else {
+            computeUpToWristCentre(trig);
         }
         error = distance3(target, k.wristBase);
         if (error < kReachTolerance || passes > kPassLimit) {
@@ -122,7 +128,9 @@ int runPasses(const Vec3f& targetXyz, JointAngles& armAngles, bool animating, fl
             aimInFrame(scene.ccdUpperArmFrame, difference(target, k.lowerArmBase));
         k.ccdAngles[S3] = elbow.twist;
         k.ccdAngles[E1] = elbow.bend;
-        computeForwardKinematics();
+        updateChainTrig(trig, S3);
+        updateChainTrig(trig, E1);
+        computeUpToWristCentre(trig);
         error = distance3(target, k.wristBase);
         if (error < kReachTolerance) {
             return passes; // reached by the elbow step: this pass is not counted
@@ -147,6 +155,8 @@ int runPasses(const Vec3f& targetXyz, JointAngles& armAngles, bool animating, fl
         const AimAngles shoulder = aimAngles(upperArm);
         k.ccdAngles[S1] = shoulder.twist;
         k.ccdAngles[S2] = shoulder.bend;
+        updateChainTrig(trig, S1);
+        updateChainTrig(trig, S2);
         ++passes;
     }
 }
@@ -168,8 +178,8 @@ int lastSolvePasses() {
 AimAngles aimAngles(const Vec4f& d) {
     const double x = d.x, y = d.y, z = d.z;
     AimAngles aim;
-    aim.twist = static_cast<float>(std::atan2(y, x) * kRadToDeg);
-    aim.bend = static_cast<float>(90.0 - std::atan2(z, std::sqrt(x * x + y * y)) * kRadToDeg);
+    aim.twist = atan2Degrees(y, x);
+    aim.bend = bendDegrees(z, std::sqrt(x * x + y * y));
     return aim;
 }
 

@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+#include "kinematics/angle_trig.hpp"
+
 namespace tolvane {
 
 void matrixIdentity(Matrix4f& m) {
@@ -37,9 +39,8 @@ void transformPoint(Vec4f& out, const Matrix4f& m, const Vec4f& v) {
 }
 
 void rotationZ(Matrix4f& m, float degrees) {
-    const double t = degrees * kDegToRad;
-    const float c = static_cast<float>(std::cos(t));
-    const float s = static_cast<float>(std::sin(t));
+    float c, s;
+    cosSinDegrees(degrees, c, s);
     matrixIdentity(m);
     m[0] = c;
     m[1] = -s;
@@ -48,9 +49,8 @@ void rotationZ(Matrix4f& m, float degrees) {
 }
 
 void rotationY(Matrix4f& m, float degrees) {
-    const double t = degrees * kDegToRad;
-    const float c = static_cast<float>(std::cos(t));
-    const float s = static_cast<float>(std::sin(t));
+    float c, s;
+    cosSinDegrees(degrees, c, s);
     matrixIdentity(m);
     m[0] = c;
     m[2] = s;
