@@ -17,4 +17,15 @@ float atan2Degrees(double y, double x);
 // horizontal length r >= 0, in [0, 180].
 float bendDegrees(double z, double r);
 
+// The two aim angles of a direction and the cosines and sines the chain needs of them.
+struct AimTrig {
+    float twist = 0, bend = 0;        // degrees
+    float cosTwist = 1, sinTwist = 0; // as cosSinDegrees(twist) gives them
+    float cosBend = 1, sinBend = 0;   // as cosSinDegrees(bend) gives them
+};
+
+// twist = atan2Degrees(y, x) and bend = bendDegrees(z, sqrt(x^2 + y^2)) of direction (x, y, z),
+// with their cosines and sines; the trig is read off the direction itself where that is certain.
+AimTrig aimWithTrig(double x, double y, double z);
+
 } // namespace tolvane

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "app/scene_state.hpp"
 #include "kinematics/angle_trig.hpp"
@@ -92,6 +93,31 @@ void printReport(int passes, float error, const Vec3f& target) {
     }
 }
 
+// Direction d (x, y, z) expressed in the axes of `frame`: turned by the inverse of its rotation.
+Vec4f inFrame(const Matrix4f& frame, const Vec4f& d) {
+    Matrix4f inverse;
+    invertRotation(frame, inverse);
+    Vec4f local;
+    transformPoint(local, inverse, Vec4f{d.x, d.y, d.z, 0.0f});
+    return local;
+}
+
+// Aims a joint pair along direction d: twist and bend into ccdAngles, their trig into `trig`.
+void aimJoints(ChainTrig& trig, int twistJoint, int bendJoint, const Vec4f& d) {
+    const AimTrig aim = aimWithTrig(d.x, d.y, d.z);
+    kinematics.ccdAngles[twistJoint] = aim.twist;
+    kinematics.ccdAngles[bendJoint] = aim.bend;
+    trig.c[twistJoint] = aim.cosTwist;
+    trig.s[twistJoint] = aim.sinTwist;
+    trig.c[bendJoint] = aim.cosBend;
+    trig.s[bendJoint] = aim.sinBend;
+}
+
+// True when S1..E1 of q hold exactly the bits of `before`.
+bool sameUpperJoints(const JointAngles& q, const float before[4]) {
+    return std::memcmp(&q[S1], before, 4 * sizeof(float)) == 0;
+}
+
 // One animated frame: show the working S1..E1 on the arm, redraw, then wait.
 void showPass(JointAngles& armAngles) {
     copyUpperJoints(armAngles, kinematics.ccdAngles);
@@ -101,6 +127,19 @@ void showPass(JointAngles& armAngles) {
     if (solverHooks.pause != nullptr) {
         solverHooks.pause(kAnimationPauseMs);
     }
+}
+
+// Shoulder step proper: turns the upper arm by the rotation carrying unit direction a onto unit
+// direction b (cosine c between them) about the shoulder, and aims S1, S2 along it.
+void turnShoulder(ChainTrig& trig, const Vec4f& a, const Vec4f& b, float c) {
+    const KinematicsState& k = kinematics;
+    Vec4f axis = cross3(a, b);
+    normalize3(axis);
+    Vec4f upperArm = difference(k.lowerArmBase, k.upperArmBase);
+    rotateAboutAxis(upperArm, axis, c, sineFromCosine(c));
+    // The shoulder pair turns in the arm's base frame, which is the identity, so the turned upper
+    // arm is aimed as it is.
+    aimJoints(trig, S1, S2, upperArm);
 }
 
 // Runs the CCD passes from the upright pose; returns the passes counted, `error` the last distance.
@@ -123,13 +162,12 @@ int runPasses(const Vec3f& targetXyz, JointAngles& armAngles, bool animating, fl
             return passes;
         }
 
+        const float before[4] = {k.ccdAngles[S1], k.ccdAngles[S2], k.ccdAngles[S3],
+                                 k.ccdAngles[E1]};
+
         // Elbow step: point the lower arm from the elbow straight at the target.
-        const AimAngles elbow =
-            aimInFrame(scene.ccdUpperArmFrame, difference(target, k.lowerArmBase));
-        k.ccdAngles[S3] = elbow.twist;
-        k.ccdAngles[E1] = elbow.bend;
-        updateChainTrig(trig, S3);
-        updateChainTrig(trig, E1);
+        aimJoints(trig, S3, E1,
+                  inFrame(scene.ccdUpperArmFrame, difference(target, k.lowerArmBase)));
         computeUpToWristCentre(trig);
         error = distance3(target, k.wristBase);
         if (error < kReachTolerance) {
@@ -142,22 +180,16 @@ int runPasses(const Vec3f& targetXyz, JointAngles& armAngles, bool animating, fl
         normalize3(a);
         normalize3(b);
         const float c = dot3(a, b);
-        if (std::fabs(c) <= kPerpendicularCos) {
-            ++passes; // nearly perpendicular: the pass ends without turning the shoulder
-            continue;
-        }
-        Vec4f axis = cross3(a, b);
-        normalize3(axis);
-        Vec4f upperArm = difference(k.lowerArmBase, k.upperArmBase);
-        rotateAboutAxis(upperArm, axis, c, sineFromCosine(c));
-        // The shoulder pair turns in the arm's base frame, which is the identity, so the turned
-        // upper arm is aimed as it is.
-        const AimAngles shoulder = aimAngles(upperArm);
-        k.ccdAngles[S1] = shoulder.twist;
-        k.ccdAngles[S2] = shoulder.bend;
-        updateChainTrig(trig, S1);
-        updateChainTrig(trig, S2);
+        if (std::fabs(c) > kPerpendicularCos) {
+            turnShoulder(trig, a, b, c);
+        } // else nearly perpendicular: the pass ends without turning the shoulder
         ++passes;
+        // A pass depends only on S1..E1 and the target, so one that leaves them exactly as they
+        // were is repeated unchanged by every pass after it: go straight to the pass limit. An
+        // animated solve still shows every pass.
+        if (!animating && sameUpperJoints(k.ccdAngles, before)) {
+            passes = kPassLimit + 1;
+        }
     }
 }
 
@@ -184,11 +216,7 @@ AimAngles aimAngles(const Vec4f& d) {
 }
 
 AimAngles aimInFrame(const Matrix4f& frame, const Vec4f& d) {
-    Matrix4f inverse;
-    invertRotation(frame, inverse);
-    Vec4f local;
-    transformPoint(local, inverse, Vec4f{d.x, d.y, d.z, 0.0f});
-    return aimAngles(local);
+    return aimAngles(inFrame(frame, d));
 }
 
 void solveArm(int arm, int animate) {

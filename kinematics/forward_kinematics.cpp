@@ -12,12 +12,12 @@ namespace tolvane {
 
 namespace {
 
-// The segments and frames of the chain are products of elementary rotations and translations
-// whose fixed zeros and ones are known. They are formed here element by element with exactly the
-// sums matrixMultiply forms: the same products in the same order, starting from +0, leaving out
-// only the products with a fixed zero. A left-out product is a signed zero, and adding a zero to a
-// sum that starts from +0 never changes it, so every element keeps its value bit for bit (the
-// signs of zeros included) at a small part of the cost of the full 4 x 4 products.
+// A segment is a product of elementary rotations and a translation whose fixed zeros and ones are
+// known. It is formed here element by element with exactly the sums matrixMultiply forms: the
+// same products in the same order, starting from +0, leaving out only the products with a fixed
+// zero. A left-out product is a signed zero, and adding a zero to a sum that starts from +0 never
+// changes it, so every element keeps its value bit for bit (the signs of zeros included) at a
+// small part of the cost of the two full 4 x 4 products.
 
 // One segment Rz(twist) * (T(0, 0, length) * Ry(bend)) from the cosines and sines of its angles.
 // The hand segment Rz(W2) * T(0, 0, L3) is the same form with no bend (cos 1, sin +0).
@@ -44,14 +44,16 @@ void segment(Matrix4f& a, float ct, float st, float length, float cb, float sb) 
     a[15] = 1.0f;
 }
 
-// out = f * a for a frame f and a segment a (a[3], a[7], a[9] zero; both bottom rows 0, 0, 0, 1).
+// out = f a for two transforms whose bottom rows are (0, 0, 0, 1): matrixMultiply's sums for the
+// top three rows, the four columns side by side (the compiler forms them in one vector); the
+// bottom row of the product is (0, 0, 0, 1) again.
 void chainProduct(Matrix4f& out, const Matrix4f& f, const Matrix4f& a) {
+    const Matrix4f b = a; // a local copy: out may not be a, but the compiler cannot know that
     for (int r = 0; r < 3; ++r) {
         const float f0 = f[4 * r], f1 = f[4 * r + 1], f2 = f[4 * r + 2], f3 = f[4 * r + 3];
-        out[4 * r] = 0.0f + f0 * a[0] + f1 * a[4] + f2 * a[8];
-        out[4 * r + 1] = 0.0f + f0 * a[1] + f1 * a[5];
-        out[4 * r + 2] = 0.0f + f0 * a[2] + f1 * a[6] + f2 * a[10];
-        out[4 * r + 3] = 0.0f + f2 * a[11] + f3;
+        for (int c = 0; c < 4; ++c) {
+            out[4 * r + c] = 0.0f + f0 * b[c] + f1 * b[4 + c] + f2 * b[8 + c] + f3 * b[12 + c];
+        }
     }
     out[12] = 0.0f;
     out[13] = 0.0f;

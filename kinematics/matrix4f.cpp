@@ -20,13 +20,18 @@ void matrixCopy(Matrix4f& dst, const Matrix4f& src) {
 }
 
 void matrixMultiply(Matrix4f& out, const Matrix4f& a, const Matrix4f& b) {
+    // Row by row, the four columns side by side so that the compiler forms them in one vector;
+    // each element is still the sum from 0 over k = 0, 1, 2, 3 in order.
     for (int r = 0; r < 4; ++r) {
-        for (int c = 0; c < 4; ++c) {
-            float sum = 0.0f;
-            for (int k = 0; k < 4; ++k) {
-                sum += a[4 * r + k] * b[4 * k + c];
+        float row[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        for (int k = 0; k < 4; ++k) {
+            const float ark = a[4 * r + k];
+            for (int c = 0; c < 4; ++c) {
+                row[c] += ark * b[4 * k + c];
             }
-            out[4 * r + c] = sum;
+        }
+        for (int c = 0; c < 4; ++c) {
+            out[4 * r + c] = row[c];
         }
     }
 }
