@@ -166,7 +166,7 @@ bool fastAtan2(double y, double x, double& a) {
     if (!(ax > 0.0 && ay > 0.0 && ax < 1e300 && ay < 1e300)) {
         return false;
     }
-    const double n = std::fmin(ax, ay), d = std::fmax(ax, ay);
+    const double n = ay < ax ? ay : ax, d = ay < ax ? ax : ay;
     const int i = static_cast<int>(n / d * 64.0 + 0.5);
     const double ci = i * (1.0 / 64);
     const double u = (n - ci * d) / (d + ci * n);

@@ -113,9 +113,9 @@ void aimJoints(ChainTrig& trig, int twistJoint, int bendJoint, const Vec4f& d) {
     trig.s[bendJoint] = aim.sinBend;
 }
 
-// True when S1..E1 of q hold exactly the bits of `before`.
-bool sameUpperJoints(const JointAngles& q, const float before[4]) {
-    return std::memcmp(&q[S1], before, 4 * sizeof(float)) == 0;
+// True when S1..E1 of q hold exactly the bits of `pose`.
+bool sameUpperJoints(const JointAngles& q, const float pose[4]) {
+    return std::memcmp(&q[S1], pose, 4 * sizeof(float)) == 0;
 }
 
 // One animated frame: show the working S1..E1 on the arm, redraw, then wait.
@@ -148,6 +148,7 @@ int runPasses(const Vec3f& targetXyz, JointAngles& armAngles, bool animating, fl
     const Vec4f target{targetXyz.x, targetXyz.y, targetXyz.z, 1.0f};
     ChainTrig trig; // the trig of the upright pose: ccdAngles are all zero here
     int passes = 0;
+    float before[4] = {}, earlier[4] = {}; // S1..E1 at the start of this pass and the one before
     for (;;) {
         // A pass reads the chain only up to the wrist centre; solveWrist recomputes the whole
         // chain after the passes. An animated pass is drawn, so it gets the whole chain at once.
@@ -162,8 +163,8 @@ int runPasses(const Vec3f& targetXyz, JointAngles& armAngles, bool animating, fl
             return passes;
         }
 
-        const float before[4] = {k.ccdAngles[S1], k.ccdAngles[S2], k.ccdAngles[S3],
-                                 k.ccdAngles[E1]};
+        std::memcpy(earlier, before, sizeof before);
+        std::memcpy(before, &k.ccdAngles[S1], sizeof before);
 
         // Elbow step: point the lower arm from the elbow straight at the target.
         aimJoints(trig, S3, E1,
@@ -184,11 +185,17 @@ int runPasses(const Vec3f& targetXyz, JointAngles& armAngles, bool animating, fl
             turnShoulder(trig, a, b, c);
         } // else nearly perpendicular: the pass ends without turning the shoulder
         ++passes;
-        // A pass depends only on S1..E1 and the target, so one that leaves them exactly as they
-        // were is repeated unchanged by every pass after it: go straight to the pass limit. An
-        // animated solve still shows every pass.
-        if (!animating && sameUpperJoints(k.ccdAngles, before)) {
-            passes = kPassLimit + 1;
+        // A pass depends only on S1..E1 and the target. A pass that leaves them exactly as they
+        // were at its start, or at the start of the pass before, begins a cycle of one or two
+        // passes that repeats unchanged to the pass limit: count the whole cycles without
+        // running them. An animated solve still shows every pass.
+        if (!animating) {
+            const int remaining = kPassLimit + 1 - passes;
+            if (sameUpperJoints(k.ccdAngles, before)) {
+                passes += remaining;
+            } else if (passes >= 2 && sameUpperJoints(k.ccdAngles, earlier)) {
+                passes += remaining - remaining % 2;
+            }
         }
     }
 }

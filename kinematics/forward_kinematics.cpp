@@ -99,18 +99,25 @@ void updateChainTrig(ChainTrig& trig, int joint) {
 
 void computeUpToWristCentre(const ChainTrig& t) {
     const float* len = scene.linkLengths;
+    Matrix4f& upper = scene.ccdUpperArmFrame;
     Matrix4f a2;
-    segment(scene.ccdUpperArmFrame, t.c[S1], t.s[S1], len[0], t.c[S2], t.s[S2]);
+    segment(upper, t.c[S1], t.s[S1], len[0], t.c[S2], t.s[S2]);
     segment(a2, t.c[S3], t.s[S3], len[1], t.c[E1], t.s[E1]);
-    chainProduct(scene.ccdLowerArmFrame, scene.ccdUpperArmFrame, a2);
-    // The wrist centre is the translation column of ccdLowerArmFrame * A3, which the angles of
-    // A3 (E2, W1) do not reach.
+    // Columns 2 and 3 of ccdLowerArmFrame = upper * a2, as chainProduct forms them: the lower
+    // arm's axis and the elbow. The wrist centre is the translation column of that frame times
+    // A3, which the angles of A3 (E2, W1) do not reach.
+    float axis[3], elbow[3];
+    for (int r = 0; r < 3; ++r) {
+        const float f0 = upper[4 * r], f1 = upper[4 * r + 1], f2 = upper[4 * r + 2];
+        const float f3 = upper[4 * r + 3];
+        axis[r] = 0.0f + f0 * a2[2] + f1 * a2[6] + f2 * a2[10] + f3 * a2[14];
+        elbow[r] = 0.0f + f0 * a2[3] + f1 * a2[7] + f2 * a2[11] + f3 * a2[15];
+    }
     const float l2 = 0.0f + (0.0f + len[2]);
-    const Matrix4f& lower = scene.ccdLowerArmFrame;
-    kinematics.upperArmBase = origin(scene.ccdUpperArmFrame);
-    kinematics.lowerArmBase = origin(lower);
-    kinematics.wristBase = Vec4f{0.0f + lower[2] * l2 + lower[3], 0.0f + lower[6] * l2 + lower[7],
-                                 0.0f + lower[10] * l2 + lower[11], 1.0f};
+    kinematics.upperArmBase = origin(upper);
+    kinematics.lowerArmBase = Vec4f{elbow[0], elbow[1], elbow[2], 1.0f};
+    kinematics.wristBase = Vec4f{0.0f + axis[0] * l2 + elbow[0], 0.0f + axis[1] * l2 + elbow[1],
+                                 0.0f + axis[2] * l2 + elbow[2], 1.0f};
 }
 
 void computeForwardKinematics(const ChainTrig& t) {

@@ -45,8 +45,8 @@ struct ChainTrig {
 void updateChainTrig(ChainTrig& trig, int joint);
 // computeForwardKinematics() with the trig of the current ccdAngles already known.
 void computeForwardKinematics(const ChainTrig& trig);
-// Only what the CCD passes read: the upper and lower arm frames and the upper arm, lower arm and
-// wrist base points. The wrist and hand frames and handBase are left as they were.
+// Only what the CCD passes read: ccdUpperArmFrame and the upper arm, lower arm and wrist base
+// points. The other three frames and handBase are left as they were.
 void computeUpToWristCentre(const ChainTrig& trig);
 
 // Decomposes each hand goal into Z-Y-Z angles, rebuilds it and prints the rows on a mismatch.
