@@ -151,7 +151,9 @@ using namespace devsim::detail;
 
 HdHandle hdInitDevice(const char* name) {
     Library& lib = library();
-    record(std::string("hdInitDevice(") + name + ")");
+    if (recording()) {
+        record(std::string("hdInitDevice(") + name + ")");
+    }
     Device* d = findDevice(name);
     if (d == nullptr) {
         lib.lastError = {HD_DEVICE_NOT_FOUND, HD_INVALID_HANDLE, "no such device"};
@@ -172,14 +174,18 @@ HdHandle hdInitDevice(const char* name) {
 
 HdError hdGetError() {
     Library& lib = library();
-    record("hdGetError");
+    if (recording()) {
+        record("hdGetError");
+    }
     const HdError e = lib.lastError;
     lib.lastError = HdError{};
     return e;
 }
 
 void hdDisableDevice(HdHandle handle) {
-    record("hdDisableDevice(" + std::to_string(handle) + ")");
+    if (recording()) {
+        record("hdDisableDevice(" + std::to_string(handle) + ")");
+    }
     Device* d = deviceByHandle(handle);
     if (d == nullptr) {
         library().lastError = {HD_BAD_HANDLE, handle, "no open device with that handle"};

@@ -115,7 +115,9 @@ long depthCoverage() {
 
 HlContext hlCreateContext(HdHandle device) {
     Library& lib = library();
-    record("hlCreateContext(" + num(device) + ")");
+    if (recording()) {
+        record("hlCreateContext(" + num(device) + ")");
+    }
     Device* d = deviceByHandle(device);
     if (d == nullptr || !d->open) {
         return 0;
@@ -128,13 +130,17 @@ HlContext hlCreateContext(HdHandle device) {
 }
 
 void hlMakeCurrent(HlContext context) {
-    record("hlMakeCurrent(" + num(context) + ")");
+    if (recording()) {
+        record("hlMakeCurrent(" + num(context) + ")");
+    }
     library().current = findContext(context) != nullptr ? context : 0;
 }
 
 void hlDeleteContext(HlContext context) {
     Library& lib = library();
-    record("hlDeleteContext(" + num(context) + ")");
+    if (recording()) {
+        record("hlDeleteContext(" + num(context) + ")");
+    }
     for (auto it = lib.contexts.begin(); it != lib.contexts.end(); ++it) {
         if (it->id == context) {
             lib.contexts.erase(it);
@@ -147,14 +153,18 @@ void hlDeleteContext(HlContext context) {
 }
 
 void hlEnable(HlEnum capability) {
-    record("hlEnable(" + name(capability) + ")");
+    if (recording()) {
+        record("hlEnable(" + name(capability) + ")");
+    }
     if (Context* c = currentContext()) {
         c->enabled.push_back(capability);
     }
 }
 
 void hlTouchableFace(HlEnum face) {
-    record("hlTouchableFace(" + name(face) + ")");
+    if (recording()) {
+        record("hlTouchableFace(" + name(face) + ")");
+    }
     if (Context* c = currentContext()) {
         c->touchableFace = face;
     }
@@ -162,7 +172,9 @@ void hlTouchableFace(HlEnum face) {
 
 HlId hlGenShapes(int count) {
     Library& lib = library();
-    record("hlGenShapes(" + std::to_string(count) + ")");
+    if (recording()) {
+        record("hlGenShapes(" + std::to_string(count) + ")");
+    }
     if (currentContext() == nullptr || count <= 0) {
         return 0;
     }
@@ -175,7 +187,9 @@ HlId hlGenShapes(int count) {
 
 HlId hlGenEffects(int count) {
     Library& lib = library();
-    record("hlGenEffects(" + std::to_string(count) + ")");
+    if (recording()) {
+        record("hlGenEffects(" + std::to_string(count) + ")");
+    }
     Context* c = currentContext();
     if (c == nullptr || count <= 0) {
         return 0;
@@ -192,27 +206,35 @@ HlId hlGenEffects(int count) {
 
 bool hlIsEffect(HlId effect) {
     Library& lib = library();
-    record("hlIsEffect(" + num(effect) + ")");
+    if (recording()) {
+        record("hlIsEffect(" + num(effect) + ")");
+    }
     auto it = lib.effects.find(effect);
     return it != lib.effects.end() && it->second.valid;
 }
 
 void hlDeleteShapes(HlId shape, int count) {
-    record("hlDeleteShapes(" + num(shape) + ", " + std::to_string(count) + ")");
+    if (recording()) {
+        record("hlDeleteShapes(" + num(shape) + ", " + std::to_string(count) + ")");
+    }
     for (int i = 0; i < count; ++i) {
         library().shapes.erase(shape + HlId(i));
     }
 }
 
 void hlDeleteEffects(HlId effect, int count) {
-    record("hlDeleteEffects(" + num(effect) + ", " + std::to_string(count) + ")");
+    if (recording()) {
+        record("hlDeleteEffects(" + num(effect) + ", " + std::to_string(count) + ")");
+    }
     for (int i = 0; i < count; ++i) {
         library().effects.erase(effect + HlId(i));
     }
 }
 
 void hlBeginFrame() {
-    record("hlBeginFrame");
+    if (recording()) {
+        record("hlBeginFrame");
+    }
     if (Context* c = currentContext()) {
         ++c->frameDepth;
         if (Device* d = deviceOf(*c)) {
@@ -222,7 +244,9 @@ void hlBeginFrame() {
 }
 
 void hlEndFrame() {
-    record("hlEndFrame");
+    if (recording()) {
+        record("hlEndFrame");
+    }
     Context* c = currentContext();
     if (c != nullptr && c->frameDepth > 0) {
         --c->frameDepth;
@@ -231,7 +255,9 @@ void hlEndFrame() {
 
 void hlStopEffect(HlId effect) {
     Library& lib = library();
-    record("hlStopEffect(" + num(effect) + ")");
+    if (recording()) {
+        record("hlStopEffect(" + num(effect) + ")");
+    }
     auto it = lib.effects.find(effect);
     if (it != lib.effects.end()) {
         it->second.running = false;
@@ -239,7 +265,9 @@ void hlStopEffect(HlId effect) {
 }
 
 void hlBeginShape(HlEnum kind, HlId shape) {
-    record("hlBeginShape(" + name(kind) + ", " + num(shape) + ")");
+    if (recording()) {
+        record("hlBeginShape(" + name(kind) + ", " + num(shape) + ")");
+    }
     if (Context* c = currentContext()) {
         c->openShape = library().shapes.count(shape) != 0 ? shape : 0;
     }
@@ -247,7 +275,9 @@ void hlBeginShape(HlEnum kind, HlId shape) {
 
 void hlEndShape() {
     Library& lib = library();
-    record("hlEndShape");
+    if (recording()) {
+        record("hlEndShape");
+    }
     Context* c = currentContext();
     if (c == nullptr || c->openShape == 0) {
         return;
@@ -260,9 +290,11 @@ void hlEndShape() {
 
 void hlMaterialf(HlEnum face, HlEnum property, float value) {
     Library& lib = library();
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", double(value));
-    record("hlMaterialf(" + name(face) + ", " + name(property) + ", " + text + ")");
+    if (recording()) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%g", double(value));
+        record("hlMaterialf(" + name(face) + ", " + name(property) + ", " + text + ")");
+    }
     Context* c = currentContext();
     if (c == nullptr || c->openShape == 0) {
         return;
@@ -272,13 +304,15 @@ void hlMaterialf(HlEnum face, HlEnum property, float value) {
 
 void hlCheckEvents() {
     Library& lib = library();
-    record("hlCheckEvents");
+    if (recording()) {
+        record("hlCheckEvents");
+    }
     Context* c = currentContext();
     if (c == nullptr) {
         return;
     }
     Device* d = deviceOf(*c);
-    if (d == nullptr) {
+    if (d == nullptr || d->pendingEvents.empty()) {
         return;
     }
     const HlContext caller = c->id;
@@ -307,15 +341,19 @@ void hlCheckEvents() {
 
 void hlAddEventCallback(HlEnum event, HlId object, HlEnum thread, HlEventCallback callback,
                         std::intptr_t userData) {
-    record("hlAddEventCallback(" + name(event) + ", " + name(object) + ", " + name(thread) + ", " +
-           std::to_string(userData) + ")");
+    if (recording()) {
+        record("hlAddEventCallback(" + name(event) + ", " + name(object) + ", " + name(thread) +
+               ", " + std::to_string(userData) + ")");
+    }
     if (Context* c = currentContext()) {
         c->callbacks.push_back({event, object, thread, callback, userData});
     }
 }
 
 void hlGetDoublev(HlEnum query, double* values) {
-    record("hlGetDoublev(" + name(query) + ")");
+    if (recording()) {
+        record("hlGetDoublev(" + name(query) + ")");
+    }
     Context* c = currentContext();
     if (c == nullptr) {
         return;
@@ -355,14 +393,18 @@ void hlGetDoublev(HlEnum query, double* values) {
 }
 
 void hlMatrixMode(HlEnum mode) {
-    record("hlMatrixMode(" + name(mode) + ")");
+    if (recording()) {
+        record("hlMatrixMode(" + name(mode) + ")");
+    }
     if (Context* c = currentContext()) {
         c->matrixMode = mode;
     }
 }
 
 void hlLoadIdentity() {
-    record("hlLoadIdentity");
+    if (recording()) {
+        record("hlLoadIdentity");
+    }
     Context* c = currentContext();
     if (c != nullptr && c->matrixMode == HL_TOUCHWORKSPACE) {
         setIdentity(c->touchWorkspace);
@@ -370,7 +412,9 @@ void hlLoadIdentity() {
 }
 
 void hlMultMatrixd(const double* m) {
-    record("hlMultMatrixd");
+    if (recording()) {
+        record("hlMultMatrixd");
+    }
     Context* c = currentContext();
     if (c == nullptr || c->matrixMode != HL_TOUCHWORKSPACE) {
         return;

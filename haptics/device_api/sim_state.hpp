@@ -85,6 +85,10 @@ Context* findContext(HlContext id);
 Context* currentContext();
 Device* deviceOf(const Context& context);
 
+// Whether calls are being recorded; callers test it before building the text of a call.
+inline bool recording() {
+    return library().recording;
+}
 // Appends a call to the recording when it is on.
 void record(const std::string& call);
 
