@@ -27,7 +27,7 @@ void drawSphere(float radius);
 // How the solids obtain and release their GLU quadric objects; a null from `create` means the
 // quadric could not be made, and the solid that asked for it is then left out.
 struct QuadricFactory {
-    GLUquadric* (*create)() = nullptr;     // a fresh quadric object, or null
+    GLUquadric* (*create)() = nullptr;      // a fresh quadric object, or null
     void (*destroy)(GLUquadric*) = nullptr; // releases an object `create` returned
 };
 

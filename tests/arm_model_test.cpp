@@ -53,7 +53,10 @@ const PoseCase kPoses[] = {
     {"S2 = 90", pose(0, 90, 0, 0), {45, 0, 31.5f}, {95, 0, 31.5f}, {103, 0, 31.5f}},
     {"S1 = S2 = 90", pose(90, 90, 0, 0), {0, 45, 31.5f}, {0, 95, 31.5f}, {0, 103, 31.5f}},
     {"E1 = 90", pose(0, 0, 0, 90), {0, 0, 76.5f}, {50, 0, 76.5f}, {58, 0, 76.5f}},
-    {"S2 = E1 = 45", pose(0, 45, 0, 45), {31.82f, 0, 63.32f}, {81.82f, 0, 63.32f},
+    {"S2 = E1 = 45",
+     pose(0, 45, 0, 45),
+     {31.82f, 0, 63.32f},
+     {81.82f, 0, 63.32f},
      {89.82f, 0, 63.32f}},
 };
 
@@ -220,8 +223,8 @@ TEST_F(ArmModelTest, WorldAxesShowArm1JointFramesAlongTheChain) {
                                  c.end.z + (c.end.z - c.wrist.z) * s),
                   0.02f);
         // A sphere of radius 1 marks the end point.
-        EXPECT_TRUE(test::coversSphere(test::verticesOf(prims, GL_POLYGON_TOKEN), c.end.x,
-                                       c.end.y, c.end.z, 1));
+        EXPECT_TRUE(test::coversSphere(test::verticesOf(prims, GL_POLYGON_TOKEN), c.end.x, c.end.y,
+                                       c.end.z, 1));
     }
 }
 

@@ -25,32 +25,88 @@ class PrimitivesTest : public test::SceneTest {
 struct PrimitiveCase {
     std::string name;
     std::function<void()> draw;
-    bool colours;          // sets a colour of its own (and so leaves the diffuse white)
-    float lineWidth;       // width left behind; 0: the previous width is kept
-    int quadrics;          // quadric objects it creates (and must delete)
-    GLenum kind;           // the only kind of feedback primitive it produces
-    float lo[3], hi[3];    // bounds of its geometry in the current frame, cm
-    float slack[3];        // tolerance per axis: a round section's facets fall short of the radius
-    bool keepsWithoutGlu;  // part of it (yoke plates) needs no quadric
+    bool colours;         // sets a colour of its own (and so leaves the diffuse white)
+    float lineWidth;      // width left behind; 0: the previous width is kept
+    int quadrics;         // quadric objects it creates (and must delete)
+    GLenum kind;          // the only kind of feedback primitive it produces
+    float lo[3], hi[3];   // bounds of its geometry in the current frame, cm
+    float slack[3];       // tolerance per axis: a round section's facets fall short of the radius
+    bool keepsWithoutGlu; // part of it (yoke plates) needs no quadric
 };
 
 std::vector<PrimitiveCase> primitiveCases() {
     // Round sections: 30 slices reach within 0.6 % of the radius, 15 slices within 2.2 %.
     return {
-        {"solid cylinder", [] { drawSolidCylinder(2, 5); }, false, 0, 1, GL_POLYGON_TOKEN,
-         {-2, -2, 0}, {2, 2, 5}, {0.02f, 0.02f, 0.001f}, false},
-        {"wire cylinder", [] { drawWireCylinder(2, 5, -3); }, false, 0.25f, 1, GL_LINE_TOKEN,
-         {-2, -2, -3}, {2, 2, 2}, {0.05f, 0.05f, 0.001f}, false},
-        {"tinted cylinder", [] { drawTintedCylinder(2.5f, 12, -12); }, true, 0, 1,
-         GL_POLYGON_TOKEN, {-2.5f, -2.5f, -12}, {2.5f, 2.5f, 0}, {0.06f, 0.06f, 0.001f}, false},
-        {"joint cylinder", [] { drawJointCylinder(3, 12); }, false, 0, 1, GL_POLYGON_TOKEN,
-         {-3, -6, -3}, {3, 6, 3}, {0.02f, 0.001f, 0.02f}, false},
-        {"yoke", [] { drawYoke(8, 15, 10, 30); }, true, 0, 1, GL_POLYGON_TOKEN, {-8, -9, 30},
-         {8, 9, 45}, {0.18f, 0.001f, 0.001f}, true},
-        {"axis triad", [] { drawAxisTriad(7); }, true, 4, 0, GL_LINE_TOKEN, {0, 0, 0}, {7, 7, 7},
-         {0.001f, 0.001f, 0.001f}, false},
-        {"sphere", [] { drawSphere(1.5f); }, false, 0, 1, GL_POLYGON_TOKEN, {-1.5f, -1.5f, -1.5f},
-         {1.5f, 1.5f, 1.5f}, {0.01f, 0.01f, 0.001f}, false},
+        {"solid cylinder",
+         [] { drawSolidCylinder(2, 5); },
+         false,
+         0,
+         1,
+         GL_POLYGON_TOKEN,
+         {-2, -2, 0},
+         {2, 2, 5},
+         {0.02f, 0.02f, 0.001f},
+         false},
+        {"wire cylinder",
+         [] { drawWireCylinder(2, 5, -3); },
+         false,
+         0.25f,
+         1,
+         GL_LINE_TOKEN,
+         {-2, -2, -3},
+         {2, 2, 2},
+         {0.05f, 0.05f, 0.001f},
+         false},
+        {"tinted cylinder",
+         [] { drawTintedCylinder(2.5f, 12, -12); },
+         true,
+         0,
+         1,
+         GL_POLYGON_TOKEN,
+         {-2.5f, -2.5f, -12},
+         {2.5f, 2.5f, 0},
+         {0.06f, 0.06f, 0.001f},
+         false},
+        {"joint cylinder",
+         [] { drawJointCylinder(3, 12); },
+         false,
+         0,
+         1,
+         GL_POLYGON_TOKEN,
+         {-3, -6, -3},
+         {3, 6, 3},
+         {0.02f, 0.001f, 0.02f},
+         false},
+        {"yoke",
+         [] { drawYoke(8, 15, 10, 30); },
+         true,
+         0,
+         1,
+         GL_POLYGON_TOKEN,
+         {-8, -9, 30},
+         {8, 9, 45},
+         {0.18f, 0.001f, 0.001f},
+         true},
+        {"axis triad",
+         [] { drawAxisTriad(7); },
+         true,
+         4,
+         0,
+         GL_LINE_TOKEN,
+         {0, 0, 0},
+         {7, 7, 7},
+         {0.001f, 0.001f, 0.001f},
+         false},
+        {"sphere",
+         [] { drawSphere(1.5f); },
+         false,
+         0,
+         1,
+         GL_POLYGON_TOKEN,
+         {-1.5f, -1.5f, -1.5f},
+         {1.5f, 1.5f, 1.5f},
+         {0.01f, 0.01f, 0.001f},
+         false},
     };
 }
 
@@ -146,8 +202,8 @@ TEST_F(PrimitivesTest, TintedPartsArePinkAndYokePlatesTakeTheWhiteLeftBehind) {
     }
 
     glColor3f(0.2f, 0.4f, 0.6f);
-    const auto yoke = test::verticesOf(test::captureFeedback([] { drawYoke(6, 20, 4, 10); }),
-                                       GL_POLYGON_TOKEN);
+    const auto yoke =
+        test::verticesOf(test::captureFeedback([] { drawYoke(6, 20, 4, 10); }), GL_POLYGON_TOKEN);
     std::vector<FbVertex> pink, white;
     for (const FbVertex& v : yoke) {
         if (colourIs(v, 1, 0.8f, 0.8f)) {

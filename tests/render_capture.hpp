@@ -160,8 +160,8 @@ inline ::testing::AssertionResult coversSphere(const std::vector<FbVertex>& vs, 
         if (std::fabs(b.lo[k] - (c[k] - radius)) > 0.05f ||
             std::fabs(b.hi[k] - (c[k] + radius)) > 0.05f) {
             return ::testing::AssertionFailure()
-                   << "sphere about (" << x << ", " << y << ", " << z << ") spans only ["
-                   << b.lo[k] << ", " << b.hi[k] << "] along axis " << k;
+                   << "sphere about (" << x << ", " << y << ", " << z << ") spans only [" << b.lo[k]
+                   << ", " << b.hi[k] << "] along axis " << k;
         }
     }
     return ::testing::AssertionSuccess();
