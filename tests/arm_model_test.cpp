@@ -25,6 +25,8 @@ class ArmModelTest : public test::SceneTest {
         glDisable(GL_LIGHTING); // feedback then reports colours as set
         glColor3f(1, 1, 1);
     }
+    // Work left queued at exit would run during the driver's own teardown; finish it here.
+    void TearDown() override { glFinish(); }
 };
 
 struct Point {

@@ -24,7 +24,18 @@ namespace {
 
 class OverlaysTest : public test::SceneTest {
   protected:
-    void TearDown() override { setSolverHooks({}); }
+    void SetUp() override {
+        test::SceneTest::SetUp();
+        // Light state the frame loop does not set itself returns to GL's defaults, in case an
+        // earlier case of this process changed it for a colour read-back.
+        const GLfloat sceneAmbient[4] = {0.2f, 0.2f, 0.2f, 1};
+        glLightModelfv(GL_LIGHT_MODEL_AMBIENT, sceneAmbient);
+    }
+    void TearDown() override {
+        setSolverHooks({});
+        // Work left queued at exit would run during the driver's own teardown; finish it here.
+        glFinish();
+    }
 };
 
 struct Point {

@@ -19,7 +19,12 @@ namespace {
 
 class PrimitivesTest : public test::SceneTest {
   protected:
-    void TearDown() override { setQuadricFactory({}); }
+    void TearDown() override {
+        setQuadricFactory({});
+        // Let the driver finish what the case drew while the process is still whole; work left
+        // queued at exit would be compiled and run during the driver's own teardown.
+        glFinish();
+    }
 };
 
 struct PrimitiveCase {

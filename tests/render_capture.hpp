@@ -29,7 +29,7 @@ constexpr float kCaptureHalfSize = 300;
 // Runs `draw` in feedback mode with an orthographic projection of the cube [-S, S]^3 on an
 // 800 x 600 viewport; the modelview matrix is used as the caller left it, so the vertices come
 // back in the coordinates of the frame that matrix maps to the eye. Projection and viewport are
-// restored afterwards.
+// restored afterwards. Back-face culling is off during the capture, so every face is reported.
 template <class Draw> std::vector<FbPrimitive> captureFeedback(Draw draw) {
     const float S = kCaptureHalfSize;
     std::vector<GLfloat> buffer(1 << 23);
@@ -42,10 +42,15 @@ template <class Draw> std::vector<FbPrimitive> captureFeedback(Draw draw) {
     glOrtho(-S, S, -S, S, -S, S);
     glMatrixMode(GL_MODELVIEW);
 
+    const GLboolean culling = glIsEnabled(GL_CULL_FACE);
+    glDisable(GL_CULL_FACE);
     glFeedbackBuffer(GLsizei(buffer.size()), GL_3D_COLOR, buffer.data());
     glRenderMode(GL_FEEDBACK);
     draw();
     const GLint used = glRenderMode(GL_RENDER);
+    if (culling) {
+        glEnable(GL_CULL_FACE);
+    }
 
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();
