@@ -10,11 +10,15 @@
 #include <string>
 
 #include "app/scene_state.hpp"
+#include "kinematics/forward_kinematics.hpp"
 #include "tests/render_capture.hpp"
 #include "tests/support/gl_window.hpp"
 
 using namespace tolvane;
 using test::FbVertex;
+using test::Point;
+using test::Triad;
+using test::triadsOf;
 
 namespace {
 
@@ -27,10 +31,6 @@ class ArmModelTest : public test::SceneTest {
     }
     // Work left queued at exit would run during the driver's own teardown; finish it here.
     void TearDown() override { glFinish(); }
-};
-
-struct Point {
-    float x, y, z;
 };
 
 // Poses with the elbow, wrist centre and end point that the kinematics of the chain gives for
@@ -109,6 +109,29 @@ TEST_F(ArmModelTest, EndSphereAndWristSitWhereTheKinematicsPutsThemForEitherArm)
     }
 }
 
+TEST_F(ArmModelTest, DrawnArmMatchesTheComputedChainWithEveryJointTurned) {
+    const float poses[][7] = {
+        {30, 40, -50, 60, 70, -80, 90},
+        {-120, -35, 15, -100, -45, 110, -20},
+        {175, 89, 91, 5, -175, 45, 0.5f},
+    };
+    for (const auto& p : poses) {
+        JointAngles a;
+        for (int k = 0; k < 7; ++k) {
+            a[k] = p[k];
+        }
+        SCOPED_TRACE(testing::PrintToString(p));
+        kinematics.ccdAngles = a;
+        computeForwardKinematics();
+        const Vec4f wrist = kinematics.wristBase;
+        const Vec4f end = kinematics.handBase;
+        scene.arm2Angles = a;
+        const auto polys = test::verticesOf(captureArm(2, 100), GL_POLYGON_TOKEN);
+        EXPECT_TRUE(test::coversSphere(polys, end.x, end.y + 100, end.z, 2));
+        EXPECT_LT(nearestPink(polys, {wrist.x, wrist.y + 100, wrist.z}), 0.01f);
+    }
+}
+
 TEST_F(ArmModelTest, BaseFloorAndPedestalStayPutWhateverThePose) {
     scene.arm1Angles = pose(70, -40, 25, 60);
     const auto polys = test::verticesOf(captureArm(1, 0), GL_POLYGON_TOKEN);
@@ -176,25 +199,6 @@ TEST_F(ArmModelTest, ShowingAxesTurnsLinksToWireFramesAndDropsEndSphereAndToolTi
             }
         }
     }
-}
-
-// The red, green and blue lines of each triad in the world axes, by their common origin.
-struct Triad {
-    FbVertex origin;
-    FbVertex tip[3];
-};
-
-std::vector<Triad> triadsOf(const std::vector<test::FbPrimitive>& prims) {
-    std::vector<Triad> out;
-    for (size_t i = 0; i + 2 < prims.size(); ++i) {
-        if (prims[i].kind != GL_LINE_TOKEN) {
-            continue;
-        }
-        Triad t{prims[i].v[0], {prims[i].v[1], prims[i + 1].v[1], prims[i + 2].v[1]}};
-        out.push_back(t);
-        i += 2;
-    }
-    return out;
 }
 
 TEST_F(ArmModelTest, WorldAxesShowArm1JointFramesAlongTheChain) {

@@ -14,11 +14,12 @@
 #include "app/frame_loop.hpp"
 #include "app/scene_state.hpp"
 #include "kinematics/ccd_solver.hpp"
+#include "kinematics/forward_kinematics.hpp"
 #include "tests/render_capture.hpp"
 #include "tests/support/gl_window.hpp"
 
 using namespace tolvane;
-using test::FbVertex;
+using namespace tolvane::test;
 
 namespace {
 
@@ -36,10 +37,6 @@ class OverlaysTest : public test::SceneTest {
         // Work left queued at exit would run during the driver's own teardown; finish it here.
         glFinish();
     }
-};
-
-struct Point {
-    float x, y, z;
 };
 
 // Lights the scene so that a lit vertex's colour is its diffuse colour times the cosine between
@@ -152,74 +149,6 @@ TEST_F(OverlaysTest, MarkersStandWhereTheSceneSaysInTheirColours) {
         const auto prims = test::captureFeedback([] { drawMarkers(); });
         expectSpheres(test::verticesOf(prims, GL_POLYGON_TOKEN), c.spheres);
     }
-}
-
-Matrix4f product(const Matrix4f& a, const Matrix4f& b) {
-    Matrix4f out;
-    matrixMultiply(out, a, b);
-    return out;
-}
-
-Matrix4f translated(float x, float y, float z) {
-    Matrix4f m;
-    translation(m, x, y, z);
-    return m;
-}
-
-Matrix4f turnedZ(float degrees) {
-    Matrix4f m;
-    rotationZ(m, degrees);
-    return m;
-}
-
-Matrix4f turnedY(float degrees) {
-    Matrix4f m;
-    rotationY(m, degrees);
-    return m;
-}
-
-Point apply(const Matrix4f& m, Point p) {
-    Vec4f out;
-    transformPoint(out, m, Vec4f{p.x, p.y, p.z, 1});
-    return {out.x, out.y, out.z};
-}
-
-// Loads a row-major matrix as the modelview matrix.
-void loadRowMajor(const Matrix4f& m) {
-    GLfloat gl[16];
-    for (int r = 0; r < 4; ++r) {
-        for (int c = 0; c < 4; ++c) {
-            gl[4 * c + r] = m[4 * r + c];
-        }
-    }
-    glLoadMatrixf(gl);
-}
-
-// The lines of a feedback capture in triads of red, green, blue.
-struct Triad {
-    FbVertex origin;
-    FbVertex tip[3];
-};
-
-std::vector<Triad> triadsOf(const std::vector<test::FbPrimitive>& prims) {
-    std::vector<Triad> out;
-    std::vector<test::FbPrimitive> lines;
-    for (const test::FbPrimitive& p : prims) {
-        if (p.kind == GL_LINE_TOKEN) {
-            lines.push_back(p);
-        }
-    }
-    EXPECT_EQ(lines.size() % 3, 0u);
-    for (size_t i = 0; i + 2 < lines.size(); i += 3) {
-        out.push_back({lines[i].v[0], {lines[i].v[1], lines[i + 1].v[1], lines[i + 2].v[1]}});
-    }
-    return out;
-}
-
-void expectAt(const FbVertex& v, Point p, const char* what) {
-    EXPECT_LT(test::distance(v, p.x, p.y, p.z), 0.01f)
-        << what << " at (" << v.x << ", " << v.y << ", " << v.z << "), expected (" << p.x << ", "
-        << p.y << ", " << p.z << ")";
 }
 
 TEST_F(OverlaysTest, EndPointAxesStandAtTheStoredFrameThroughTheViewMatrix) {
@@ -428,6 +357,26 @@ TEST_F(OverlaysTest, PrintoutStoresArm1FramesRowMajorAndSavesThePose) {
     }
 }
 
+TEST_F(OverlaysTest, PrintedFramesEqualTheComputedChainFrames) {
+    const float angles[7] = {-25, 60, 35, -70, 110, 40, -150};
+    for (int k = 0; k < 7; ++k) {
+        scene.arm1Angles[k] = angles[k];
+        kinematics.ccdAngles[k] = angles[k];
+    }
+    computeForwardKinematics();
+    printTransforms();
+    const Matrix4f* printed[4] = {&scene.glUpperArmFrame, &scene.glLowerArmFrame,
+                                  &scene.glWristFrame, &scene.glEndPointFrame};
+    const Matrix4f* computed[4] = {&scene.ccdUpperArmFrame, &scene.ccdLowerArmFrame,
+                                   &scene.ccdWristFrame, &scene.ccdHandFrame};
+    for (int f = 0; f < 4; ++f) {
+        for (int i = 0; i < 16; ++i) {
+            EXPECT_NEAR((*printed[f])[i], (*computed[f])[i], 1e-3)
+                << "frame " << f << " [" << i << "]";
+        }
+    }
+}
+
 TEST_F(OverlaysTest, PrintoutAnglesLineShowsEachJointOfArm1) {
     const float angles[7] = {10, -20.5f, 30, 45, 5, -60, 90.3f};
     for (int k = 0; k < 7; ++k) {
@@ -500,28 +449,10 @@ TEST_F(OverlaysTest, TargetSpheresShowLitWhereTheDefaultTargetsProject) {
         glReadPixels(px, py, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, rgb);
         // The sphere is a few pixels across, so the normal is taken where the ray through the
         // centre of that pixel meets the sphere.
-        double nearP[3], farP[3];
-        gluUnProject(px + 0.5, py + 0.5, 0, model, proj, viewport, &nearP[0], &nearP[1], &nearP[2]);
-        gluUnProject(px + 0.5, py + 0.5, 1, model, proj, viewport, &farP[0], &farP[1], &farP[2]);
-        double d[3], o[3];
-        for (int k = 0; k < 3; ++k) {
-            d[k] = farP[k] - nearP[k];
-        }
-        const double c[3] = {target.centre.x, target.centre.y, target.centre.z};
-        double dd = 0, od = 0, oo = 0;
-        for (int k = 0; k < 3; ++k) {
-            o[k] = nearP[k] - c[k];
-            dd += d[k] * d[k];
-            od += o[k] * d[k];
-            oo += o[k] * o[k];
-        }
-        const double disc = od * od - dd * (oo - double(target.radius) * target.radius);
-        ASSERT_GE(disc, 0) << "the pixel's ray misses the sphere";
-        const double t = (-od - std::sqrt(disc)) / dd;
         double n[3];
-        for (int k = 0; k < 3; ++k) {
-            n[k] = (o[k] + t * d[k]) / target.radius;
-        }
+        ASSERT_TRUE(sphereNormalSeenAt(px + 0.5, py + 0.5, model, proj, viewport, target.centre,
+                                       target.radius, n))
+            << "the pixel's ray misses the sphere";
         double want[3];
         litColour(target.colour, n, want);
         for (int k = 0; k < 3; ++k) {

@@ -10,6 +10,8 @@
 #include <cmath>
 #include <vector>
 
+#include "kinematics/matrix4f.hpp"
+
 namespace tolvane::test {
 
 // One feedback vertex: position in the captured frame (cm) and its RGBA colour.
@@ -170,6 +172,109 @@ inline ::testing::AssertionResult coversSphere(const std::vector<FbVertex>& vs, 
         }
     }
     return ::testing::AssertionSuccess();
+}
+
+// A point in the captured frame, cm.
+struct Point {
+    float x, y, z;
+};
+
+// Row-major matrix helpers built from the float kit: a b, translations, rotations, m p.
+inline Matrix4f product(const Matrix4f& a, const Matrix4f& b) {
+    Matrix4f out;
+    matrixMultiply(out, a, b);
+    return out;
+}
+
+inline Matrix4f translated(float x, float y, float z) {
+    Matrix4f m;
+    translation(m, x, y, z);
+    return m;
+}
+
+inline Matrix4f turnedZ(float degrees) {
+    Matrix4f m;
+    rotationZ(m, degrees);
+    return m;
+}
+
+inline Matrix4f turnedY(float degrees) {
+    Matrix4f m;
+    rotationY(m, degrees);
+    return m;
+}
+
+inline Point apply(const Matrix4f& m, Point p) {
+    Vec4f out;
+    transformPoint(out, m, Vec4f{p.x, p.y, p.z, 1});
+    return {out.x, out.y, out.z};
+}
+
+// Loads a row-major matrix as the modelview matrix.
+inline void loadRowMajor(const Matrix4f& m) {
+    GLfloat gl[16];
+    for (int r = 0; r < 4; ++r) {
+        for (int c = 0; c < 4; ++c) {
+            gl[4 * c + r] = m[4 * r + c];
+        }
+    }
+    glLoadMatrixf(gl);
+}
+
+// Axis triads in a capture: the lines taken three at a time (red, green, blue), each with
+// their common origin and the three tips.
+struct Triad {
+    FbVertex origin;
+    FbVertex tip[3];
+};
+
+inline std::vector<Triad> triadsOf(const std::vector<FbPrimitive>& prims) {
+    std::vector<Triad> out;
+    std::vector<FbPrimitive> lines;
+    for (const FbPrimitive& p : prims) {
+        if (p.kind == GL_LINE_TOKEN) {
+            lines.push_back(p);
+        }
+    }
+    EXPECT_EQ(lines.size() % 3, 0u);
+    for (size_t i = 0; i + 2 < lines.size(); i += 3) {
+        out.push_back({lines[i].v[0], {lines[i].v[1], lines[i + 1].v[1], lines[i + 2].v[1]}});
+    }
+    return out;
+}
+
+// Expects the vertex within 0.01 cm of p.
+inline void expectAt(const FbVertex& v, Point p, const char* what) {
+    EXPECT_LT(distance(v, p.x, p.y, p.z), 0.01f)
+        << what << " at (" << v.x << ", " << v.y << ", " << v.z << "), expected (" << p.x << ", "
+        << p.y << ", " << p.z << ")";
+}
+
+// The unit normal of the sphere of `radius` about `centre` where the eye ray through window
+// point (wx, wy) first meets it, for the given GL matrices and viewport; false when it misses.
+inline bool sphereNormalSeenAt(double wx, double wy, const double model[16], const double proj[16],
+                               const int viewport[4], Point centre, float radius, double n[3]) {
+    double nearP[3], farP[3];
+    gluUnProject(wx, wy, 0, model, proj, viewport, &nearP[0], &nearP[1], &nearP[2]);
+    gluUnProject(wx, wy, 1, model, proj, viewport, &farP[0], &farP[1], &farP[2]);
+    const double c[3] = {centre.x, centre.y, centre.z};
+    double d[3], o[3], dd = 0, od = 0, oo = 0;
+    for (int k = 0; k < 3; ++k) {
+        d[k] = farP[k] - nearP[k];
+        o[k] = nearP[k] - c[k];
+        dd += d[k] * d[k];
+        od += o[k] * d[k];
+        oo += o[k] * o[k];
+    }
+    const double disc = od * od - dd * (oo - double(radius) * radius);
+    if (disc < 0) {
+        return false;
+    }
+    const double t = (-od - std::sqrt(disc)) / dd;
+    for (int k = 0; k < 3; ++k) {
+        n[k] = (o[k] + t * d[k]) / radius;
+    }
+    return true;
 }
 
 } // namespace tolvane::test
