@@ -16,6 +16,10 @@ int animatedSolveInProgress() {
     return solveDepth > 0 ? 1 : 0;
 }
 
+int lastSolvePasses() {
+    return 0;
+}
+
 void solveArm(int, int) {}
 
 } // namespace tolvane

@@ -16,6 +16,9 @@ void setSolverHooks(const SolverHooks& hooks);
 // 1 while an animated solve of either arm is running (nested frames then start no solves).
 int animatedSolveInProgress();
 
+// Counted passes of the most recent solve of either arm (0 to 201).
+int lastSolvePasses();
+
 // Solves arm 1 or 2 (S1..E1 by CCD, then the wrist); animate = 1 redraws each pass and reports.
 void solveArm(int arm, int animate);
 

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <chrono>
 #include <cstdio>
@@ -259,34 +260,20 @@ void chunk(std::string& out, const char* type, const std::string& data) {
 } // namespace
 
 bool writePng(const std::string& path, const WindowImage& image) {
-    // Scanlines with filter byte 0, wrapped in a zlib stream of uncompressed deflate blocks.
+    // Scanlines with filter byte 0, deflated by zlib.
     std::string raw;
     for (int y = 0; y < image.height; ++y) {
         raw += char(0);
         raw.append(reinterpret_cast<const char*>(&image.rgb[3 * size_t(y) * image.width]),
                    3 * size_t(image.width));
     }
-    std::string z = "\x78\x01";
-    unsigned a = 1, b = 0;
-    for (unsigned char c : raw) {
-        a = (a + c) % 65521;
-        b = (b + a) % 65521;
+    uLongf size = compressBound(uLong(raw.size()));
+    std::string z(size, '\0');
+    if (compress2(reinterpret_cast<Bytef*>(&z[0]), &size,
+                  reinterpret_cast<const Bytef*>(raw.data()), uLong(raw.size()), 9) != Z_OK) {
+        return false;
     }
-    for (size_t pos = 0; pos < raw.size() || pos == 0;) {
-        size_t len = std::min<size_t>(65535, raw.size() - pos);
-        bool last = pos + len >= raw.size();
-        z += char(last ? 1 : 0);
-        z += char(len & 0xff);
-        z += char(len >> 8);
-        z += char(~len & 0xff);
-        z += char((~len >> 8) & 0xff);
-        z.append(raw, pos, len);
-        pos += len;
-        if (last) {
-            break;
-        }
-    }
-    put32(z, (b << 16) | a);
+    z.resize(size);
     std::string ihdr;
     put32(ihdr, unsigned(image.width));
     put32(ihdr, unsigned(image.height));

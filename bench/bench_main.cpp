@@ -1,0 +1,271 @@
+// The Tolvane benchmark: the CCD solver against Orocos KDL's LMA solver on the same targets, the
+// forward kinematics of both, the continuous-tracking frame and the frame budget; prints one table.
+//
+//   tolvane_bench [--own-share PERCENT] [--memory-frames N]   the whole set (needs an X display)
+//   tolvane_bench --profile-frames N   only N frames with every setting on (for callgrind)
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/scene_state.hpp"
+#include "bench/bench_targets.hpp"
+#include "bench/frame_bench.hpp"
+#include "bench/kdl_peer.hpp"
+#include "kinematics/ccd_solver.hpp"
+#include "kinematics/forward_kinematics.hpp"
+
+using namespace tolvane;
+using namespace tolvane::bench;
+
+namespace {
+
+constexpr int kTargetCount = 10000;
+
+const std::vector<PoseTarget>& poseTargets() {
+    static const std::vector<PoseTarget> targets = makePoseTargets(kTargetCount);
+    return targets;
+}
+
+KdlPeer& peer() {
+    static KdlPeer p;
+    return p;
+}
+
+// --- Google Benchmark cases --------------------------------------------------------------
+
+void ForwardKinematics(benchmark::State& state) {
+    const auto& targets = poseTargets();
+    size_t i = 0;
+    for (auto _ : state) {
+        const PoseTarget& t = targets[i++ % targets.size()];
+        for (int j = 0; j < 4; ++j) {
+            kinematics.ccdAngles[j] = t.angles[j];
+        }
+        computeForwardKinematics();
+        benchmark::DoNotOptimize(kinematics.wristBase);
+    }
+}
+
+void KdlForwardKinematics(benchmark::State& state) {
+    const auto& targets = poseTargets();
+    size_t i = 0;
+    for (auto _ : state) {
+        Vec3f p = peer().forward(targets[i++ % targets.size()].angles);
+        benchmark::DoNotOptimize(p);
+    }
+}
+
+void SolveToPassLimit(benchmark::State& state) {
+    for (auto _ : state) {
+        scene.arm1Target = {200, 0, 31.5f};
+        solveArm(1, 0);
+        benchmark::DoNotOptimize(scene.arm1Angles);
+    }
+}
+
+void TrackingFrameBothArms(benchmark::State& state) {
+    const auto& targets = poseTargets();
+    size_t i = 0;
+    for (auto _ : state) {
+        scene.arm1Target = targets[i++ % targets.size()].target;
+        scene.arm2Target = targets[i++ % targets.size()].target;
+        solveArm(1, 0);
+        solveArm(2, 0);
+        benchmark::DoNotOptimize(scene.arm2Angles);
+    }
+}
+
+void DisplayDefaultScene(benchmark::State& state) {
+    resetSceneState();
+    for (auto _ : state) {
+        drawFrames(1);
+    }
+}
+
+void DisplayEverySetting(benchmark::State& state) {
+    resetSceneState();
+    enableEverySetting();
+    for (auto _ : state) {
+        drawFrames(1);
+    }
+    resetSceneState();
+}
+
+void EmptyFrame(benchmark::State& state) {
+    for (auto _ : state) {
+        drawEmptyFrames(1);
+    }
+}
+
+// Collects the mean time per iteration of every case, in nanoseconds.
+class CollectingReporter : public benchmark::BenchmarkReporter {
+  public:
+    std::map<std::string, double> nanoseconds;
+    bool ReportContext(const Context&) override { return true; }
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs) {
+            const double perIter = r.real_accumulated_time / double(r.iterations) * 1e9;
+            const std::string name = r.benchmark_name().substr(0, r.benchmark_name().find('/'));
+            nanoseconds[name] = perIter;
+            std::fprintf(stderr, "  %-24s %14.1f ns\n", name.c_str(), perIter);
+        }
+    }
+};
+
+// --- Distribution over the 10,000 targets ------------------------------------------------
+
+struct SolveStats {
+    double meanUs = 0, p99Us = 0, maxUs = 0, successRate = 0, meanPasses = 0;
+};
+
+template <typename SolveOne> SolveStats measure(SolveOne solveOne) {
+    const auto& targets = poseTargets();
+    std::vector<double> us;
+    us.reserve(targets.size());
+    long reached = 0, passes = 0;
+    for (const PoseTarget& t : targets) {
+        int iterations = 0;
+        const auto t0 = std::chrono::steady_clock::now();
+        const bool ok = solveOne(t.target, iterations);
+        const auto t1 = std::chrono::steady_clock::now();
+        us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+        reached += ok ? 1 : 0;
+        passes += iterations;
+    }
+    SolveStats s;
+    for (double v : us) {
+        s.meanUs += v;
+    }
+    s.meanUs /= double(us.size());
+    std::sort(us.begin(), us.end());
+    s.p99Us = us[size_t(0.99 * double(us.size() - 1))];
+    s.maxUs = us.back();
+    s.successRate = 100.0 * double(reached) / double(targets.size());
+    s.meanPasses = double(passes) / double(targets.size());
+    return s;
+}
+
+SolveStats measureTolvane() {
+    return measure([](const Vec3f& target, int& iterations) {
+        scene.arm1Target = target;
+        solveArm(1, 0);
+        iterations = lastSolvePasses();
+        const Vec4f& w = kinematics.wristBase;
+        const double dx = w.x - target.x, dy = w.y - target.y, dz = w.z - target.z;
+        return std::sqrt(dx * dx + dy * dy + dz * dz) < 0.1;
+    });
+}
+
+SolveStats measureKdl() {
+    return measure([](const Vec3f& target, int& iterations) {
+        const PeerSolve r = peer().solve(target);
+        iterations = r.iterations;
+        return r.reached;
+    });
+}
+
+void row(const char* what, double ours, double theirs, const char* unit) {
+    if (theirs > 0) {
+        std::printf("| %-46s | %12.2f %-3s | %12.2f %-3s | %8.3f |\n", what, ours, unit, theirs,
+                    unit, ours / theirs);
+    } else {
+        std::printf("| %-46s | %12.2f %-3s | %16s | %8s |\n", what, ours, unit, "", "");
+    }
+}
+
+long argValue(int argc, char** argv, const char* name, long fallback) {
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], name) == 0) {
+            return std::strtol(argv[i + 1], nullptr, 10);
+        }
+    }
+    return fallback;
+}
+
+double argDouble(int argc, char** argv, const char* name, double fallback) {
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], name) == 0) {
+            return std::strtod(argv[i + 1], nullptr);
+        }
+    }
+    return fallback;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const long profileFrames = argValue(argc, argv, "--profile-frames", 0);
+    if (profileFrames > 0) {
+        openBenchWindow();
+        enableEverySetting();
+        drawFrames(profileFrames);
+        return 0;
+    }
+    const long memoryFrames = argValue(argc, argv, "--memory-frames", 100000);
+    const double ownShare = argDouble(argc, argv, "--own-share", -1);
+
+    openBenchWindow();
+    poseTargets();
+
+    benchmark::RegisterBenchmark("ForwardKinematics", ForwardKinematics);
+    benchmark::RegisterBenchmark("KdlForwardKinematics", KdlForwardKinematics);
+    benchmark::RegisterBenchmark("SolveToPassLimit", SolveToPassLimit);
+    benchmark::RegisterBenchmark("TrackingFrameBothArms", TrackingFrameBothArms);
+    benchmark::RegisterBenchmark("DisplayDefaultScene", DisplayDefaultScene)->MinTime(2.0);
+    benchmark::RegisterBenchmark("DisplayEverySetting", DisplayEverySetting)->MinTime(2.0);
+    benchmark::RegisterBenchmark("EmptyFrame", EmptyFrame)->MinTime(2.0);
+    int benchArgc = 1;
+    benchmark::Initialize(&benchArgc, argv);
+    CollectingReporter reporter;
+    std::fprintf(stderr, "Running benchmark cases:\n");
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    auto& ns = reporter.nanoseconds;
+
+    std::fprintf(stderr, "Solving %d targets with each solver...\n", kTargetCount);
+    resetSceneState();
+    const SolveStats ours = measureTolvane();
+    const SolveStats kdl = measureKdl();
+
+    std::fprintf(stderr, "Drawing %ld frames for the memory figures...\n", memoryFrames);
+    resetSceneState();
+    enableEverySetting();
+    drawFrames(10000);
+    const Memory after10k = currentMemory();
+    drawFrames(memoryFrames > 10000 ? memoryFrames - 10000 : 0);
+    const Memory afterAll = currentMemory();
+
+    std::printf("| %-46s | %16s | %16s | %8s |\n", "measure", "Tolvane", "KDL", "ratio");
+    std::printf("|%s|%s|%s|%s|\n", std::string(48, '-').c_str(), std::string(18, '-').c_str(),
+                std::string(18, '-').c_str(), std::string(10, '-').c_str());
+    row("solve, mean (10,000 random-pose targets)", ours.meanUs, kdl.meanUs, "us");
+    row("solve, p99", ours.p99Us, kdl.p99Us, "us");
+    row("solve, max", ours.maxUs, kdl.maxUs, "us");
+    row("success rate (wrist centre within 0.1 cm)", ours.successRate, kdl.successRate, "%");
+    row("mean passes (KDL: LMA iterations)", ours.meanPasses, kdl.meanPasses, "");
+    row("solve to the 201-pass limit vs KDL mean solve", ns["SolveToPassLimit"] / 1000.0,
+        kdl.meanUs, "us");
+    row("continuous-tracking frame, both arms", ns["TrackingFrameBothArms"] / 1000.0, 0, "us");
+    row("forward kinematics, one evaluation", ns["ForwardKinematics"], ns["KdlForwardKinematics"],
+        "ns");
+    row("frame, default scene vs empty frame", ns["DisplayDefaultScene"] / 1000.0,
+        ns["EmptyFrame"] / 1000.0, "us");
+    row("frame, every setting on vs empty frame", ns["DisplayEverySetting"] / 1000.0,
+        ns["EmptyFrame"] / 1000.0, "us");
+    if (ownShare >= 0) {
+        row("own code share of a frame's instructions", ownShare, 0, "%");
+    }
+    row("resident memory after 10,000 frames", double(after10k.residentKiB), 0, "KiB");
+    char label[64];
+    std::snprintf(label, sizeof label, "resident memory after %ld frames", memoryFrames);
+    row(label, double(afterAll.residentKiB), double(after10k.residentKiB), "KiB");
+    row("peak resident memory at the end", double(afterAll.peakKiB), 0, "KiB");
+    return 0;
+}

@@ -1,0 +1,59 @@
+#include "bench/kdl_peer.hpp"
+
+#include <kdl/chain.hpp>
+#include <kdl/chainfksolverpos_recursive.hpp>
+#include <kdl/chainiksolverpos_lma.hpp>
+#include <kdl/frames.hpp>
+#include <kdl/jntarray.hpp>
+
+#include <cmath>
+
+namespace tolvane::bench {
+
+struct KdlPeer::Impl {
+    KDL::Chain chain;
+    std::unique_ptr<KDL::ChainIkSolverPos_LMA> ik;
+    std::unique_ptr<KDL::ChainFkSolverPos_recursive> fk;
+    KDL::JntArray zero{4}, out{4}, q{4};
+    KDL::Frame frame;
+
+    Impl() {
+        using KDL::Frame;
+        using KDL::Joint;
+        using KDL::Segment;
+        using KDL::Vector;
+        // Rz(S1) T(L0) Ry(S2) Rz(S3) T(L1) Ry(E1) [Rz(E2)] T(L2): the wrist centre.
+        chain.addSegment(Segment(Joint(Joint::RotZ), Frame(Vector(0, 0, 31.5))));
+        chain.addSegment(Segment(Joint(Joint::RotY), Frame::Identity()));
+        chain.addSegment(Segment(Joint(Joint::RotZ), Frame(Vector(0, 0, 45))));
+        chain.addSegment(Segment(Joint(Joint::RotY), Frame(Vector(0, 0, 50))));
+        Eigen::Matrix<double, 6, 1> weights;
+        weights << 1, 1, 1, 0, 0, 0;
+        ik = std::make_unique<KDL::ChainIkSolverPos_LMA>(chain, weights);
+        fk = std::make_unique<KDL::ChainFkSolverPos_recursive>(chain);
+    }
+};
+
+KdlPeer::KdlPeer() : impl_(std::make_unique<Impl>()) {}
+KdlPeer::~KdlPeer() = default;
+
+PeerSolve KdlPeer::solve(const Vec3f& target) {
+    PeerSolve r;
+    const KDL::Frame goal(KDL::Vector(target.x, target.y, target.z));
+    impl_->ik->CartToJnt(impl_->zero, goal, impl_->out);
+    r.iterations = impl_->ik->lastNrOfIter;
+    impl_->fk->JntToCart(impl_->out, impl_->frame);
+    const KDL::Vector d = impl_->frame.p - goal.p;
+    r.reached = d.Norm() < 0.1;
+    return r;
+}
+
+Vec3f KdlPeer::forward(const float anglesDeg[4]) {
+    for (int j = 0; j < 4; ++j) {
+        impl_->q(j) = anglesDeg[j] * M_PI / 180.0;
+    }
+    impl_->fk->JntToCart(impl_->q, impl_->frame);
+    return {float(impl_->frame.p.x()), float(impl_->frame.p.y()), float(impl_->frame.p.z())};
+}
+
+} // namespace tolvane::bench

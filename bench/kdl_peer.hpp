@@ -1,0 +1,30 @@
+// The peer solver: Orocos KDL on the PA10 wrist-centre chain (S1, S2, S3, E1; cm, radians).
+#pragma once
+
+#include <memory>
+
+#include "kinematics/matrix4f.hpp"
+
+namespace tolvane::bench {
+
+// Outcome of one peer solve.
+struct PeerSolve {
+    bool reached = false; // forward kinematics of the result within 0.1 cm of the target
+    int iterations = 0;   // LMA iterations used
+};
+
+class KdlPeer {
+  public:
+    KdlPeer();
+    ~KdlPeer();
+    // Solves for the wrist centre at `target` (cm) from zero angles, position-only weights.
+    PeerSolve solve(const Vec3f& target);
+    // Forward kinematics of the wrist-centre chain for S1..E1 in degrees; returns the point (cm).
+    Vec3f forward(const float anglesDeg[4]);
+
+  private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace tolvane::bench
