@@ -1,9 +1,27 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds with warnings as errors and runs the whole test suite on a
-# virtual X display that it starts itself. Ends with CTest's summary.
+# virtual X display that it starts itself: first under AddressSanitizer and
+# UndefinedBehaviorSanitizer, then the normal build. Ends with CTest's summary.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
+jobs=$(nproc)
+run_suite() { # BUILD-DIR [ctest options...]
+  local dir=$1
+  shift
+  xvfb-run -a -s "-screen 0 2400x1200x24" \
+    ctest --test-dir "$dir" --output-on-failure -j "$jobs" "$@"
+}
+
+echo "== Sanitizer build (AddressSanitizer, UndefinedBehaviorSanitizer) =="
+bash scripts/build.sh build/asan Debug -DTOLVANE_WERROR=ON -DTOLVANE_SANITIZE=ON
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
+# Leak checking covers the pure-code tests; in processes with a GL context the driver is
+# unloaded before the leak check runs, so its allocations could not even be attributed.
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 run_suite build/asan -L unit "$@"
+ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 run_suite build/asan -LE 'unit|style' "$@"
+
+echo "== Normal build =="
 bash scripts/build.sh build/test Debug -DTOLVANE_WERROR=ON
-xvfb-run -a -s "-screen 0 2400x1200x24" \
-  ctest --test-dir build/test --output-on-failure -j "$(nproc)" "$@"
+run_suite build/test "$@"

@@ -5,6 +5,8 @@
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
-    tolvane::test::openTestWindow();
+    if (!::testing::GTEST_FLAG(list_tests)) {
+        tolvane::test::openTestWindow();
+    }
     return RUN_ALL_TESTS();
 }
