@@ -27,15 +27,36 @@ size_t count(const std::string& text, const std::string& what) {
     return n;
 }
 
-// Pixels that differ between two captures inside the rectangle [x0, x1) x [y0, y1).
-int changedPixels(const WindowImage& a, const WindowImage& b, int x0, int y0, int x1, int y1) {
+// A rectangle of window pixels, [x0, x1) x [y0, y1).
+struct Rect {
+    int x0, y0, x1, y1;
+};
+
+const Rect kWholeWindow{0, 0, 800, 600};
+
+// Pixels that differ between two captures inside `area`.
+int changedPixels(const WindowImage& a, const WindowImage& b, Rect area) {
     int n = 0;
-    for (int y = y0; y < y1 && y < a.height && y < b.height; ++y) {
-        for (int x = x0; x < x1 && x < a.width && x < b.width; ++x) {
+    for (int y = area.y0; y < area.y1 && y < a.height && y < b.height; ++y) {
+        for (int x = area.x0; x < area.x1 && x < a.width && x < b.width; ++x) {
             n += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
         }
     }
     return n;
+}
+
+// Captures the window until more than `minChanged` pixels of `area` differ from `before` (the
+// viewer may take a few frames to react), or `seconds` pass; returns the last capture.
+WindowImage captureUntilChanged(unsigned long window, const WindowImage& before, Rect area,
+                                int minChanged, double seconds = 5) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    WindowImage now = captureWindow(window);
+    while (changedPixels(before, now, area) <= minChanged &&
+           std::chrono::steady_clock::now() < deadline) {
+        settle(0.1);
+        now = captureWindow(window);
+    }
+    return now;
 }
 
 // A working directory of the test's own, removed at the end unless the test failed (then its
@@ -134,20 +155,20 @@ TEST(InputE2E, MiddleButtonOpensThePopUpMenu) {
     settle(0.3);
     const WindowImage before = captureWindow(viewer.window());
     viewer.mouseDown(2);
-    settle(0.5);
-    const WindowImage open = captureWindow(viewer.window());
+    const Rect menuArea{100, 100, 260, 260};
+    const WindowImage open = captureUntilChanged(viewer.window(), before, menuArea, 160 * 160 / 2);
     EXPECT_TRUE(writePng(dir.path() + "/menu.png", open));
     // The menu opens at the pointer and extends right and down from it.
-    const int changed = changedPixels(before, open, 100, 100, 260, 260);
+    const int changed = changedPixels(before, open, menuArea);
     EXPECT_GT(changed, 160 * 160 / 2) << "menu not shown; screenshot " << dir.path() << "/menu.png";
-    EXPECT_LT(changedPixels(before, open, 0, 400, 800, 600), 100) << "far from the menu";
+    EXPECT_LT(changedPixels(before, open, {0, 400, 800, 600}), 100) << "far from the menu";
 
     // Releasing outside the menu closes it without choosing an entry.
     viewer.moveTo(700, 550);
     viewer.mouseUp(2);
     settle(0.5);
     const WindowImage closed = captureWindow(viewer.window());
-    EXPECT_LT(changedPixels(before, closed, 100, 100, 260, 260), 160 * 160 / 10);
+    EXPECT_LT(changedPixels(before, closed, menuArea), 160 * 160 / 10);
     viewer.key("Escape");
     EXPECT_EQ(viewer.waitForExit(), 0);
 }
@@ -163,14 +184,13 @@ TEST(InputE2E, LeftDragOrbitsTheView) {
         viewer.moveTo(x, 300);
     }
     viewer.mouseUp(1);
-    settle(0.5);
-    const WindowImage after = captureWindow(viewer.window());
-    EXPECT_GT(changedPixels(before, after, 0, 0, 800, 600), 2000);
+    const WindowImage after = captureUntilChanged(viewer.window(), before, kWholeWindow, 2000);
+    EXPECT_GT(changedPixels(before, after, kWholeWindow), 2000);
     // Without a held button the pointer leaves the view alone.
     viewer.moveTo(100, 100);
     settle(0.5);
     const WindowImage still = captureWindow(viewer.window());
-    EXPECT_LT(changedPixels(after, still, 0, 0, 800, 600), 50);
+    EXPECT_LT(changedPixels(after, still, kWholeWindow), 50);
     viewer.key("Escape");
     EXPECT_EQ(viewer.waitForExit(), 0);
 }
