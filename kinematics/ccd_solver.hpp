@@ -2,6 +2,8 @@
 // cm).
 #pragma once
 
+#include "kinematics/matrix4f.hpp"
+
 namespace tolvane {
 
 // How an animated solve reaches the frame loop: the app installs them; unset members do nothing.
@@ -21,5 +23,16 @@ int lastSolvePasses();
 
 // Solves arm 1 or 2 (S1..E1 by CCD, then the wrist); animate = 1 redraws each pass and reports.
 void solveArm(int arm, int animate);
+
+// The joint pair that aims a joint's axis along a direction: twist about z, bend about y, degrees.
+struct AimAngles {
+    float twist = 0; // atan2(y, x) of the direction in the frame, degrees
+    float bend = 0;  // 90 - elevation of the direction above the frame's xy plane, degrees
+};
+
+// Twist and bend of direction d (x, y, z; w ignored) in the frame it is already given in.
+AimAngles aimAngles(const Vec4f& d);
+// Twist and bend of direction d (x, y, z; w ignored) expressed in the axes of `frame`.
+AimAngles aimInFrame(const Matrix4f& frame, const Vec4f& d);
 
 } // namespace tolvane

@@ -15,6 +15,7 @@ struct KinematicsState {
     Vec4f handBase{0, 0, 134.5f, 1};          // end point: origin of ccdHandFrame, cm
     Matrix4f arm1HandGoal = identityMatrix(); // arm 1 hand goal orientation (rotation only)
     Matrix4f arm2HandGoal = identityMatrix(); // arm 2 hand goal orientation (rotation only)
+    int animateSolve = 1; // flag: solves asked to animate redraw and pause after every pass
 
     static Matrix4f identityMatrix() {
         Matrix4f m;

@@ -1,8 +1,110 @@
-// Wrist solve.
+// Closed-form wrist step. E2 and W1 aim the wrist frame's z axis (along which the hand extends)
+// at the approach direction X; W2 then rolls the hand so that its x axis points toward the roll
+// reference Z, plus the keyboard roll h2. X and Z come from handOrientation, or, while haptics are
+// active, from the arm's stylus rotation carried into arm coordinates.
 #include "kinematics/wrist_solver.hpp"
+
+#include "app/scene_state.hpp"
+#include "kinematics/ccd_solver.hpp"
+#include "kinematics/euler.hpp"
+#include "kinematics/forward_kinematics.hpp"
+
+#include <cmath>
 
 namespace tolvane {
 
-void solveWrist(int) {}
+namespace {
+
+constexpr float kTipDistance = 15.0f;            // cm from the wrist centre to handDirectionTip
+constexpr double kBendGain = 51.56620244139867;  // 0.9 x radians-to-degrees, goal bend
+constexpr double kTwistGain = 45.83662439235437; // 0.8 x radians-to-degrees, goal first twist
+constexpr double kRollGain = 28.647890245221483; // 0.5 x radians-to-degrees, goal last twist
+
+// out = Rz(first) Ry(bend) Rz(last), angles in degrees.
+void zyzRotation(Matrix4f& out, float first, float bend, float last) {
+    Matrix4f rz1, ry, rz2, tmp;
+    rotationZ(rz1, first);
+    rotationY(ry, bend);
+    rotationZ(rz2, last);
+    matrixMultiply(tmp, rz1, ry);
+    matrixMultiply(out, tmp, rz2);
+}
+
+// Device-to-arm axis permutation: a device vector (x, y, z) becomes (-z, -x, y).
+Matrix4f devicePermutation() {
+    Matrix4f p;
+    p[2] = -1.0f;
+    p[4] = -1.0f;
+    p[9] = 1.0f;
+    p[15] = 1.0f;
+    return p;
+}
+
+// Hand goal and approach/roll directions from the keyboard-held hand orientation (degrees).
+void fromHandOrientation(Matrix4f& goal, Vec4f& x, const float h[3]) {
+    const double azimuth = h[0] * kDegToRad;
+    const double elevation = h[1] * kDegToRad;
+    x = Vec4f{static_cast<float>(std::cos(azimuth) * std::cos(elevation)),
+              static_cast<float>(std::sin(azimuth) * std::cos(elevation)),
+              static_cast<float>(std::sin(elevation)), 1.0f};
+    normalize3(x);
+    zyzRotation(goal, h[0], 90.0f - h[1], h[2]);
+}
+
+// Hand goal and approach/roll directions from a stylus rotation (16 doubles, row-major).
+void fromStylus(Matrix4f& goal, Vec4f& x, Vec4f& z, const double rotation[16]) {
+    Matrix4f d;
+    for (int i = 0; i < 16; ++i) {
+        d[i] = static_cast<float>(rotation[i]);
+    }
+    // D = Rx(ex) Ry(ey) Rz(ez); the goal is a scaled re-composition of these stylus angles.
+    const EulerAngles e = eulerFromMatrix(d, kEulerXYZr);
+    zyzRotation(goal, static_cast<float>(kTwistGain * e.y),
+                static_cast<float>(90.0 - kBendGain * e.x), static_cast<float>(-kRollGain * e.z));
+
+    // M = P D P Rz(180): the stylus's -z axis becomes X and its y axis Z, in arm coordinates.
+    const Matrix4f p = devicePermutation();
+    Matrix4f half, pd, pdp, m;
+    rotationZ(half, 180.0f);
+    matrixMultiply(pd, p, d);
+    matrixMultiply(pdp, pd, p);
+    matrixMultiply(m, pdp, half);
+    transformPoint(x, m, Vec4f{0.0f, 1.0f, 0.0f, 1.0f});
+    transformPoint(z, m, Vec4f{1.0f, 0.0f, 0.0f, 1.0f});
+}
+
+} // namespace
+
+void solveWrist(int arm) {
+    KinematicsState& k = kinematics;
+    Matrix4f& goal = arm == 2 ? k.arm2HandGoal : k.arm1HandGoal;
+    JointAngles& armAngles = arm == 2 ? scene.arm2Angles : scene.arm1Angles;
+
+    Vec4f x{1.0f, 0.0f, 0.0f, 1.0f}; // approach direction of the hand
+    Vec4f z{0.0f, 0.0f, 1.0f, 1.0f}; // roll reference for the hand's x axis
+    if (scene.hapticsActive != 0) {
+        fromStylus(goal, x, z, arm == 2 ? scene.device2Rotation : scene.device1Rotation);
+    } else {
+        fromHandOrientation(goal, x, scene.handOrientation);
+    }
+
+    scene.handDirectionTip.x = k.wristBase.x + kTipDistance * x.x;
+    scene.handDirectionTip.y = k.wristBase.y + kTipDistance * x.y;
+    scene.handDirectionTip.z = k.wristBase.z + kTipDistance * x.z;
+
+    computeForwardKinematics();
+    const AimAngles approach = aimInFrame(scene.ccdLowerArmFrame, x);
+    k.ccdAngles[E2] = approach.twist;
+    k.ccdAngles[W1] = approach.bend;
+
+    computeForwardKinematics();
+    const AimAngles roll = aimInFrame(scene.ccdWristFrame, z);
+    k.ccdAngles[W2] = roll.twist + scene.handOrientation[2];
+
+    computeForwardKinematics();
+    armAngles[E2] = k.ccdAngles[E2];
+    armAngles[W1] = k.ccdAngles[W1];
+    armAngles[W2] = k.ccdAngles[W2];
+}
 
 } // namespace tolvane

@@ -1,0 +1,269 @@
+// The wrist step: approach direction and roll from the hand orientation or a stylus rotation, the
+// hand goal matrix and the direction marker.
+#include "kinematics/wrist_solver.hpp"
+
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "app/scene_state.hpp"
+#include "kinematics/forward_kinematics.hpp"
+
+namespace tolvane {
+namespace {
+
+struct V3 {
+    double x, y, z;
+};
+
+V3 column(const Matrix4f& m, int c) {
+    return {m[c], m[4 + c], m[8 + c]};
+}
+double dot(V3 a, V3 b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+V3 unit(V3 v) {
+    const double l = std::sqrt(dot(v, v));
+    return {v.x / l, v.y / l, v.z / l};
+}
+// The part of z normal to the unit vector x, made unit.
+V3 normalPart(V3 z, V3 x) {
+    const double d = dot(z, x);
+    return unit({z.x - d * x.x, z.y - d * x.y, z.z - d * x.z});
+}
+
+void expectV3(V3 v, V3 e, double tol = 1e-4) {
+    EXPECT_NEAR(v.x, e.x, tol);
+    EXPECT_NEAR(v.y, e.y, tol);
+    EXPECT_NEAR(v.z, e.z, tol);
+}
+
+Matrix4f zyz(float a, float b, float c) {
+    Matrix4f z1, y, z2, t, out;
+    rotationZ(z1, a);
+    rotationY(y, b);
+    rotationZ(z2, c);
+    matrixMultiply(t, z1, y);
+    matrixMultiply(out, t, z2);
+    return out;
+}
+
+// Row-major stylus rotation Rx(ex) Ry(ey) Rz(ez), angles in radians.
+void setStylus(double (&dst)[16], double ex, double ey, double ez) {
+    const double cx = std::cos(ex), sx = std::sin(ex), cy = std::cos(ey), sy = std::sin(ey);
+    const double cz = std::cos(ez), sz = std::sin(ez);
+    const double rx[9] = {1, 0, 0, 0, cx, -sx, 0, sx, cx};
+    const double ry[9] = {cy, 0, sy, 0, 1, 0, -sy, 0, cy};
+    const double rz[9] = {cz, -sz, 0, sz, cz, 0, 0, 0, 1};
+    double xy[9];
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 3; ++c) {
+            xy[3 * r + c] = 0;
+            for (int k = 0; k < 3; ++k) {
+                xy[3 * r + c] += rx[3 * r + k] * ry[3 * k + c];
+            }
+        }
+    }
+    for (double& d : dst) {
+        d = 0;
+    }
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 3; ++c) {
+            for (int k = 0; k < 3; ++k) {
+                dst[4 * r + c] += xy[3 * r + k] * rz[3 * k + c];
+            }
+        }
+    }
+    dst[15] = 1;
+}
+
+// Difference of two angles in degrees, folded into (-180, 180].
+double angleDiff(double a, double b) {
+    double d = std::fmod(a - b, 360.0);
+    if (d > 180) {
+        d -= 360;
+    } else if (d <= -180) {
+        d += 360;
+    }
+    return d;
+}
+
+class WristSolverTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        resetSceneState();
+        resetKinematicsState();
+    }
+    void TearDown() override {
+        resetSceneState();
+        resetKinematicsState();
+    }
+
+    // Places the first four joints, as the solver leaves them, and runs the wrist step.
+    static void solveFrom(float s1, float s2, float s3, float e1, int arm = 1) {
+        kinematics.ccdAngles = JointAngles{{s1, s2, s3, e1, 0, 0, 0}};
+        JointAngles& a = arm == 2 ? scene.arm2Angles : scene.arm1Angles;
+        a = JointAngles{{s1, s2, s3, e1, 0, 0, 0}};
+        computeForwardKinematics();
+        solveWrist(arm);
+    }
+};
+
+struct OrientationCase {
+    float h[3];
+    V3 approach;
+    bool rollDefined; // the approach is not along z, so the roll reference has a direction
+};
+
+TEST_F(WristSolverTest, HandOrientationAimsTheHandAndBuildsTheGoal) {
+    const double d2r = kDegToRad;
+    const OrientationCase cases[] = {
+        {{0, 0, 0}, {1, 0, 0}, true},
+        {{90, 0, 0}, {0, 1, 0}, true},
+        {{0, 90, 0}, {0, 0, 1}, false},
+        {{30, -20, 15},
+         {std::cos(30 * d2r) * std::cos(20 * d2r), std::sin(30 * d2r) * std::cos(20 * d2r),
+          -std::sin(20 * d2r)},
+         true},
+    };
+    for (const OrientationCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "h = " << c.h[0] << ", " << c.h[1] << ", " << c.h[2]);
+        resetKinematicsState();
+        for (int i = 0; i < 3; ++i) {
+            scene.handOrientation[i] = c.h[i];
+        }
+        solveFrom(20, 50, -40, 60);
+        const Vec4f wrist = kinematics.wristBase;
+
+        // The marker sits 15 cm out along the approach; the hand extends along it too.
+        expectV3({scene.handDirectionTip.x - wrist.x, scene.handDirectionTip.y - wrist.y,
+                  scene.handDirectionTip.z - wrist.z},
+                 {15 * c.approach.x, 15 * c.approach.y, 15 * c.approach.z}, 1e-3);
+        expectV3(column(scene.ccdWristFrame, 2), c.approach);
+        const V3 handDir = {kinematics.handBase.x - wrist.x, kinematics.handBase.y - wrist.y,
+                            kinematics.handBase.z - wrist.z};
+        expectV3(handDir, {8 * c.approach.x, 8 * c.approach.y, 8 * c.approach.z}, 1e-3);
+        if (c.rollDefined) {
+            // The hand's x axis: up (z) made normal to the approach, then rolled by h2.
+            const V3 up = normalPart({0, 0, 1}, c.approach);
+            const Matrix4f& hand = scene.ccdHandFrame;
+            const double cosRoll = dot(column(hand, 0), up);
+            EXPECT_NEAR(cosRoll, std::cos(c.h[2] * d2r), 1e-4);
+        }
+
+        const Matrix4f expectedGoal = zyz(c.h[0], 90 - c.h[1], c.h[2]);
+        for (int i = 0; i < 16; ++i) {
+            EXPECT_NEAR(kinematics.arm1HandGoal[i], expectedGoal[i], 1e-5f) << "goal " << i;
+        }
+        expectV3(column(kinematics.arm1HandGoal, 2), c.approach);
+
+        // The wrist step changes only the last three joints, and hands them to the arm.
+        EXPECT_EQ(kinematics.ccdAngles[S2], 50.0f);
+        EXPECT_EQ(kinematics.ccdAngles[E1], 60.0f);
+        for (int j = 0; j < 7; ++j) {
+            EXPECT_EQ(scene.arm1Angles[j], kinematics.ccdAngles[j]) << "joint " << j;
+        }
+    }
+}
+
+TEST_F(WristSolverTest, UprightArmTurnsTheHandToPlusX) {
+    solveFrom(0, 0, 0, 0);
+    EXPECT_NEAR(kinematics.ccdAngles[E2], 0.0f, 1e-4f);
+    EXPECT_NEAR(kinematics.ccdAngles[W1], 90.0f, 1e-4f);
+    EXPECT_NEAR(std::fabs(kinematics.ccdAngles[W2]), 180.0f, 1e-4f);
+    EXPECT_NEAR(kinematics.handBase.x, 8.0f, 1e-4f);
+    EXPECT_NEAR(kinematics.handBase.y, 0.0f, 1e-4f);
+    EXPECT_NEAR(kinematics.handBase.z, 126.5f, 1e-4f);
+    EXPECT_NEAR(scene.ccdHandFrame[8], 1.0f, 1e-4f); // the hand's x axis points up
+}
+
+TEST_F(WristSolverTest, RollChangesOnlyW2WithAndWithoutHaptics) {
+    for (int haptics : {0, 1}) {
+        SCOPED_TRACE(testing::Message() << "hapticsActive " << haptics);
+        resetSceneState();
+        scene.hapticsActive = haptics;
+        setStylus(scene.device1Rotation, 0.4, -0.3, 0.9);
+        scene.handOrientation[0] = 25;
+        scene.handOrientation[1] = 10;
+        solveFrom(-30, 40, 20, 70);
+        const JointAngles before = kinematics.ccdAngles;
+        const Matrix4f goalBefore = kinematics.arm1HandGoal;
+
+        scene.handOrientation[2] = 10;
+        solveFrom(-30, 40, 20, 70);
+        EXPECT_FLOAT_EQ(kinematics.ccdAngles[E2], before[E2]);
+        EXPECT_FLOAT_EQ(kinematics.ccdAngles[W1], before[W1]);
+        EXPECT_NEAR(angleDiff(kinematics.ccdAngles[W2], before[W2]), 10.0, 1e-3);
+
+        Matrix4f roll, expectedGoal;
+        rotationZ(roll, 10);
+        matrixMultiply(expectedGoal, goalBefore, roll);
+        for (int i = 0; i < 16; ++i) {
+            // Without haptics the roll also turns the goal; a stylus goal ignores it.
+            const float expected = haptics != 0 ? goalBefore[i] : expectedGoal[i];
+            EXPECT_NEAR(kinematics.arm1HandGoal[i], expected, 1e-5f) << "goal " << i;
+        }
+    }
+}
+
+TEST_F(WristSolverTest, StylusAtRestGivesTheSameHandAsNoHaptics) {
+    solveFrom(15, 35, -25, 80);
+    const JointAngles plain = kinematics.ccdAngles;
+    const Vec4f plainTip = scene.handDirectionTip;
+    const Matrix4f plainGoal = kinematics.arm1HandGoal;
+
+    scene.hapticsActive = 1;
+    setStylus(scene.device1Rotation, 0, 0, 0);
+    solveFrom(15, 35, -25, 80);
+    EXPECT_NEAR(angleDiff(kinematics.ccdAngles[E2], plain[E2]), 0.0, 1e-3);
+    EXPECT_NEAR(angleDiff(kinematics.ccdAngles[W1], plain[W1]), 0.0, 1e-3);
+    EXPECT_NEAR(angleDiff(kinematics.ccdAngles[W2], plain[W2]), 0.0, 1e-3);
+    EXPECT_NEAR(scene.handDirectionTip.x, plainTip.x, 1e-4f);
+    EXPECT_NEAR(scene.handDirectionTip.y, plainTip.y, 1e-4f);
+    EXPECT_NEAR(scene.handDirectionTip.z, plainTip.z, 1e-4f);
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_NEAR(kinematics.arm1HandGoal[i], plainGoal[i], 1e-5f) << "goal " << i;
+    }
+}
+
+TEST_F(WristSolverTest, StylusRotationOfArmTwoAimsAlongItsMinusZ) {
+    const double ex = 0.3, ey = -0.4, ez = 0.5;
+    scene.hapticsActive = 1;
+    setStylus(scene.device2Rotation, ex, ey, ez); // device 1 stays all zero
+    scene.arm1Angles = JointAngles{{1, 2, 3, 4, 5, 6, 7}};
+    solveFrom(-60, 30, 45, 50, 2);
+
+    // Device axes map to arm axes as (x, y, z) -> (-z, -x, y): approach = the stylus's -z axis,
+    // roll reference = its y axis.
+    const double* d = scene.device2Rotation;
+    const V3 minusZ{-d[2], -d[6], -d[10]}, yAxis{d[1], d[5], d[9]};
+    const V3 approach{-minusZ.z, -minusZ.x, minusZ.y};
+    const V3 reference{-yAxis.z, -yAxis.x, yAxis.y};
+    expectV3(column(scene.ccdWristFrame, 2), approach);
+    expectV3(column(scene.ccdHandFrame, 0), normalPart(reference, approach));
+    const Vec4f& w = kinematics.wristBase;
+    expectV3({scene.handDirectionTip.x - w.x, scene.handDirectionTip.y - w.y,
+              scene.handDirectionTip.z - w.z},
+             {15 * approach.x, 15 * approach.y, 15 * approach.z}, 1e-3);
+
+    // The goal re-composes the stylus angles with their gains (degrees).
+    const Matrix4f expectedGoal =
+        zyz(static_cast<float>(0.8 * ey * kRadToDeg), static_cast<float>(90 - 0.9 * ex * kRadToDeg),
+            static_cast<float>(-0.5 * ez * kRadToDeg));
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_NEAR(kinematics.arm2HandGoal[i], expectedGoal[i], 1e-5f) << "goal " << i;
+    }
+
+    for (int j = 0; j < 7; ++j) {
+        EXPECT_EQ(scene.arm2Angles[j], kinematics.ccdAngles[j]);
+        EXPECT_EQ(scene.arm1Angles[j], static_cast<float>(j + 1)); // arm 1 untouched
+    }
+    Matrix4f id;
+    matrixIdentity(id);
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_EQ(kinematics.arm1HandGoal[i], id[i]);
+    }
+}
+
+} // namespace
+} // namespace tolvane
