@@ -1,9 +1,104 @@
-// Arm model and world axes.
+// The PA10 arm model and the world axes. Both hang their pieces on the same chain of GL
+// rotations and translations as the forward kinematics: twists about local z, bends about local
+// y, links along local +z (degrees, cm).
 #include "render/arm_model.hpp"
+
+#include <GL/glut.h>
+
+#include "app/scene_state.hpp"
+#include "render/primitives.hpp"
 
 namespace tolvane {
 
-void drawArm(int) {}
-void drawWorldAxes() {}
+namespace {
+
+// The floor under an arm: a disk of radius 75 just below the base plane, facing +z.
+void drawFloor() {
+    glPushMatrix();
+    glTranslatef(0, 0, -0.5f);
+    glPushMatrix();
+    GLUquadric* q = createQuadric();
+    if (q != nullptr) {
+        gluDisk(q, 0, 75, 30, 3);
+        deleteQuadric(q);
+    }
+    glPopMatrix();
+    glPopMatrix();
+}
+
+// A link along local +z from 0 to length: solid, or a wire frame while the world axes are shown
+// so that the joint frames inside the arm stay visible.
+void drawLink(float radius, float length) {
+    if (scene.showAxes) {
+        drawWireCylinder(radius, length, 0);
+    } else {
+        drawSolidCylinder(radius, length);
+    }
+}
+
+} // namespace
+
+void drawArm(int arm) {
+    const JointAngles& a = arm == 1 ? scene.arm1Angles : scene.arm2Angles;
+    const float* L = scene.linkLengths;
+
+    drawFloor();
+    drawSolidCylinder(15, 15); // pedestal
+
+    glPushMatrix();
+    glRotatef(a[S1], 0, 0, 1);
+    drawYoke(8, L[0] - 15 + 5, 10, 15); // shoulder yoke on top of the pedestal
+    glTranslatef(0, 0, L[0]);           // shoulder axis
+    drawJointCylinder(5, 15);           // shoulder housing
+    drawJointCylinder(1, 20);           // shoulder axle
+    glRotatef(a[S2], 0, 1, 0);
+    drawLink(5, L[1] - 15); // upper arm, up to the elbow yoke
+    glRotatef(a[S3], 0, 0, 1);
+    drawYoke(8, 15, 10, L[1] - 15); // elbow yoke
+    glTranslatef(0, 0, L[1]);       // elbow axis
+    drawJointCylinder(3, 12);       // elbow housing
+    drawJointCylinder(1, 15);       // elbow axle
+    glRotatef(a[E1], 0, 1, 0);
+    drawLink(5, L[2] - 20); // forearm, up to the wrist yoke
+    glRotatef(a[E2], 0, 0, 1);
+    drawYoke(6, 20, 6, L[2] - 20); // wrist yoke
+    glTranslatef(0, 0, L[2]);      // wrist axis
+    drawJointCylinder(1, 18);      // wrist axle (no housing)
+    glRotatef(a[W1], 0, 1, 0);
+    drawTintedCylinder(2.5f, 12, -12); // wrist body, ending on the wrist axis
+    glRotatef(a[W2], 0, 0, 1);
+    drawLink(3, 8);           // hand
+    glTranslatef(0, 0, L[3]); // end point
+    if (!scene.showAxes) {
+        drawSphere(2);
+        drawWireCylinder(1, 3, 0); // tool tip
+    }
+    glPopMatrix();
+}
+
+void drawWorldAxes() {
+    const JointAngles& a = scene.arm1Angles;
+    const float* L = scene.linkLengths;
+
+    drawAxisTriad(30);
+    glPushMatrix();
+    glRotatef(a[S1], 0, 0, 1);
+    glTranslatef(0, 0, L[0]);
+    glRotatef(a[S2], 0, 1, 0);
+    drawAxisTriad(15); // shoulder frame
+    glRotatef(a[S3], 0, 0, 1);
+    glTranslatef(0, 0, L[1]);
+    glRotatef(a[E1], 0, 1, 0);
+    drawAxisTriad(10); // elbow frame
+    glRotatef(a[E2], 0, 0, 1);
+    glTranslatef(0, 0, L[2]);
+    glRotatef(a[W1], 0, 1, 0);
+    drawAxisTriad(10); // wrist frame
+    glRotatef(a[W2], 0, 0, 1);
+    glTranslatef(0, 0, L[3]);
+    drawAxisTriad(5); // end-point frame
+    drawSphere(1);
+    glPopMatrix();
+}
 
 } // namespace tolvane

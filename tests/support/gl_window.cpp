@@ -40,6 +40,10 @@ void SceneTest::SetUp() {
     }
 }
 
+void SceneTest::TearDown() {
+    glFinish();
+}
+
 void readGlMatrix(unsigned which, float out[16]) {
     glGetFloatv(which, out);
 }

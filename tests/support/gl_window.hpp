@@ -12,6 +12,8 @@ void openTestWindow();
 class SceneTest : public ::testing::Test {
   protected:
     void SetUp() override;
+    // Finishes the case's GL work, so no queued rendering is left for process shutdown.
+    void TearDown() override;
 };
 
 // Reads the current GL matrix `which` (e.g. GL_MODELVIEW_MATRIX) in GL element order.

@@ -1,0 +1,64 @@
+// Demonstration viewer with two simulated styluses: before the viewer starts, "Default PHANToM"
+// and "PHANToM2" are attached and move along fixed smooth paths inside their workspaces,
+// pressing their buttons now and then. Everything else is the ordinary viewer.
+#include <cmath>
+
+#include "app/viewer.hpp"
+#include "haptics/device_api/simulation.hpp"
+#include "haptics/haptic_session.hpp"
+
+namespace {
+
+// A rotation by `angle` radians about the unit axis (ax, ay, az), OpenGL element order.
+void axisRotation(double angle, double ax, double ay, double az, double m[16]) {
+    const double c = std::cos(angle), s = std::sin(angle), t = 1.0 - c;
+    const double r[3][3] = {{t * ax * ax + c, t * ax * ay - s * az, t * ax * az + s * ay},
+                            {t * ax * ay + s * az, t * ay * ay + c, t * ay * az - s * ax},
+                            {t * ax * az - s * ay, t * ay * az + s * ax, t * az * az + c}};
+    for (int i = 0; i < 16; ++i) {
+        m[i] = (i % 5 == 0) ? 1.0 : 0.0;
+    }
+    for (int row = 0; row < 3; ++row) {
+        for (int col = 0; col < 3; ++col) {
+            m[4 * col + row] = r[row][col];
+        }
+    }
+}
+
+// Whether `t` falls in [from, to) of a repeating cycle of `period` seconds.
+bool inWindow(double t, double period, double from, double to) {
+    const double phase = std::fmod(t, period);
+    return phase >= from && phase < to;
+}
+
+// Stylus 1: a slow Lissajous loop around the workspace centre (mm), a gentle wrist roll, and
+// button 1 held for two seconds of every six.
+void stylus1(double t, tolvane::devsim::StylusPose& pose) {
+    pose.position[0] = 60.0 * std::sin(0.5 * t);
+    pose.position[1] = 40.0 * std::sin(0.7 * t + 0.5);
+    pose.position[2] = 50.0 * std::sin(0.3 * t + 1.0);
+    axisRotation(0.4 * std::sin(0.4 * t), 0.0, 0.0, 1.0, pose.rotation);
+    pose.button1 = inWindow(t, 6.0, 3.0, 5.0);
+    pose.button2 = false;
+}
+
+// Stylus 2: another loop, a slow tilt, and button 2 held for one and a half seconds of every
+// five.
+void stylus2(double t, tolvane::devsim::StylusPose& pose) {
+    pose.position[0] = 50.0 * std::cos(0.4 * t);
+    pose.position[1] = 45.0 * std::sin(0.6 * t);
+    pose.position[2] = 55.0 * std::cos(0.35 * t + 0.3);
+    axisRotation(0.3 * std::sin(0.5 * t), 1.0, 0.0, 0.0, pose.rotation);
+    pose.button1 = false;
+    pose.button2 = inWindow(t, 5.0, 1.0, 2.5);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    tolvane::devsim::attachDevice(tolvane::kDevice1Name);
+    tolvane::devsim::attachDevice(tolvane::kDevice2Name);
+    tolvane::devsim::setStylusScript(tolvane::kDevice1Name, stylus1);
+    tolvane::devsim::setStylusScript(tolvane::kDevice2Name, stylus2);
+    return tolvane::runViewer(argc, argv);
+}

@@ -1,0 +1,101 @@
+// Simulated stylus devices behind the device and rendering libraries, for tests and the
+// demonstration viewer. A device is attached under a name; hdInitDevice of that name opens it.
+//
+// A stylus sits at a point of its physical workspace (the HL_WORKSPACE box, millimetres).
+// HL_DEVICE_POSITION reports it in the coordinates set up by the context's matrices: the stylus
+// point mapped by the inverse of the touch-workspace matrix, then by the inverse of the
+// view-touch matrix. A reported position may also be scripted directly. The proxy follows the
+// reported position and the device transform is a pure translation to it, unless scripted.
+//
+// Everything runs on the calling thread; nothing is locked.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "haptics/device_api/hl.hpp"
+
+namespace tolvane::devsim {
+
+// Forgets every device, context, identifier, event and recorded call; recording switches off.
+void resetSimulation();
+
+// Attaches a device under `name` with a workspace from (-80, -60, -70) to (80, 60, 70), the
+// stylus at its centre, the identity as view-touch matrix and a valid effect.
+void attachDevice(const char* name);
+// The attached device starts opening but fails: hdInitDevice returns a handle and sets
+// `errorCode`; such a handle can still be disabled.
+void failDeviceStart(const char* name, int errorCode);
+
+// Stylus point in the physical workspace (millimetres).
+void setStylusPosition(const char* name, double x, double y, double z);
+// HL_DEVICE_POSITION answers exactly (x, y, z) from now on, whatever the matrices.
+void setReportedPosition(const char* name, double x, double y, double z);
+// HL_PROXY_POSITION answers exactly (x, y, z) from now on.
+void setProxyPosition(const char* name, double x, double y, double z);
+// HL_DEVICE_TRANSFORM answers these 16 doubles (OpenGL element order) from now on.
+void setDeviceTransform(const char* name, const double transform[16]);
+// The view-touch matrix of every context on the device (16 doubles, OpenGL element order).
+void setViewTouchMatrix(const char* name, const double matrix[16]);
+// The physical workspace: low corner x, y, z, then high corner x, y, z.
+void setWorkspace(const char* name, const double box[6]);
+// Whether effects generated on the device's contexts are real effects (hlIsEffect).
+void setEffectValid(const char* name, bool valid);
+
+// Presses or releases button 1 or 2; the event is raised now and its callbacks run at the next
+// hlCheckEvents of a context on the device. A press of a held button raises nothing.
+void pressButton(const char* name, int button);
+void releaseButton(const char* name, int button);
+
+// A stylus that moves by itself: called at each hlBeginFrame on the device with the seconds
+// since the script was set; it fills the stylus point, the rotation part of the device
+// transform (OpenGL element order, the translation is ignored) and the button states. Button
+// changes raise their events.
+struct StylusPose {
+    double position[3] = {0, 0, 0};
+    double rotation[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    bool button1 = false;
+    bool button2 = false;
+};
+using StylusScript = void (*)(double seconds, StylusPose& pose);
+void setStylusScript(const char* name, StylusScript script);
+
+// Call recording: when on, every library call is appended as text, e.g. "hlMakeCurrent(2)",
+// "hlEnable(HL_ADAPTIVE_VIEWPORT)", "hlAddEventCallback(HL_EVENT_1BUTTONUP, 1)" (event, user
+// data), "hdInitDevice(PHANToM2)". Callbacks run by hlCheckEvents record their own calls.
+void recordCalls(bool on);
+const std::vector<std::string>& recordedCalls();
+void clearRecordedCalls();
+
+// Depth capture: when on, hlEndShape counts the pixels of the current GL viewport whose depth
+// is nearer than the far plane, as the shape's geometry (needs a current GL context).
+void captureShapeDepth(bool on);
+// Covered pixels of the last capture of `shape`; -1 when it was never captured.
+long shapeCoverage(HlId shape);
+// The last material values set on `shape`, by face and property; false when never set.
+bool shapeMaterial(HlId shape, HlEnum face, HlEnum property, float& value);
+
+// Inspection of the library's state.
+struct RegisteredCallback {
+    HlEnum event;
+    HlId object;
+    HlEnum thread;
+    HlEventCallback callback;
+    std::intptr_t userData;
+};
+HlContext currentContext();
+bool contextExists(HlContext context);
+std::vector<RegisteredCallback> eventCallbacks(HlContext context);
+// The touch-workspace matrix of `context`; false when there is no such context.
+bool touchWorkspaceMatrix(HlContext context, double out[16]);
+HlEnum matrixMode(HlContext context);
+// Whether a capability was enabled on `context`.
+bool capabilityEnabled(HlContext context, HlEnum capability);
+bool deviceOpen(const char* name);
+int liveShapeCount();
+int liveEffectCount();
+// Text name of a library constant, e.g. "HL_FRONT"; "?" for an unknown value.
+const char* constantName(HlEnum value);
+
+} // namespace tolvane::devsim
