@@ -364,9 +364,17 @@ std::string recordForward(const JointAngles& q) {
     return out.substr(1);
 }
 
-std::string recordSolve(const SolveCase& c) {
+std::string recordSolve(const SolveCase& c, int animate) {
     applyCase(c);
-    solveArm(c.arm, 0);
+    if (animate != 0) {
+        std::fflush(stdout);
+        testing::internal::CaptureStdout();
+        solveArm(c.arm, 1);
+        std::fflush(stdout);
+        testing::internal::GetCapturedStdout();
+    } else {
+        solveArm(c.arm, 0);
+    }
     const KinematicsState& k = kinematics;
     std::string out;
     put(out, lastSolvePasses());

@@ -44,8 +44,10 @@ bool decodeAngles(const std::string& tokens, JointAngles& q);
 
 // Runs forward kinematics of `q` from a reset state; returns the result tokens.
 std::string recordForward(const JointAngles& q);
-// Solves the case without animation from a reset state; returns the result tokens.
-std::string recordSolve(const SolveCase& c);
+// Solves the case from a reset state; returns the result tokens. With `animate` = 1 the solve runs
+// as an animated one without redraw or pause hooks (every pass run in full) and its report is
+// dropped.
+std::string recordSolve(const SolveCase& c, int animate = 0);
 // Solves the case animated (no redraw or pause hooks) and returns everything it printed.
 std::string recordReport(const SolveCase& c);
 

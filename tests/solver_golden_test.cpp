@@ -5,12 +5,15 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "app/scene_state.hpp"
+#include "kinematics/forward_kinematics.hpp"
 #include "tests/solver_golden_cases.hpp"
 
 namespace tolvane::golden {
@@ -101,6 +104,68 @@ TEST(SolverGoldenTest, SolvesGiveTheRecordedPassesAnglesAndFrames) {
         const std::string now = recordSolve(c);
         EXPECT_EQ(now, r.results) << "case " << r.inputs << "\n" << firstDifference(r.results, now);
     }
+}
+
+TEST(SolverGoldenTest, SolvesThatRunEveryPassInFullAgreeWithTheRecord) {
+    // An animated solve draws every pass, so it computes the whole chain in every pass and never
+    // counts a repeating cycle of passes without running it.
+    for (const Recorded& r : fixture().solves) {
+        SolveCase c;
+        ASSERT_TRUE(decodeCase(r.inputs, c)) << r.inputs;
+        const std::string now = recordSolve(c, 1);
+        EXPECT_EQ(now, r.results) << "case " << r.inputs << "\n" << firstDifference(r.results, now);
+    }
+}
+
+// The chain as the product of the elementary transforms, each factor and product formed by the
+// plain matrix kit.
+void plainChain(const JointAngles& q, Matrix4f frames[4]) {
+    const float* len = scene.linkLengths;
+    Matrix4f segments[4];
+    for (int s = 0; s < 4; ++s) {
+        Matrix4f rz, t, ry, tr;
+        rotationZ(rz, q[2 * s]);
+        translation(t, 0.0f, 0.0f, len[s]);
+        if (s < 3) {
+            rotationY(ry, q[2 * s + 1]);
+            matrixMultiply(tr, t, ry);
+            matrixMultiply(segments[s], rz, tr);
+        } else {
+            matrixMultiply(segments[s], rz, t);
+        }
+    }
+    frames[0] = segments[0];
+    for (int s = 1; s < 4; ++s) {
+        matrixMultiply(frames[s], frames[s - 1], segments[s]);
+    }
+}
+
+TEST(SolverGoldenTest, ForwardKinematicsIsThePlainProductOfTheChainBitForBit) {
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<float> angle(-360.0f, 360.0f);
+    std::uniform_int_distribution<int> pick(0, 5);
+    const float held[] = {0.0f, -0.0f, 90.0f, -180.0f};
+    for (int i = 0; i < 3000; ++i) {
+        resetSceneState();
+        resetKinematicsState();
+        JointAngles q;
+        for (int j = 0; j < 7; ++j) {
+            const int p = pick(rng);
+            q[j] = p < 4 ? held[p] : angle(rng); // zeros and right angles are common in use
+        }
+        kinematics.ccdAngles = q;
+        computeForwardKinematics();
+        Matrix4f plain[4];
+        plainChain(q, plain);
+        const Matrix4f* got[4] = {&scene.ccdUpperArmFrame, &scene.ccdLowerArmFrame,
+                                  &scene.ccdWristFrame, &scene.ccdHandFrame};
+        for (int f = 0; f < 4; ++f) {
+            ASSERT_EQ(std::memcmp(got[f]->m, plain[f].m, sizeof plain[f].m), 0)
+                << "frame " << f << " of pose " << encodeAngles(q);
+        }
+    }
+    resetSceneState();
+    resetKinematicsState();
 }
 
 TEST(SolverGoldenTest, AnimatedSolvesPrintTheRecordedReports) {
