@@ -302,10 +302,10 @@ int main(int argc, char** argv) {
     row("solve, max", ours.maxUs, kdl.maxUs, "us");
     row("success rate (wrist centre within 0.1 cm)", ours.successRate, kdl.successRate, "%");
     row("mean passes (KDL: LMA iterations)", ours.meanPasses, kdl.meanPasses, "");
-    row("slowest solve to the 201-pass limit vs KDL mean", ns["SolveSlowestToPassLimit"] / 1000.0,
+    row("slowest 201-pass solve vs KDL mean solve", ns["SolveSlowestToPassLimit"] / 1000.0,
         kdl.meanUs, "us");
-    row("out-of-reach target (200, 0, 31.5) vs KDL mean", ns["SolveOutOfReach"] / 1000.0,
-        kdl.meanUs, "us");
+    row("out-of-reach (200, 0, 31.5) vs KDL mean solve", ns["SolveOutOfReach"] / 1000.0, kdl.meanUs,
+        "us");
     row("continuous-tracking frame, both arms", ns["TrackingFrameBothArms"] / 1000.0, 0, "us");
     row("forward kinematics, one evaluation", ns["ForwardKinematics"], ns["KdlForwardKinematics"],
         "ns");
@@ -321,7 +321,7 @@ int main(int argc, char** argv) {
     }
     row("resident memory after 10,000 frames", double(after10k.residentKiB), 0, "KiB");
     char label[64];
-    std::snprintf(label, sizeof label, "resident memory after %ld frames", memoryFrames);
+    std::snprintf(label, sizeof label, "resident memory after %ld frames vs 10,000", memoryFrames);
     row(label, double(afterAll.residentKiB), double(after10k.residentKiB), "KiB");
     row("peak resident memory at the end", double(afterAll.peakKiB), 0, "KiB");
     return 0;
