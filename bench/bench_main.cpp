@@ -43,6 +43,10 @@ KdlPeer& peer() {
 
 void ForwardKinematics(benchmark::State& state) {
     const auto& targets = poseTargets();
+    // The chain KDL evaluates: S1..E1 from the poses, the last three joints at rest.
+    for (int j = 4; j < 7; ++j) {
+        kinematics.ccdAngles[j] = 0.0f;
+    }
     size_t i = 0;
     for (auto _ : state) {
         const PoseTarget& t = targets[i++ % targets.size()];
