@@ -25,4 +25,7 @@ void handleMouseButton(int button, int state, int x, int y, int modifiers);
 // Restores the drag state to its start-up values (for tests).
 void resetInputState();
 
+// Prints arm 1's seven joint angles (degrees) as one "Angles: ..." line on standard output.
+void printArm1Angles();
+
 } // namespace tolvane

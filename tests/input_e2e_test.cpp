@@ -1,0 +1,198 @@
+// Input on the real viewer binary: real X key and mouse events sent through XTEST (xdotool),
+// console output read from the captured standard output, window pixels from the X server.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "tests/support/viewer_process.hpp"
+
+using namespace tolvane::test;
+
+namespace {
+
+void settle(double seconds) {
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+
+size_t count(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
+        ++n;
+    }
+    return n;
+}
+
+// A rectangle of window pixels, [x0, x1) x [y0, y1).
+struct Rect {
+    int x0, y0, x1, y1;
+};
+
+const Rect kWholeWindow{0, 0, 800, 600};
+
+// Pixels that differ between two captures inside `area`.
+int changedPixels(const WindowImage& a, const WindowImage& b, Rect area) {
+    int n = 0;
+    for (int y = area.y0; y < area.y1 && y < a.height && y < b.height; ++y) {
+        for (int x = area.x0; x < area.x1 && x < a.width && x < b.width; ++x) {
+            n += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
+        }
+    }
+    return n;
+}
+
+// Captures the window until more than `minChanged` pixels of `area` differ from `before` (the
+// viewer may take a few frames to react), or `seconds` pass; returns the last capture.
+WindowImage captureUntilChanged(unsigned long window, const WindowImage& before, Rect area,
+                                int minChanged, double seconds = 5) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    WindowImage now = captureWindow(window);
+    while (changedPixels(before, now, area) <= minChanged &&
+           std::chrono::steady_clock::now() < deadline) {
+        settle(0.1);
+        now = captureWindow(window);
+    }
+    return now;
+}
+
+// A working directory of the test's own, removed at the end unless the test failed (then its
+// screenshots stay for a look).
+class TempDir {
+  public:
+    TempDir() {
+        char tmpl[] = "/tmp/tolvane-input-e2e-XXXXXX";
+        path_ = mkdtemp(tmpl) ? tmpl : "";
+    }
+    ~TempDir() {
+        if (!::testing::Test::HasFailure()) {
+            std::system(("rm -rf '" + path_ + "'").c_str());
+        }
+    }
+    const std::string& path() const { return path_; }
+    void write(const std::string& name, const std::string& content) const {
+        std::FILE* f = std::fopen((path_ + "/" + name).c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs(content.c_str(), f);
+        std::fclose(f);
+    }
+
+  private:
+    std::string path_;
+};
+
+TEST(InputE2E, JogKeysAndTheAngleFileShowInTheAngleLine) {
+    TempDir dir;
+    ASSERT_FALSE(dir.path().empty());
+    dir.write("ri10vod.txt", "0 30 0\n60 0 45 0\n");
+    ViewerProcess viewer(builtBinary("tolvane"), dir.path());
+    ASSERT_NE(viewer.waitForWindow(), 0UL);
+
+    viewer.type("11111234q");
+    viewer.key("numbersign"); // '#'
+    viewer.key("e");          // ignored: only the capital E jogs
+    viewer.key("g");
+    viewer.key("numbersign");
+    viewer.key("Escape");
+    EXPECT_EQ(viewer.waitForExit(), 0);
+
+    const std::string out = viewer.output();
+    EXPECT_NE(out.find("Angles: [S1=  8.0 S2=  0.0 S3=  0.0] [E1=  0.0 E2=  0.0] "
+                       "[W1=  0.0 W2=  2.0]\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("Angles: [S1=  0.0 S2= 30.0 S3=  0.0] [E1= 60.0 E2=  0.0] "
+                       "[W1= 45.0 W2=  0.0]\n"),
+              std::string::npos)
+        << out;
+}
+
+TEST(InputE2E, MissingAngleFileIsReported) {
+    ViewerProcess viewer(builtBinary("tolvane"));
+    ASSERT_NE(viewer.waitForWindow(), 0UL);
+    viewer.key("g");
+    viewer.key("Escape");
+    EXPECT_EQ(viewer.waitForExit(), 0);
+    EXPECT_NE(viewer.output().find("No [ri10vod.txt] file\n"), std::string::npos);
+}
+
+TEST(InputE2E, DotPrintsTheTransformsOnTheNextFrame) {
+    ViewerProcess viewer(builtBinary("tolvane"));
+    ASSERT_NE(viewer.waitForWindow(), 0UL);
+    viewer.key("period");
+    settle(0.5);
+    viewer.key("Escape");
+    EXPECT_EQ(viewer.waitForExit(), 0);
+    const std::string out = viewer.output();
+    EXPECT_EQ(count(out, "Get Open GL Transform\n"), 1u) << out;
+    // The upright arm 1: the end point and the wrist centre on the z axis.
+    EXPECT_NE(out.find("Graphic End point:(xyz) ("), std::string::npos) << out;
+    EXPECT_NE(out.find("134.50)\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("126.50)\n"), std::string::npos) << out;
+}
+
+TEST(InputE2E, AtPrintsOneSolverReportPerArm) {
+    ViewerProcess viewer(builtBinary("tolvane"));
+    ASSERT_NE(viewer.waitForWindow(), 0UL);
+    viewer.key("at");
+    // Each animated pass waits 250 ms; the default targets take a few passes.
+    settle(1.0);
+    viewer.key("Escape");
+    EXPECT_EQ(viewer.waitForExit(60), 0);
+    const std::string out = viewer.output();
+    EXPECT_EQ(count(out, "CCD Algorithm - Solved in "), 2u) << out;
+    EXPECT_EQ(count(out, "TARGET:(xyz)         ( 42.00    0.00  50.00)\n"), 2u) << out;
+}
+
+TEST(InputE2E, MiddleButtonOpensThePopUpMenu) {
+    TempDir dir;
+    ViewerProcess viewer(builtBinary("tolvane"), dir.path());
+    ASSERT_NE(viewer.waitForWindow(), 0UL);
+    viewer.moveTo(100, 100);
+    settle(0.3);
+    const WindowImage before = captureWindow(viewer.window());
+    viewer.mouseDown(2);
+    const Rect menuArea{100, 100, 260, 260};
+    const WindowImage open = captureUntilChanged(viewer.window(), before, menuArea, 160 * 160 / 2);
+    EXPECT_TRUE(writePng(dir.path() + "/menu.png", open));
+    // The menu opens at the pointer and extends right and down from it.
+    const int changed = changedPixels(before, open, menuArea);
+    EXPECT_GT(changed, 160 * 160 / 2) << "menu not shown; screenshot " << dir.path() << "/menu.png";
+    EXPECT_LT(changedPixels(before, open, {0, 400, 800, 600}), 100) << "far from the menu";
+
+    // Releasing outside the menu closes it without choosing an entry.
+    viewer.moveTo(700, 550);
+    viewer.mouseUp(2);
+    settle(0.5);
+    const WindowImage closed = captureWindow(viewer.window());
+    EXPECT_LT(changedPixels(before, closed, menuArea), 160 * 160 / 10);
+    viewer.key("Escape");
+    EXPECT_EQ(viewer.waitForExit(), 0);
+}
+
+TEST(InputE2E, LeftDragOrbitsTheView) {
+    ViewerProcess viewer(builtBinary("tolvane"));
+    ASSERT_NE(viewer.waitForWindow(), 0UL);
+    viewer.moveTo(300, 300);
+    settle(0.3);
+    const WindowImage before = captureWindow(viewer.window());
+    viewer.mouseDown(1);
+    for (int x = 320; x <= 500; x += 20) {
+        viewer.moveTo(x, 300);
+    }
+    viewer.mouseUp(1);
+    const WindowImage after = captureUntilChanged(viewer.window(), before, kWholeWindow, 2000);
+    EXPECT_GT(changedPixels(before, after, kWholeWindow), 2000);
+    // Without a held button the pointer leaves the view alone.
+    viewer.moveTo(100, 100);
+    settle(0.5);
+    const WindowImage still = captureWindow(viewer.window());
+    EXPECT_LT(changedPixels(after, still, kWholeWindow), 50);
+    viewer.key("Escape");
+    EXPECT_EQ(viewer.waitForExit(), 0);
+}
+
+} // namespace
