@@ -121,6 +121,7 @@ class Storm {
             stylus(what);
         } else if (kind < 995) {
             ++frames;
+            trackedFrames += scene.continuousTracking;
             what = "display()";
             display();
         } else if (kind < 998) {
@@ -132,6 +133,8 @@ class Storm {
 
     int keys = 0, specials = 0, buttons = 0, motions = 0, menus = 0, styluses = 0, frames = 0,
         files = 0, reshapes = 0;
+    int trackedFrames = 0; // frames with continuous tracking on
+    int trackedKeys = 0;   // special keys with interactive tracking on
 
   private:
     int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
@@ -153,6 +156,7 @@ class Storm {
         ++specials;
         const int code = pick(4) != 0 ? kTargetKeys[pick(6)] : kOtherKeys[pick(11)];
         const int modifiers = pick(8); // any of Shift, Ctrl and Alt
+        trackedKeys += scene.interactiveTracking;
         what = "handleSpecialKey(" + std::to_string(code) + ", " + std::to_string(modifiers) + ")";
         handleSpecialKey(code, modifiers);
     }
@@ -361,6 +365,12 @@ class InputStormTest : public test::SceneTest {
         ASSERT_EQ(failedAt, -1) << "seed " << seed << ", event " << failedAt << " (" << what
                                 << "): " << problem;
 
+        // Both tracking modes were on for part of the storm.
+        EXPECT_GT(storm.trackedFrames, 0);
+        EXPECT_LT(storm.trackedFrames, storm.frames);
+        EXPECT_GT(storm.trackedKeys, 0);
+        EXPECT_LT(storm.trackedKeys, storm.specials);
+
         // No printout (angles, reports, frames) ever shows a value that is not a number.
         for (const char* bad : {"nan", "inf"}) {
             const size_t at = output.find(bad);
@@ -368,13 +378,14 @@ class InputStormTest : public test::SceneTest {
                 << "printed \"" << bad << "\": "
                 << output.substr(at == std::string::npos ? 0 : (at < 200 ? 0 : at - 200), 400);
         }
-        std::fprintf(stderr,
-                     "storm seed %u: %d events: %d keys, %d special keys, %d buttons, %d "
-                     "motions, %d menu values, %d stylus events, %d frames and %d redraws of "
-                     "animated solves, %d angle files, %d window sizes; %zu bytes printed\n",
-                     seed, events, storm.keys, storm.specials, storm.buttons, storm.motions,
-                     storm.menus, storm.styluses, storm.frames, animatedRedraws, storm.files,
-                     storm.reshapes, output.size());
+        std::fprintf(
+            stderr,
+            "storm seed %u: %d events: %d keys, %d special keys, %d buttons, %d "
+            "motions, %d menu values, %d stylus events, %d frames (%d tracking) and %d redraws "
+            "of animated solves, %d angle files, %d window sizes; %zu bytes printed\n",
+            seed, events, storm.keys, storm.specials, storm.buttons, storm.motions, storm.menus,
+            storm.styluses, storm.frames, storm.trackedFrames, animatedRedraws, storm.files,
+            storm.reshapes, output.size());
     }
 
     std::string dir_;
