@@ -5,7 +5,7 @@
 # a use of an uninitialised value or a definitely lost block comes from the project's own code.
 # Reports that arise inside the system's GL, X and GLUT libraries (our code only calls into
 # them) are counted apart and do not fail the run. The full report is build/memcheck/memcheck.log.
-# Usage: scripts/memcheck.sh [FRAMES]   (about 0.2 to 0.5 s per frame under valgrind)
+# Usage: scripts/memcheck.sh [FRAMES]   (valgrind takes about 0.8 s a frame: 2000 in half an hour)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 frames=${1:-2000}
