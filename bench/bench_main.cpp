@@ -43,6 +43,10 @@ KdlPeer& peer() {
 
 void ForwardKinematics(benchmark::State& state) {
     const auto& targets = poseTargets();
+    // The chain KDL evaluates: S1..E1 from the poses, the last three joints at rest.
+    for (int j = 4; j < 7; ++j) {
+        kinematics.ccdAngles[j] = 0.0f;
+    }
     size_t i = 0;
     for (auto _ : state) {
         const PoseTarget& t = targets[i++ % targets.size()];
@@ -63,9 +67,22 @@ void KdlForwardKinematics(benchmark::State& state) {
     }
 }
 
-void SolveToPassLimit(benchmark::State& state) {
+// The out-of-reach target of the solver's own tests: the arm stretches towards it and soon holds
+// still, so the later of its 201 passes repeat one pose.
+void SolveOutOfReach(benchmark::State& state) {
     for (auto _ : state) {
         scene.arm1Target = {200, 0, 31.5f};
+        solveArm(1, 0);
+        benchmark::DoNotOptimize(scene.arm1Angles);
+    }
+}
+
+// The slowest of the targets that run to the 201-pass limit, found by slowestLimitTarget().
+Vec3f limitTarget;
+
+void SolveSlowestToPassLimit(benchmark::State& state) {
+    for (auto _ : state) {
+        scene.arm1Target = limitTarget;
         solveArm(1, 0);
         benchmark::DoNotOptimize(scene.arm1Angles);
     }
@@ -85,6 +102,7 @@ void TrackingFrameBothArms(benchmark::State& state) {
 
 void DisplayDefaultScene(benchmark::State& state) {
     resetSceneState();
+    warmUpFrames(20);
     for (auto _ : state) {
         drawFrames(1);
     }
@@ -93,6 +111,7 @@ void DisplayDefaultScene(benchmark::State& state) {
 void DisplayEverySetting(benchmark::State& state) {
     resetSceneState();
     enableEverySetting();
+    warmUpFrames(20);
     for (auto _ : state) {
         drawFrames(1);
     }
@@ -126,7 +145,9 @@ struct SolveStats {
     double meanUs = 0, p99Us = 0, maxUs = 0, successRate = 0, meanPasses = 0;
 };
 
-template <typename SolveOne> SolveStats measure(SolveOne solveOne) {
+// Times solveOne(target) on every target; check(target, iterations) then tells, outside the
+// timing, whether the solve reached it and how many iterations it used.
+template <typename SolveOne, typename Check> SolveStats measure(SolveOne solveOne, Check check) {
     const auto& targets = poseTargets();
     std::vector<double> us;
     us.reserve(targets.size());
@@ -134,10 +155,10 @@ template <typename SolveOne> SolveStats measure(SolveOne solveOne) {
     for (const PoseTarget& t : targets) {
         int iterations = 0;
         const auto t0 = std::chrono::steady_clock::now();
-        const bool ok = solveOne(t.target, iterations);
+        solveOne(t.target);
         const auto t1 = std::chrono::steady_clock::now();
         us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
-        reached += ok ? 1 : 0;
+        reached += check(t.target, iterations) ? 1 : 0;
         passes += iterations;
     }
     SolveStats s;
@@ -154,22 +175,52 @@ template <typename SolveOne> SolveStats measure(SolveOne solveOne) {
 }
 
 SolveStats measureTolvane() {
-    return measure([](const Vec3f& target, int& iterations) {
-        scene.arm1Target = target;
-        solveArm(1, 0);
-        iterations = lastSolvePasses();
-        const Vec4f& w = kinematics.wristBase;
-        const double dx = w.x - target.x, dy = w.y - target.y, dz = w.z - target.z;
-        return std::sqrt(dx * dx + dy * dy + dz * dz) < 0.1;
-    });
+    return measure(
+        [](const Vec3f& target) {
+            scene.arm1Target = target;
+            solveArm(1, 0);
+        },
+        [](const Vec3f& target, int& iterations) {
+            iterations = lastSolvePasses();
+            const Vec4f& w = kinematics.wristBase;
+            const double dx = w.x - target.x, dy = w.y - target.y, dz = w.z - target.z;
+            return std::sqrt(dx * dx + dy * dy + dz * dz) < 0.1;
+        });
 }
 
 SolveStats measureKdl() {
-    return measure([](const Vec3f& target, int& iterations) {
-        const PeerSolve r = peer().solve(target);
-        iterations = r.iterations;
-        return r.reached;
-    });
+    PeerSolve last;
+    return measure([&last](const Vec3f& target) { last = peer().solve(target); },
+                   [&last](const Vec3f& target, int& iterations) {
+                       iterations = last.iterations;
+                       return peer().reaches(target);
+                   });
+}
+
+// The target, among those that run to the 201-pass limit, whose solve takes longest (the
+// fastest of three timings of each, so that a preempted run does not decide it).
+Vec3f slowestLimitTarget() {
+    Vec3f slowest{200, 0, 31.5f};
+    double slowestUs = -1;
+    for (const PoseTarget& t : poseTargets()) {
+        scene.arm1Target = t.target;
+        solveArm(1, 0);
+        if (lastSolvePasses() <= 200) {
+            continue;
+        }
+        double best = 1e300;
+        for (int run = 0; run < 3; ++run) {
+            const auto t0 = std::chrono::steady_clock::now();
+            solveArm(1, 0);
+            const auto t1 = std::chrono::steady_clock::now();
+            best = std::min(best, std::chrono::duration<double, std::micro>(t1 - t0).count());
+        }
+        if (best > slowestUs) {
+            slowestUs = best;
+            slowest = t.target;
+        }
+    }
+    return slowest;
 }
 
 void row(const char* what, double ours, double theirs, const char* unit) {
@@ -206,18 +257,22 @@ int main(int argc, char** argv) {
     if (profileFrames > 0) {
         openBenchWindow();
         enableEverySetting();
+        warmUpFrames(30); // not collected: only drawFrames is
         drawFrames(profileFrames);
         return 0;
     }
     const long memoryFrames = argValue(argc, argv, "--memory-frames", 100000);
     const double ownShare = argDouble(argc, argv, "--own-share", -1);
+    const double deviceShare = argDouble(argc, argv, "--device-share", -1);
 
     openBenchWindow();
     poseTargets();
+    limitTarget = slowestLimitTarget();
 
     benchmark::RegisterBenchmark("ForwardKinematics", ForwardKinematics);
     benchmark::RegisterBenchmark("KdlForwardKinematics", KdlForwardKinematics);
-    benchmark::RegisterBenchmark("SolveToPassLimit", SolveToPassLimit);
+    benchmark::RegisterBenchmark("SolveOutOfReach", SolveOutOfReach);
+    benchmark::RegisterBenchmark("SolveSlowestToPassLimit", SolveSlowestToPassLimit);
     benchmark::RegisterBenchmark("TrackingFrameBothArms", TrackingFrameBothArms);
     benchmark::RegisterBenchmark("DisplayDefaultScene", DisplayDefaultScene)->MinTime(2.0);
     benchmark::RegisterBenchmark("DisplayEverySetting", DisplayEverySetting)->MinTime(2.0);
@@ -238,6 +293,7 @@ int main(int argc, char** argv) {
     resetSceneState();
     enableEverySetting();
     drawFrames(10000);
+    currentMemory(); // the first reading's own allocations are not the frames'
     const Memory after10k = currentMemory();
     drawFrames(memoryFrames > 10000 ? memoryFrames - 10000 : 0);
     const Memory afterAll = currentMemory();
@@ -250,8 +306,10 @@ int main(int argc, char** argv) {
     row("solve, max", ours.maxUs, kdl.maxUs, "us");
     row("success rate (wrist centre within 0.1 cm)", ours.successRate, kdl.successRate, "%");
     row("mean passes (KDL: LMA iterations)", ours.meanPasses, kdl.meanPasses, "");
-    row("solve to the 201-pass limit vs KDL mean solve", ns["SolveToPassLimit"] / 1000.0,
+    row("slowest 201-pass solve vs KDL mean solve", ns["SolveSlowestToPassLimit"] / 1000.0,
         kdl.meanUs, "us");
+    row("out-of-reach (200, 0, 31.5) vs KDL mean solve", ns["SolveOutOfReach"] / 1000.0, kdl.meanUs,
+        "us");
     row("continuous-tracking frame, both arms", ns["TrackingFrameBothArms"] / 1000.0, 0, "us");
     row("forward kinematics, one evaluation", ns["ForwardKinematics"], ns["KdlForwardKinematics"],
         "ns");
@@ -260,11 +318,14 @@ int main(int argc, char** argv) {
     row("frame, every setting on vs empty frame", ns["DisplayEverySetting"] / 1000.0,
         ns["EmptyFrame"] / 1000.0, "us");
     if (ownShare >= 0) {
-        row("own code share of a frame's instructions", ownShare, 0, "%");
+        row("own code share, frame with every setting on", ownShare, 0, "%");
+    }
+    if (deviceShare >= 0) {
+        row("stand-in device library share, same frame", deviceShare, 0, "%");
     }
     row("resident memory after 10,000 frames", double(after10k.residentKiB), 0, "KiB");
     char label[64];
-    std::snprintf(label, sizeof label, "resident memory after %ld frames", memoryFrames);
+    std::snprintf(label, sizeof label, "resident memory after %ld frames vs 10,000", memoryFrames);
     row(label, double(afterAll.residentKiB), double(after10k.residentKiB), "KiB");
     row("peak resident memory at the end", double(afterAll.peakKiB), 0, "KiB");
     return 0;

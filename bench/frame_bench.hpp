@@ -7,9 +7,13 @@ namespace tolvane::bench {
 void openBenchWindow();
 // Draws `frames` full frames of the current scene with display().
 void drawFrames(long frames);
+// Draws `frames` full frames like drawFrames; used before measuring, so that the renderer's
+// one-time work (shader compilation in Mesa) is not counted as part of a frame.
+void warmUpFrames(long frames);
 // Draws `frames` empty frames: clear and swap only.
 void drawEmptyFrames(long frames);
-// Turns every display setting on (model, axes, chain frames after a solve of both arms).
+// Turns every setting on: model, axes, chain frames, two simulated styluses with haptics started,
+// continuous tracking (both arms solved every frame) and button 1 of stylus 1 held.
 void enableEverySetting();
 // Resident and peak resident memory of this process, KiB.
 struct Memory {

@@ -42,10 +42,13 @@ PeerSolve KdlPeer::solve(const Vec3f& target) {
     const KDL::Frame goal(KDL::Vector(target.x, target.y, target.z));
     impl_->ik->CartToJnt(impl_->zero, goal, impl_->out);
     r.iterations = impl_->ik->lastNrOfIter;
-    impl_->fk->JntToCart(impl_->out, impl_->frame);
-    const KDL::Vector d = impl_->frame.p - goal.p;
-    r.reached = d.Norm() < 0.1;
     return r;
+}
+
+bool KdlPeer::reaches(const Vec3f& target) {
+    impl_->fk->JntToCart(impl_->out, impl_->frame);
+    const KDL::Vector d = impl_->frame.p - KDL::Vector(target.x, target.y, target.z);
+    return d.Norm() < 0.1;
 }
 
 Vec3f KdlPeer::forward(const float anglesDeg[4]) {

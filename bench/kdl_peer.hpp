@@ -9,8 +9,7 @@ namespace tolvane::bench {
 
 // Outcome of one peer solve.
 struct PeerSolve {
-    bool reached = false; // forward kinematics of the result within 0.1 cm of the target
-    int iterations = 0;   // LMA iterations used
+    int iterations = 0; // LMA iterations used
 };
 
 class KdlPeer {
@@ -19,6 +18,8 @@ class KdlPeer {
     ~KdlPeer();
     // Solves for the wrist centre at `target` (cm) from zero angles, position-only weights.
     PeerSolve solve(const Vec3f& target);
+    // Whether the angles of the last solve put the wrist centre within 0.1 cm of `target`.
+    bool reaches(const Vec3f& target);
     // Forward kinematics of the wrist-centre chain for S1..E1 in degrees; returns the point (cm).
     Vec3f forward(const float anglesDeg[4]);
 

@@ -6,8 +6,10 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "app/scene_state.hpp"
+#include "kinematics/angle_trig.hpp"
 #include "kinematics/forward_kinematics.hpp"
 #include "kinematics/wrist_solver.hpp"
 
@@ -91,6 +93,31 @@ void printReport(int passes, float error, const Vec3f& target) {
     }
 }
 
+// Direction d (x, y, z) expressed in the axes of `frame`: turned by the inverse of its rotation.
+Vec4f inFrame(const Matrix4f& frame, const Vec4f& d) {
+    Matrix4f inverse;
+    invertRotation(frame, inverse);
+    Vec4f local;
+    transformPoint(local, inverse, Vec4f{d.x, d.y, d.z, 0.0f});
+    return local;
+}
+
+// Aims a joint pair along direction d: twist and bend into ccdAngles, their trig into `trig`.
+void aimJoints(ChainTrig& trig, int twistJoint, int bendJoint, const Vec4f& d) {
+    const AimTrig aim = aimWithTrig(d.x, d.y, d.z);
+    kinematics.ccdAngles[twistJoint] = aim.twist;
+    kinematics.ccdAngles[bendJoint] = aim.bend;
+    trig.c[twistJoint] = aim.cosTwist;
+    trig.s[twistJoint] = aim.sinTwist;
+    trig.c[bendJoint] = aim.cosBend;
+    trig.s[bendJoint] = aim.sinBend;
+}
+
+// True when S1..E1 of q hold exactly the bits of `pose`.
+bool sameUpperJoints(const JointAngles& q, const float pose[4]) {
+    return std::memcmp(&q[S1], pose, 4 * sizeof(float)) == 0;
+}
+
 // One animated frame: show the working S1..E1 on the arm, redraw, then wait.
 void showPass(JointAngles& armAngles) {
     copyUpperJoints(armAngles, kinematics.ccdAngles);
@@ -102,27 +129,47 @@ void showPass(JointAngles& armAngles) {
     }
 }
 
+// Shoulder step proper: turns the upper arm by the rotation carrying unit direction a onto unit
+// direction b (cosine c between them) about the shoulder, and aims S1, S2 along it.
+void turnShoulder(ChainTrig& trig, const Vec4f& a, const Vec4f& b, float c) {
+    const KinematicsState& k = kinematics;
+    Vec4f axis = cross3(a, b);
+    normalize3(axis);
+    Vec4f upperArm = difference(k.lowerArmBase, k.upperArmBase);
+    rotateAboutAxis(upperArm, axis, c, sineFromCosine(c));
+    // The shoulder pair turns in the arm's base frame, which is the identity, so the turned upper
+    // arm is aimed as it is.
+    aimJoints(trig, S1, S2, upperArm);
+}
+
 // Runs the CCD passes from the upright pose; returns the passes counted, `error` the last distance.
 int runPasses(const Vec3f& targetXyz, JointAngles& armAngles, bool animating, float& error) {
     KinematicsState& k = kinematics;
     const Vec4f target{targetXyz.x, targetXyz.y, targetXyz.z, 1.0f};
+    ChainTrig trig; // the trig of the upright pose: ccdAngles are all zero here
     int passes = 0;
+    float before[4] = {}, earlier[4] = {}; // S1..E1 at the start of this pass and the one before
     for (;;) {
-        computeForwardKinematics();
+        // A pass reads the chain only up to the wrist centre; solveWrist recomputes the whole
+        // chain after the passes. An animated pass is drawn, so it gets the whole chain at once.
         if (animating) {
+            computeForwardKinematics(trig);
             showPass(armAngles);
+        } else {
+            computeUpToWristCentre(trig);
         }
         error = distance3(target, k.wristBase);
         if (error < kReachTolerance || passes > kPassLimit) {
             return passes;
         }
 
+        std::memcpy(earlier, before, sizeof before);
+        std::memcpy(before, &k.ccdAngles[S1], sizeof before);
+
         // Elbow step: point the lower arm from the elbow straight at the target.
-        const AimAngles elbow =
-            aimInFrame(scene.ccdUpperArmFrame, difference(target, k.lowerArmBase));
-        k.ccdAngles[S3] = elbow.twist;
-        k.ccdAngles[E1] = elbow.bend;
-        computeForwardKinematics();
+        aimJoints(trig, S3, E1,
+                  inFrame(scene.ccdUpperArmFrame, difference(target, k.lowerArmBase)));
+        computeUpToWristCentre(trig);
         error = distance3(target, k.wristBase);
         if (error < kReachTolerance) {
             return passes; // reached by the elbow step: this pass is not counted
@@ -134,20 +181,22 @@ int runPasses(const Vec3f& targetXyz, JointAngles& armAngles, bool animating, fl
         normalize3(a);
         normalize3(b);
         const float c = dot3(a, b);
-        if (std::fabs(c) <= kPerpendicularCos) {
-            ++passes; // nearly perpendicular: the pass ends without turning the shoulder
-            continue;
-        }
-        Vec4f axis = cross3(a, b);
-        normalize3(axis);
-        Vec4f upperArm = difference(k.lowerArmBase, k.upperArmBase);
-        rotateAboutAxis(upperArm, axis, c, sineFromCosine(c));
-        // The shoulder pair turns in the arm's base frame, which is the identity, so the turned
-        // upper arm is aimed as it is.
-        const AimAngles shoulder = aimAngles(upperArm);
-        k.ccdAngles[S1] = shoulder.twist;
-        k.ccdAngles[S2] = shoulder.bend;
+        if (std::fabs(c) > kPerpendicularCos) {
+            turnShoulder(trig, a, b, c);
+        } // else nearly perpendicular: the pass ends without turning the shoulder
         ++passes;
+        // A pass depends only on S1..E1 and the target. A pass that leaves them exactly as they
+        // were at its start, or at the start of the pass before, begins a cycle of one or two
+        // passes that repeats unchanged to the pass limit: count the whole cycles without
+        // running them. An animated solve still shows every pass.
+        if (!animating) {
+            const int remaining = kPassLimit + 1 - passes;
+            if (sameUpperJoints(k.ccdAngles, before)) {
+                passes += remaining;
+            } else if (passes >= 2 && sameUpperJoints(k.ccdAngles, earlier)) {
+                passes += remaining - remaining % 2;
+            }
+        }
     }
 }
 
@@ -168,17 +217,13 @@ int lastSolvePasses() {
 AimAngles aimAngles(const Vec4f& d) {
     const double x = d.x, y = d.y, z = d.z;
     AimAngles aim;
-    aim.twist = static_cast<float>(std::atan2(y, x) * kRadToDeg);
-    aim.bend = static_cast<float>(90.0 - std::atan2(z, std::sqrt(x * x + y * y)) * kRadToDeg);
+    aim.twist = atan2Degrees(y, x);
+    aim.bend = bendDegrees(z, std::sqrt(x * x + y * y));
     return aim;
 }
 
 AimAngles aimInFrame(const Matrix4f& frame, const Vec4f& d) {
-    Matrix4f inverse;
-    invertRotation(frame, inverse);
-    Vec4f local;
-    transformPoint(local, inverse, Vec4f{d.x, d.y, d.z, 0.0f});
-    return aimAngles(local);
+    return aimAngles(inFrame(frame, d));
 }
 
 void solveArm(int arm, int animate) {

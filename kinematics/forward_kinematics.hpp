@@ -35,6 +35,20 @@ inline void resetKinematicsState() {
 // Rewrites the four ccd frames of the scene state and the four base points from ccdAngles.
 void computeForwardKinematics();
 
+// Cosine and sine of each working angle, as the elementary rotations form them; the solver keeps
+// them beside ccdAngles so that a pass only recomputes the joints it turned.
+struct ChainTrig {
+    float c[7] = {1, 1, 1, 1, 1, 1, 1}; // cos of S1..W2 (all angles 0 to begin with)
+    float s[7] = {};                    // sin of S1..W2
+};
+// Recomputes trig's cosine and sine of `joint` from ccdAngles.
+void updateChainTrig(ChainTrig& trig, int joint);
+// computeForwardKinematics() with the trig of the current ccdAngles already known.
+void computeForwardKinematics(const ChainTrig& trig);
+// Only what the CCD passes read: ccdUpperArmFrame and the upper arm, lower arm and wrist base
+// points. The other three frames and handBase are left as they were.
+void computeUpToWristCentre(const ChainTrig& trig);
+
 // Decomposes each hand goal into Z-Y-Z angles, rebuilds it and prints the rows on a mismatch.
 void checkEulerRoundTrip();
 

@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+#include "kinematics/angle_trig.hpp"
+
 namespace tolvane {
 
 void matrixIdentity(Matrix4f& m) {
@@ -18,13 +20,18 @@ void matrixCopy(Matrix4f& dst, const Matrix4f& src) {
 }
 
 void matrixMultiply(Matrix4f& out, const Matrix4f& a, const Matrix4f& b) {
+    // Row by row, the four columns side by side so that the compiler forms them in one vector;
+    // each element is still the sum from 0 over k = 0, 1, 2, 3 in order.
     for (int r = 0; r < 4; ++r) {
-        for (int c = 0; c < 4; ++c) {
-            float sum = 0.0f;
-            for (int k = 0; k < 4; ++k) {
-                sum += a[4 * r + k] * b[4 * k + c];
+        float row[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        for (int k = 0; k < 4; ++k) {
+            const float ark = a[4 * r + k];
+            for (int c = 0; c < 4; ++c) {
+                row[c] += ark * b[4 * k + c];
             }
-            out[4 * r + c] = sum;
+        }
+        for (int c = 0; c < 4; ++c) {
+            out[4 * r + c] = row[c];
         }
     }
 }
@@ -37,9 +44,8 @@ void transformPoint(Vec4f& out, const Matrix4f& m, const Vec4f& v) {
 }
 
 void rotationZ(Matrix4f& m, float degrees) {
-    const double t = degrees * kDegToRad;
-    const float c = static_cast<float>(std::cos(t));
-    const float s = static_cast<float>(std::sin(t));
+    float c, s;
+    cosSinDegrees(degrees, c, s);
     matrixIdentity(m);
     m[0] = c;
     m[1] = -s;
@@ -48,9 +54,8 @@ void rotationZ(Matrix4f& m, float degrees) {
 }
 
 void rotationY(Matrix4f& m, float degrees) {
-    const double t = degrees * kDegToRad;
-    const float c = static_cast<float>(std::cos(t));
-    const float s = static_cast<float>(std::sin(t));
+    float c, s;
+    cosSinDegrees(degrees, c, s);
     matrixIdentity(m);
     m[0] = c;
     m[2] = s;

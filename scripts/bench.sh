@@ -15,13 +15,19 @@ echo "Counting the instructions of 50 frames with every setting on (callgrind)..
 xvfb-run -a -s "-screen 0 1280x1024x24" valgrind --tool=callgrind --collect-atstart=no \
   --toggle-collect='tolvane::bench::drawFrames*' --callgrind-out-file="$profile" \
   "$bin" --profile-frames 50 2>/dev/null
-# Self cost per object: the benchmark binary holds all of Tolvane's own code (static libraries).
-share=$(callgrind_annotate --threshold=100 "$profile" | awk '
+# Self cost per function. The benchmark binary holds all of Tolvane's own code (static
+# libraries) and also the stand-in for the haptic device libraries (the hd*, hl* calls and the
+# simulation behind them), which is counted apart: in use those are the vendor's libraries.
+shares=$(callgrind_annotate --threshold=100 "$profile" | awk '
   /^ *[0-9,]+ .*\[.*\]$/ {
     n = $1; gsub(",", "", n); total += n
-    if ($0 ~ /tolvane_bench\]$/) own += n
+    if ($0 ~ /tolvane_bench\]$/) {
+      if ($0 ~ /tolvane::(hd|hl)[A-Z]|tolvane::devsim::/) device += n; else own += n
+    }
   }
-  END { if (total > 0) printf "%.3f", 100 * own / total; else print "-1" }')
+  END { if (total > 0) printf "%.3f %.3f", 100 * own / total, 100 * device / total; else print "-1 -1" }')
+read -r share device <<<"$shares"
 
 echo "Running the benchmark set..." >&2
-xvfb-run -a -s "-screen 0 1280x1024x24" "$bin" --own-share "$share" --memory-frames "$frames"
+xvfb-run -a -s "-screen 0 1280x1024x24" "$bin" --own-share "$share" --device-share "$device" \
+  --memory-frames "$frames"
