@@ -11,6 +11,7 @@
 
 #include "app/joint_angle_file.hpp"
 #include "app/scene_state.hpp"
+#include "tests/support/work_dir.hpp"
 
 using namespace tolvane;
 
@@ -109,31 +110,16 @@ class JointAngleFileTest : public ::testing::TestWithParam<FileCase> {
   protected:
     void SetUp() override {
         resetSceneState();
-        char tmpl[] = "/tmp/tolvane-anglefile-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        previous_ = getcwd(nullptr, 0);
-        ASSERT_EQ(chdir(dir_.c_str()), 0);
-    }
-    void TearDown() override {
-        if (previous_ != nullptr) {
-            EXPECT_EQ(chdir(previous_), 0);
-            std::free(previous_);
-        }
-        std::system(("rm -rf '" + dir_ + "'").c_str());
+        ASSERT_TRUE(workDir_.ok());
     }
 
-    std::string dir_;
-    char* previous_ = nullptr;
+    test::ScopedWorkDir workDir_{"tolvane-anglefile"};
 };
 
 TEST_P(JointAngleFileTest, StoresTheLeadingNumbersAndKeepsTheRest) {
     const FileCase& c = GetParam();
     if (c.fixture == Fixture::File) {
-        std::FILE* f = std::fopen("ri10vod.txt", "wb");
-        ASSERT_NE(f, nullptr);
-        std::fputs(c.content, f);
-        std::fclose(f);
+        ASSERT_TRUE(workDir_.writeFile("ri10vod.txt", c.content));
     } else if (c.fixture == Fixture::Directory) {
         ASSERT_EQ(mkdir("ri10vod.txt", 0755), 0);
     }
