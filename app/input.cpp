@@ -4,6 +4,8 @@
 
 #include <GL/glut.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "app/joint_angle_file.hpp"
@@ -49,6 +51,17 @@ struct DragState {
 };
 
 DragState drag;
+
+// The camera values have no limit of their own, but the view must stay defined: the look-at
+// works in single precision, so an eye much farther than 1.8e19 cm collapses the view to
+// nothing and one beyond the float range, or an infinite angle, makes it NaN. The distance
+// therefore stops at this many centimetres (far beyond anything the 800 cm view depth shows),
+// and an orbit step that would make an angle infinite is not taken.
+constexpr double kFarthestEye = 1e18;
+
+double finiteOr(double value, double previous) {
+    return std::isfinite(value) ? value : previous;
+}
 
 bool jog(unsigned char key) {
     for (const JogKey& j : jogKeys) {
@@ -181,14 +194,16 @@ void mouseMotion(int x, int y) {
         // Radians per pixel of motion.
         const double azimuthRate = drag.orbitCoarse ? 0.03 : 0.003;
         const double elevationRate = drag.orbitCoarse ? 0.04 : 0.004;
-        scene.cameraAzimuth -= dx * azimuthRate;
-        scene.cameraElevation += dy * elevationRate;
+        scene.cameraAzimuth = finiteOr(scene.cameraAzimuth - dx * azimuthRate, scene.cameraAzimuth);
+        scene.cameraElevation =
+            finiteOr(scene.cameraElevation + dy * elevationRate, scene.cameraElevation);
         drag.orbitLastX = x;
         drag.orbitLastY = y;
     }
     if (drag.zoomDragActive == 1) {
         // Centimetres per pixel; vertical motion leaves the distance alone.
-        scene.cameraDistance -= double(x - drag.zoomLastX) * 0.05;
+        const double distance = scene.cameraDistance - double(x - drag.zoomLastX) * 0.05;
+        scene.cameraDistance = std::clamp(distance, -kFarthestEye, kFarthestEye);
         drag.zoomLastX = x;
     }
 }

@@ -1,14 +1,209 @@
 // Arm 1's pose from the text file "ri10vod.txt": seven numbers in degrees (S1..W2) in the C
 // library's floating-point syntax, separated by any white space. The values are stored one after
-// another until the first token that is not a number; later joints keep their angles.
+// another until the first item that is not a finite number; later joints keep their angles.
+//
+// Each number is read as the C library's "%f" defines it: after white space, the input item is
+// the longest run of characters that is, or begins, a number; when that item is not a whole
+// number the read stops there. So "1.5e" or "0x" stop the read rather than leave a value, and
+// "7.5deg" gives 7.5 and then stops at "deg". The items are taken here character by character
+// rather than by fscanf, whose result for such unfinished items differs between C libraries.
 #include "app/joint_angle_file.hpp"
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 
 #include "app/scene_state.hpp"
 
 namespace tolvane {
+
+namespace {
+
+// Follows the characters of one number: [sign], then decimal digits with an optional point and
+// exponent, "0x" and hexadecimal digits with an optional point and binary exponent, "inf",
+// "infinity", or "nan" with an optional "(characters)"; letters in any case.
+class NumberScanner {
+  public:
+    // Takes c when the characters so far followed by c still begin a number.
+    bool take(int c) {
+        const bool digit = c >= '0' && c <= '9';
+        const bool hexDigit = digit || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+        const bool sign = c == '+' || c == '-';
+        const int lower = (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c;
+        switch (state_) {
+        case State::Start:
+            if (sign) {
+                return to(State::Sign);
+            }
+            [[fallthrough]];
+        case State::Sign:
+            if (c == '0') {
+                return to(State::Zero);
+            }
+            if (digit) {
+                return to(State::Int);
+            }
+            if (c == '.') {
+                return to(State::Dot);
+            }
+            if (lower == 'i' || lower == 'n') {
+                word_ = lower == 'i' ? "infinity" : "nan";
+                wordLength_ = 1;
+                return to(State::Word);
+            }
+            return false;
+        case State::Zero:
+            if (lower == 'x') {
+                return to(State::HexMark);
+            }
+            [[fallthrough]];
+        case State::Int:
+            if (digit) {
+                return to(State::Int);
+            }
+            if (c == '.') {
+                return to(State::Frac);
+            }
+            return lower == 'e' && to(State::ExpMark);
+        case State::Dot:
+            return digit && to(State::Frac);
+        case State::Frac:
+            if (digit) {
+                return to(State::Frac);
+            }
+            return lower == 'e' && to(State::ExpMark);
+        case State::ExpMark:
+            if (sign) {
+                return to(State::ExpSign);
+            }
+            return digit && to(State::Exp);
+        case State::ExpSign:
+        case State::Exp:
+            return digit && to(State::Exp);
+        case State::HexMark:
+            if (hexDigit) {
+                return to(State::HexInt);
+            }
+            return c == '.' && to(State::HexDot);
+        case State::HexInt:
+            if (hexDigit) {
+                return to(State::HexInt);
+            }
+            if (c == '.') {
+                return to(State::HexFrac);
+            }
+            return lower == 'p' && to(State::HexExpMark);
+        case State::HexDot:
+            return hexDigit && to(State::HexFrac);
+        case State::HexFrac:
+            if (hexDigit) {
+                return to(State::HexFrac);
+            }
+            return lower == 'p' && to(State::HexExpMark);
+        case State::HexExpMark:
+            if (sign) {
+                return to(State::HexExpSign);
+            }
+            return digit && to(State::HexExp);
+        case State::HexExpSign:
+        case State::HexExp:
+            return digit && to(State::HexExp);
+        case State::Word:
+            if (word_[wordLength_] != '\0' && lower == word_[wordLength_]) {
+                ++wordLength_;
+                return true;
+            }
+            return word_[0] == 'n' && wordLength_ == 3 && c == '(' && to(State::NanOpen);
+        case State::NanOpen:
+            if (std::isalnum(c) || c == '_') {
+                return true;
+            }
+            return c == ')' && to(State::NanClose);
+        case State::NanClose:
+            return false;
+        }
+        return false;
+    }
+
+    // Whether the characters taken so far are a whole number.
+    bool complete() const {
+        switch (state_) {
+        case State::Zero:
+        case State::Int:
+        case State::Frac:
+        case State::Exp:
+        case State::HexInt:
+        case State::HexFrac:
+        case State::HexExp:
+        case State::NanClose:
+            return true;
+        case State::Word: // "inf", "infinity" or "nan"
+            return wordLength_ == 3 || word_[wordLength_] == '\0';
+        default:
+            return false;
+        }
+    }
+
+  private:
+    enum class State {
+        Start,
+        Sign,
+        Zero,
+        Int,
+        Dot,
+        Frac,
+        ExpMark,
+        ExpSign,
+        Exp,
+        HexMark,
+        HexInt,
+        HexDot,
+        HexFrac,
+        HexExpMark,
+        HexExpSign,
+        HexExp,
+        Word,
+        NanOpen,
+        NanClose,
+    };
+
+    bool to(State next) {
+        state_ = next;
+        return true;
+    }
+
+    State state_ = State::Start;
+    const char* word_ = "";
+    int wordLength_ = 0;
+};
+
+// Reads the next number of `file` into `value`; false at the end of the file, at an item that
+// is not a whole number, and at a number that is not finite.
+bool readAngle(std::FILE* file, float& value) {
+    int c = std::fgetc(file);
+    while (c != EOF && std::isspace(c)) {
+        c = std::fgetc(file);
+    }
+    NumberScanner scanner;
+    std::string item;
+    while (c != EOF && scanner.take(c)) {
+        item += static_cast<char>(c);
+        c = std::fgetc(file);
+    }
+    if (c != EOF) {
+        std::ungetc(c, file);
+    }
+    if (!scanner.complete()) {
+        return false;
+    }
+    value = std::strtof(item.c_str(), nullptr);
+    // "nan", "inf" and numbers beyond the float range are not angles: stop as at a word.
+    return std::isfinite(value);
+}
+
+} // namespace
 
 void readJointAngleFile() {
     std::FILE* file = std::fopen("ri10vod.txt", "r");
@@ -22,11 +217,7 @@ void readJointAngleFile() {
     JointAngles angles = scene.arm1Angles;
     for (int joint = 0; joint < 7; ++joint) {
         float value = 0;
-        if (std::fscanf(file, "%f", &value) != 1) {
-            break;
-        }
-        // "nan", "inf" and numbers beyond the float range are not angles: stop as at a word.
-        if (!std::isfinite(value)) {
+        if (!readAngle(file, value)) {
             break;
         }
         angles[joint] = value;

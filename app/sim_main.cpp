@@ -1,13 +1,70 @@
 // Demonstration viewer with two simulated styluses: before the viewer starts, "Default PHANToM"
 // and "PHANToM2" are attached and move along fixed smooth paths inside their workspaces,
 // pressing their buttons now and then. Everything else is the ordinary viewer.
-#include <cmath>
+//
+// Options for long and checked runs (removed before GLUT sees the command line):
+//   --track        continuous tracking is on from the start, as if chosen from the menu
+//   --frames N     after N frames the viewer quits through its exit path, as the Quit entry does
+//   --seconds S    the same after S seconds
+// On quitting this way it reports the frames drawn on standard error.
+#include <GL/glut.h>
 
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "app/scene_state.hpp"
 #include "app/viewer.hpp"
 #include "haptics/device_api/simulation.hpp"
 #include "haptics/haptic_session.hpp"
 
 namespace {
+
+long frameLimit = -1;       // quit after this many frames; -1: no limit
+double secondsLimit = -1.0; // quit after this many seconds; negative: no limit
+long framesDrawn = -1;      // stylus 1 moves once per frame, and once at start-up
+bool quitting = false;
+
+// Runs from the GLUT main loop, outside any frame.
+void quitViewer(int) {
+    std::fprintf(stderr, "tolvane-sim: %ld frames\n", framesDrawn);
+    tolvane::exitViewer();
+}
+
+// Counts the frames through stylus 1's script and asks to quit once a limit is reached.
+void countFrame(double seconds) {
+    ++framesDrawn;
+    const bool done = (frameLimit >= 0 && framesDrawn >= frameLimit) ||
+                      (secondsLimit >= 0 && seconds >= secondsLimit);
+    if (done && !quitting) {
+        quitting = true;
+        glutTimerFunc(0, quitViewer, 0);
+    }
+}
+
+// Takes the options above out of argv; false on a malformed one.
+bool takeOptions(int& argc, char** argv) {
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        const bool hasValue = i + 1 < argc;
+        if (std::strcmp(argv[i], "--track") == 0) {
+            tolvane::scene.continuousTracking = 1;
+        } else if (std::strcmp(argv[i], "--frames") == 0 && hasValue) {
+            frameLimit = std::strtol(argv[++i], nullptr, 10);
+        } else if (std::strcmp(argv[i], "--seconds") == 0 && hasValue) {
+            secondsLimit = std::strtod(argv[++i], nullptr);
+        } else if (std::strcmp(argv[i], "--frames") == 0 ||
+                   std::strcmp(argv[i], "--seconds") == 0) {
+            return false; // the value is missing
+        } else {
+            argv[kept++] = argv[i];
+        }
+    }
+    argc = kept;
+    argv[argc] = nullptr;
+    return true;
+}
 
 // A rotation by `angle` radians about the unit axis (ax, ay, az), OpenGL element order.
 void axisRotation(double angle, double ax, double ay, double az, double m[16]) {
@@ -34,6 +91,7 @@ bool inWindow(double t, double period, double from, double to) {
 // Stylus 1: a slow Lissajous loop around the workspace centre (mm), a gentle wrist roll, and
 // button 1 held for two seconds of every six.
 void stylus1(double t, tolvane::devsim::StylusPose& pose) {
+    countFrame(t);
     pose.position[0] = 60.0 * std::sin(0.5 * t);
     pose.position[1] = 40.0 * std::sin(0.7 * t + 0.5);
     pose.position[2] = 50.0 * std::sin(0.3 * t + 1.0);
@@ -56,6 +114,10 @@ void stylus2(double t, tolvane::devsim::StylusPose& pose) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (!takeOptions(argc, argv)) {
+        std::fprintf(stderr, "usage: tolvane-sim [--track] [--frames N] [--seconds S]\n");
+        return 2;
+    }
     tolvane::devsim::attachDevice(tolvane::kDevice1Name);
     tolvane::devsim::attachDevice(tolvane::kDevice2Name);
     tolvane::devsim::setStylusScript(tolvane::kDevice1Name, stylus1);

@@ -9,6 +9,7 @@
 #include "kinematics/euler.hpp"
 #include "kinematics/forward_kinematics.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tolvane {
@@ -53,9 +54,12 @@ void fromHandOrientation(Matrix4f& goal, Vec4f& x, const float h[3]) {
 
 // Hand goal and approach/roll directions from a stylus rotation (16 doubles, row-major).
 void fromStylus(Matrix4f& goal, Vec4f& x, Vec4f& z, const double rotation[16]) {
+    // The elements of a rotation lie in [-1, 1]. A reading beyond that is no rotation, and taken
+    // as it is it would overflow the float directions below into infinities and NaN angles, so
+    // each element is limited to that range; any rotation passes unchanged.
     Matrix4f d;
     for (int i = 0; i < 16; ++i) {
-        d[i] = static_cast<float>(rotation[i]);
+        d[i] = static_cast<float>(std::clamp(rotation[i], -1.0, 1.0));
     }
     // D = Rx(ex) Ry(ey) Rz(ez); the goal is a scaled re-composition of these stylus angles.
     const EulerAngles e = eulerFromMatrix(d, kEulerXYZr);

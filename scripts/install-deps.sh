@@ -12,7 +12,7 @@ packages=(
 for group in "$@"; do
   case "$group" in
     bench) packages+=(libbenchmark-dev liborocos-kdl-dev libeigen3-dev valgrind) ;;
-    fuzz) packages+=(clang libclang-rt-dev) ;;
+    fuzz) packages+=(clang libclang-rt-14-dev) ;; # libclang-rt-14-dev has the libFuzzer runtime
     valgrind) packages+=(valgrind) ;;
     *) echo "install-deps: unknown group '$group'" >&2; exit 2 ;;
   esac

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds with warnings as errors and runs the whole test suite on a
-# virtual X display that it starts itself: first under AddressSanitizer and
-# UndefinedBehaviorSanitizer, then the normal build. Ends with CTest's summary.
+# virtual X display that it starts itself: first a short run of each fuzz target, then the suite
+# under AddressSanitizer and UndefinedBehaviorSanitizer, then the normal build. Ends with CTest's
+# summary.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -12,6 +13,9 @@ run_suite() { # BUILD-DIR [ctest options...]
   xvfb-run -a -s "-screen 0 2400x1200x24" \
     ctest --test-dir "$dir" --output-on-failure -j "$jobs" "$@"
 }
+
+echo "== Fuzzing (30 s for each target) =="
+bash scripts/fuzz.sh 30
 
 echo "== Sanitizer build (AddressSanitizer, UndefinedBehaviorSanitizer) =="
 bash scripts/build.sh build/asan Debug -DTOLVANE_WERROR=ON -DTOLVANE_SANITIZE=ON

@@ -11,6 +11,7 @@
 #include "app/scene_state.hpp"
 #include "kinematics/ccd_solver.hpp"
 #include "kinematics/forward_kinematics.hpp"
+#include "tests/support/work_dir.hpp"
 
 using namespace tolvane;
 
@@ -146,21 +147,12 @@ TEST_F(InputTest, DotRequestsTheTransformPrintoutOnly) {
 }
 
 TEST_F(InputTest, GReadsTheAngleFileOfTheWorkingDirectory) {
-    char dir[] = "/tmp/tolvane-input-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    char* previous = getcwd(nullptr, 0);
-    ASSERT_EQ(chdir(dir), 0);
-    std::FILE* f = std::fopen("ri10vod.txt", "w");
-    ASSERT_NE(f, nullptr);
-    std::fputs("5 -6\n", f);
-    std::fclose(f);
+    const test::ScopedWorkDir dir("tolvane-input");
+    ASSERT_TRUE(dir.ok());
+    ASSERT_TRUE(dir.writeFile("ri10vod.txt", "5 -6\n"));
 
     keyboard('g', 0, 0);
 
-    std::remove("ri10vod.txt");
-    ASSERT_EQ(chdir(previous), 0);
-    std::free(previous);
-    rmdir(dir);
     EXPECT_EQ(scene.arm1Angles[S1], 5.0f);
     EXPECT_EQ(scene.arm1Angles[S2], -6.0f);
     expectAllZero(scene.arm2Angles, "arm 2");

@@ -11,6 +11,7 @@
 
 #include "app/joint_angle_file.hpp"
 #include "app/scene_state.hpp"
+#include "tests/support/work_dir.hpp"
 
 using namespace tolvane;
 
@@ -71,6 +72,28 @@ const FileCase kCases[] = {
      "0x1p4 7.5deg 9",
      {16, 7.5f, 3, 4, 5, 6, 7},
      ""},
+    // An item that begins a number but does not finish one stops the read; the characters read
+    // so far are not taken as the number they begin with.
+    {"an exponent without digits", Fixture::File, "10 1.5e 30\n", {10, 2, 3, 4, 5, 6, 7}, ""},
+    {"an exponent sign without digits",
+     Fixture::File,
+     "10 20 1e+ 5\n",
+     {10, 20, 3, 4, 5, 6, 7},
+     ""},
+    {"hexadecimal without digits", Fixture::File, "10 0x 5\n", {10, 2, 3, 4, 5, 6, 7}, ""},
+    {"a binary exponent without digits", Fixture::File, "0x2p 5\n", {1, 2, 3, 4, 5, 6, 7}, ""},
+    {"an exponent followed by a sign",
+     Fixture::File,
+     "-1.5e1 +2.25 9E=1 .0\n",
+     {-15, 2.25f, 3, 4, 5, 6, 7},
+     ""},
+    {"a number followed by a signed number",
+     Fixture::File,
+     "8-9 10\n",
+     {8, -9, 10, 4, 5, 6, 7},
+     ""},
+    {"unfinished infinity and nan", Fixture::File, "5 infinit 6\n", {5, 2, 3, 4, 5, 6, 7}, ""},
+    {"nan with characters", Fixture::File, "5 nan(x1_) 6\n", {5, 2, 3, 4, 5, 6, 7}, ""},
     {"nan stops the read", Fixture::File, "10 nan 30\n", {10, 2, 3, 4, 5, 6, 7}, ""},
     {"inf stops the read", Fixture::File, "10 20 inf 40\n", {10, 20, 3, 4, 5, 6, 7}, ""},
     {"negative infinity first", Fixture::File, "-infinity 1 2\n", {1, 2, 3, 4, 5, 6, 7}, ""},
@@ -87,31 +110,16 @@ class JointAngleFileTest : public ::testing::TestWithParam<FileCase> {
   protected:
     void SetUp() override {
         resetSceneState();
-        char tmpl[] = "/tmp/tolvane-anglefile-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        previous_ = getcwd(nullptr, 0);
-        ASSERT_EQ(chdir(dir_.c_str()), 0);
-    }
-    void TearDown() override {
-        if (previous_ != nullptr) {
-            EXPECT_EQ(chdir(previous_), 0);
-            std::free(previous_);
-        }
-        std::system(("rm -rf '" + dir_ + "'").c_str());
+        ASSERT_TRUE(workDir_.ok());
     }
 
-    std::string dir_;
-    char* previous_ = nullptr;
+    test::ScopedWorkDir workDir_{"tolvane-anglefile"};
 };
 
 TEST_P(JointAngleFileTest, StoresTheLeadingNumbersAndKeepsTheRest) {
     const FileCase& c = GetParam();
     if (c.fixture == Fixture::File) {
-        std::FILE* f = std::fopen("ri10vod.txt", "wb");
-        ASSERT_NE(f, nullptr);
-        std::fputs(c.content, f);
-        std::fclose(f);
+        ASSERT_TRUE(workDir_.writeFile("ri10vod.txt", c.content));
     } else if (c.fixture == Fixture::Directory) {
         ASSERT_EQ(mkdir("ri10vod.txt", 0755), 0);
     }

@@ -12,6 +12,7 @@
 #include "app/scene_state.hpp"
 #include "kinematics/ccd_solver.hpp"
 #include "tests/support/gl_window.hpp"
+#include "tests/support/work_dir.hpp"
 
 using namespace tolvane;
 
@@ -211,21 +212,12 @@ TEST_F(MenuTest, PrintMatricesRequestsTheTransformPrintout) {
 }
 
 TEST_F(MenuTest, ReadAnglesLoadsTheFileOfTheWorkingDirectory) {
-    char dir[] = "/tmp/tolvane-menu-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    char* previous = getcwd(nullptr, 0);
-    ASSERT_EQ(chdir(dir), 0);
-    std::FILE* f = std::fopen("ri10vod.txt", "w");
-    ASSERT_NE(f, nullptr);
-    std::fputs("0 30 0 60 0 45 0\n", f);
-    std::fclose(f);
+    const test::ScopedWorkDir dir("tolvane-menu");
+    ASSERT_TRUE(dir.ok());
+    ASSERT_TRUE(dir.writeFile("ri10vod.txt", "0 30 0 60 0 45 0\n"));
 
     menuSelect(117);
 
-    std::remove("ri10vod.txt");
-    ASSERT_EQ(chdir(previous), 0);
-    std::free(previous);
-    rmdir(dir);
     const float want[7] = {0, 30, 0, 60, 0, 45, 0};
     for (int j = 0; j < 7; ++j) {
         EXPECT_EQ(scene.arm1Angles[j], want[j]) << j;

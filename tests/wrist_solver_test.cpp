@@ -265,5 +265,53 @@ TEST_F(WristSolverTest, StylusRotationOfArmTwoAimsAlongItsMinusZ) {
     }
 }
 
+// Readings that are no rotation at all (a faulty device, or elements beyond the float range):
+// the hand still gets finite angles, a finite goal and a finite direction tip, and a reading
+// whose elements are only too large turns the hand as its elements limited to [-1, 1] would.
+TEST_F(WristSolverTest, StylusReadingsBeyondTheRotationRangeLeaveAFiniteHand) {
+    struct Reading {
+        const char* name;
+        double scale; // elements: scale x a fixed pattern of -1, 0 and 1
+    };
+    const Reading readings[] = {
+        {"beyond the float range", 1e300},
+        {"at the float limit", 3e38},
+        {"large", 1e30},
+        {"a little too large", 2},
+        {"negative", -5},
+    };
+    for (const Reading& r : readings) {
+        SCOPED_TRACE(r.name);
+        scene.hapticsActive = 1;
+        for (int i = 0; i < 16; ++i) {
+            scene.device1Rotation[i] = r.scale * double(i % 3 - 1);
+        }
+        solveFrom(20, 40, -30, 70);
+        for (int j = E2; j <= W2; ++j) {
+            EXPECT_TRUE(std::isfinite(scene.arm1Angles[j])) << "joint " << j;
+        }
+        EXPECT_TRUE(std::isfinite(scene.handDirectionTip.x));
+        EXPECT_TRUE(std::isfinite(scene.handDirectionTip.y));
+        EXPECT_TRUE(std::isfinite(scene.handDirectionTip.z));
+        for (int i = 0; i < 16; ++i) {
+            EXPECT_TRUE(std::isfinite(kinematics.arm1HandGoal[i])) << "goal " << i;
+        }
+        const JointAngles tooLarge = scene.arm1Angles;
+        const Vec4f tooLargeTip = scene.handDirectionTip;
+
+        const double sign = r.scale < 0 ? -1.0 : 1.0;
+        for (int i = 0; i < 16; ++i) {
+            scene.device1Rotation[i] = sign * double(i % 3 - 1);
+        }
+        solveFrom(20, 40, -30, 70);
+        for (int j = E2; j <= W2; ++j) {
+            EXPECT_EQ(tooLarge[j], scene.arm1Angles[j]) << "joint " << j;
+        }
+        EXPECT_EQ(tooLargeTip.x, scene.handDirectionTip.x);
+        EXPECT_EQ(tooLargeTip.y, scene.handDirectionTip.y);
+        EXPECT_EQ(tooLargeTip.z, scene.handDirectionTip.z);
+    }
+}
+
 } // namespace
 } // namespace tolvane
