@@ -8,6 +8,7 @@
 
 #include "haptics/haptic_frame.hpp"
 #include "tests/support/gl_window.hpp"
+#include "tests/support/haptic_scene_test.hpp"
 #include "tests/support/haptic_sim.hpp"
 
 using namespace tolvane;
@@ -18,16 +19,11 @@ std::string n(unsigned long v) {
     return std::to_string(v);
 }
 
-class HapticFrameTest : public test::SceneTest {
+class HapticFrameTest : public test::HapticSceneTest {
   protected:
-    void SetUp() override {
-        test::SceneTest::SetUp();
-        test::resetHaptics();
-    }
     void TearDown() override {
-        setMessagePresenter(nullptr);
-        devsim::resetSimulation();
         glDepthFunc(GL_LESS);
+        test::HapticSceneTest::TearDown();
     }
 };
 

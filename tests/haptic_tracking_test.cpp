@@ -7,24 +7,14 @@
 #include "app/frame_loop.hpp"
 #include "kinematics/forward_kinematics.hpp"
 #include "tests/support/gl_window.hpp"
+#include "tests/support/haptic_scene_test.hpp"
 #include "tests/support/haptic_sim.hpp"
 
 using namespace tolvane;
 
 namespace {
 
-class HapticTrackingTest : public test::SceneTest {
-  protected:
-    void SetUp() override {
-        test::SceneTest::SetUp();
-        test::resetHaptics();
-    }
-    void TearDown() override {
-        setMessagePresenter(nullptr);
-        devsim::resetSimulation();
-        resetHapticSession();
-    }
-};
+class HapticTrackingTest : public test::HapticSceneTest {};
 
 void expectTarget(const Vec3f& t, float x, float y, float z) {
     EXPECT_FLOAT_EQ(t.x, x);

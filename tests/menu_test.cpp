@@ -54,7 +54,10 @@ class MenuTest : public test::SceneTest {
         hooks.pause = noPause;
         setSolverHooks(hooks);
     }
-    void TearDown() override { setSolverHooks({}); }
+    void TearDown() override {
+        setSolverHooks({});
+        test::SceneTest::TearDown();
+    }
 };
 
 TEST_F(MenuTest, BuildsTheSubMenusFirstThenTheMainMenuOnTheMiddleButton) {

@@ -9,23 +9,15 @@
 
 #include "haptics/workspace_fit.hpp"
 #include "tests/support/gl_window.hpp"
+#include "tests/support/haptic_scene_test.hpp"
 #include "tests/support/haptic_sim.hpp"
 
 using namespace tolvane;
 
 namespace {
 
-class WorkspaceFitTest : public test::SceneTest {
+class WorkspaceFitTest : public test::HapticSceneTest {
   protected:
-    void SetUp() override {
-        test::SceneTest::SetUp();
-        test::resetHaptics();
-    }
-    void TearDown() override {
-        setMessagePresenter(nullptr);
-        devsim::resetSimulation();
-    }
-
     static std::vector<double> touchWorkspace(HlContext context) {
         std::vector<double> m(16);
         EXPECT_TRUE(devsim::touchWorkspaceMatrix(context, m.data()));
