@@ -76,27 +76,26 @@ void drawArm(int arm) {
     glPopMatrix();
 }
 
+void applyChainLink(int link, const JointAngles& angles, const float linkLengths[4]) {
+    glRotatef(angles[2 * link], 0, 0, 1);
+    glTranslatef(0, 0, linkLengths[link]);
+    if (link < 3) {
+        glRotatef(angles[2 * link + 1], 0, 1, 0);
+    }
+}
+
 void drawWorldAxes() {
     const JointAngles& a = scene.arm1Angles;
     const float* L = scene.linkLengths;
 
     drawAxisTriad(30);
     glPushMatrix();
-    glRotatef(a[S1], 0, 0, 1);
-    glTranslatef(0, 0, L[0]);
-    glRotatef(a[S2], 0, 1, 0);
-    drawAxisTriad(15); // shoulder frame
-    glRotatef(a[S3], 0, 0, 1);
-    glTranslatef(0, 0, L[1]);
-    glRotatef(a[E1], 0, 1, 0);
-    drawAxisTriad(10); // elbow frame
-    glRotatef(a[E2], 0, 0, 1);
-    glTranslatef(0, 0, L[2]);
-    glRotatef(a[W1], 0, 1, 0);
-    drawAxisTriad(10); // wrist frame
-    glRotatef(a[W2], 0, 0, 1);
-    glTranslatef(0, 0, L[3]);
-    drawAxisTriad(5); // end-point frame
+    // Shoulder, elbow, wrist and end-point frames.
+    const float triadLengths[4] = {15, 10, 10, 5};
+    for (int link = 0; link < 4; ++link) {
+        applyChainLink(link, a, L);
+        drawAxisTriad(triadLengths[link]);
+    }
     drawSphere(1);
     glPopMatrix();
 }

@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "app/scene_state.hpp"
+#include "render/arm_model.hpp"
 #include "render/primitives.hpp"
 
 namespace tolvane {
@@ -142,21 +143,11 @@ void printGlTransforms(Matrix4f& endPointFrame, Matrix4f& wristFrame, Matrix4f& 
     GLfloat saved[16];
     glGetFloatv(GL_MODELVIEW_MATRIX, saved);
     glLoadIdentity();
-    glRotatef(a[S1], 0, 0, 1);
-    glTranslatef(0, 0, L[0]);
-    glRotatef(a[S2], 0, 1, 0);
-    readModelview(upperArmFrame);
-    glRotatef(a[S3], 0, 0, 1);
-    glTranslatef(0, 0, L[1]);
-    glRotatef(a[E1], 0, 1, 0);
-    readModelview(lowerArmFrame);
-    glRotatef(a[E2], 0, 0, 1);
-    glTranslatef(0, 0, L[2]);
-    glRotatef(a[W1], 0, 1, 0);
-    readModelview(wristFrame);
-    glRotatef(a[W2], 0, 0, 1);
-    glTranslatef(0, 0, L[3]);
-    readModelview(endPointFrame);
+    Matrix4f* const frames[4] = {&upperArmFrame, &lowerArmFrame, &wristFrame, &endPointFrame};
+    for (int link = 0; link < 4; ++link) {
+        applyChainLink(link, a, L);
+        readModelview(*frames[link]);
+    }
     glMatrixMode(GL_MODELVIEW);
     glLoadMatrixf(saved);
 

@@ -225,26 +225,12 @@ TEST_F(OverlaysTest, MarkersAndChainFramesLeaveMatrixAndMaterialAsFound) {
     scene.device1Button1Down = 1;
     scene.hapticsActive = 1;
     loadRowMajor(scene.viewMatrix);
-    float before[16];
-    test::readGlMatrix(GL_MODELVIEW_MATRIX, before);
-    GLint depthBefore = 0;
-    glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depthBefore);
+    const test::ModelviewSnapshot before;
     for (void (*draw)() : {drawMarkers, drawCcdFrames}) {
         draw();
-        float after[16];
-        test::readGlMatrix(GL_MODELVIEW_MATRIX, after);
-        for (int i = 0; i < 16; ++i) {
-            EXPECT_EQ(after[i], before[i]) << "element " << i;
-        }
-        GLint depthAfter = 0;
-        glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depthAfter);
-        EXPECT_EQ(depthAfter, depthBefore);
+        before.expectUnchanged();
         EXPECT_FALSE(glIsEnabled(GL_COLOR_MATERIAL));
-        GLfloat diffuse[4];
-        glGetMaterialfv(GL_FRONT, GL_DIFFUSE, diffuse);
-        EXPECT_FLOAT_EQ(diffuse[0], 1);
-        EXPECT_FLOAT_EQ(diffuse[1], 1);
-        EXPECT_FLOAT_EQ(diffuse[2], 1);
+        test::expectFrontDiffuse(1, 1, 1);
         EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
     }
 }

@@ -127,10 +127,7 @@ TEST_F(PrimitivesTest, LeaveMatrixMaterialColourMaterialAndLineWidthAsTheFrameEx
             glLoadIdentity();
             glTranslatef(3, -4, 5);
             glRotatef(30, 1, 2, 3);
-            float before[16];
-            test::readGlMatrix(GL_MODELVIEW_MATRIX, before);
-            GLint depthBefore = 0;
-            glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depthBefore);
+            const test::ModelviewSnapshot before;
             glDisable(GL_COLOR_MATERIAL);
             setFrontDiffuse(0.3f, 0.2f, 0.1f);
             glLineWidth(2);
@@ -142,25 +139,12 @@ TEST_F(PrimitivesTest, LeaveMatrixMaterialColourMaterialAndLineWidthAsTheFrameEx
 
             c.draw();
 
-            float after[16];
-            test::readGlMatrix(GL_MODELVIEW_MATRIX, after);
-            for (int i = 0; i < 16; ++i) {
-                EXPECT_EQ(after[i], before[i]) << "modelview element " << i;
-            }
-            GLint depthAfter = 0;
-            glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depthAfter);
-            EXPECT_EQ(depthAfter, depthBefore);
+            before.expectUnchanged();
             EXPECT_FALSE(glIsEnabled(GL_COLOR_MATERIAL));
-            GLfloat diffuse[4];
-            glGetMaterialfv(GL_FRONT, GL_DIFFUSE, diffuse);
             if (c.colours) {
-                EXPECT_FLOAT_EQ(diffuse[0], 1);
-                EXPECT_FLOAT_EQ(diffuse[1], 1);
-                EXPECT_FLOAT_EQ(diffuse[2], 1);
+                test::expectFrontDiffuse(1, 1, 1);
             } else {
-                EXPECT_FLOAT_EQ(diffuse[0], 0.3f);
-                EXPECT_FLOAT_EQ(diffuse[1], 0.2f);
-                EXPECT_FLOAT_EQ(diffuse[2], 0.1f);
+                test::expectFrontDiffuse(0.3f, 0.2f, 0.1f);
             }
             GLfloat width = 0;
             glGetFloatv(GL_LINE_WIDTH, &width);

@@ -14,6 +14,38 @@
 
 namespace tolvane::test {
 
+// The modelview matrix and stack depth at construction, to check that a routine left them alone.
+class ModelviewSnapshot {
+  public:
+    ModelviewSnapshot() {
+        glGetFloatv(GL_MODELVIEW_MATRIX, matrix_);
+        glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depth_);
+    }
+    void expectUnchanged() const {
+        float now[16];
+        glGetFloatv(GL_MODELVIEW_MATRIX, now);
+        for (int i = 0; i < 16; ++i) {
+            EXPECT_EQ(now[i], matrix_[i]) << "modelview element " << i;
+        }
+        GLint depth = 0;
+        glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depth);
+        EXPECT_EQ(depth, depth_);
+    }
+
+  private:
+    float matrix_[16];
+    GLint depth_ = 0;
+};
+
+// Expects the front diffuse material to be (r, g, b).
+inline void expectFrontDiffuse(float r, float g, float b) {
+    GLfloat diffuse[4];
+    glGetMaterialfv(GL_FRONT, GL_DIFFUSE, diffuse);
+    EXPECT_FLOAT_EQ(diffuse[0], r);
+    EXPECT_FLOAT_EQ(diffuse[1], g);
+    EXPECT_FLOAT_EQ(diffuse[2], b);
+}
+
 // One feedback vertex: position in the captured frame (cm) and its RGBA colour.
 struct FbVertex {
     float x, y, z, r, g, b, a;
