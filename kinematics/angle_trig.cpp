@@ -32,6 +32,30 @@ bool roundsSurely(double v, double bound, float& f) {
     return lowBits == highBits;
 }
 
+// Two doubles side by side: a cosine and a sine are formed together, in one vector register
+// where the machine has them (the compiler splits them into scalars elsewhere).
+using Pair = double __attribute__((vector_size(16)));
+using FloatPair = float __attribute__((vector_size(8)));
+using PairBits = std::int64_t __attribute__((vector_size(16)));
+
+Pair magnitude(Pair v) {
+    const PairBits noSign = {INT64_MAX, INT64_MAX};
+    return reinterpret_cast<Pair>(reinterpret_cast<PairBits>(v) & noSign);
+}
+
+// roundsSurely for both halves at once: bit i of the result is set when half i rounds surely,
+// and f[i] then holds its float.
+int roundsSurely(Pair v, Pair bound, float f[2]) {
+    const FloatPair low = __builtin_convertvector(v - bound, FloatPair);
+    const FloatPair high = __builtin_convertvector(v + bound, FloatPair);
+    std::uint32_t lowBits[2], highBits[2];
+    std::memcpy(lowBits, &low, sizeof lowBits);
+    std::memcpy(highBits, &high, sizeof highBits);
+    f[0] = low[0];
+    f[1] = low[1];
+    return (lowBits[0] == highBits[0] ? 1 : 0) | (lowBits[1] == highBits[1] ? 2 : 0);
+}
+
 // cos and sin of the table points k / 64 (exact in double) for k = 0 .. kLastPoint, which cover
 // radian angles up to pi and a little beyond, and of the degree angles +-90 and +-180, which the
 // arm often holds and which lie too close to zeros of cos or sin for the table route to decide.
@@ -60,106 +84,80 @@ const CosSinTable& cosSinTable() {
     return table;
 }
 
-// float cos t and sin t for |t| <= kLastPoint / 64 (false elsewhere or when not surely rounded):
-// with p = k / 64 the nearest table point to |t| and h = |t| - p (exact, |h| <= 1/128),
-// cos t = cos p cos h - sin p sin h and |sin t| = sin p cos h + cos p sin h, the series of cos h
-// and sin h ending far below a double's precision after h^6 and h^5. The bounds follow the sizes
-// of the two products, so that a result near a zero of cos or sin, formed by cancellation, is
-// left to the library.
-bool tableCosSin(double t, float& c, float& s) {
-    const double at = std::fabs(t);
-    if (!(at <= (kLastPoint + 0.5) / 64)) {
-        return false;
-    }
-    const int k = static_cast<int>(at * 64.0 + 0.5);
-    const double h = at - k * (1.0 / 64), h2 = h * h;
-    const double cosH = 1.0 - h2 * (0.5 - h2 * (1.0 / 24 - h2 * (1.0 / 720)));
-    const double sinH = h - (h * h2) * (1.0 / 6 - h2 * (1.0 / 120));
+constexpr double kRound = 0x1.8p52; // adding it rounds a value below 2^51 to a whole number
+
+// float cos t and sin t of two angles t side by side, for |t| <= kLastPoint / 64 (elsewhere the
+// angle is not decided): with p = k / 64 the nearest table point to |t| and h = |t| - p (exact,
+// |h| <= 1/128), cos t = cos p cos h - sin p sin h and |sin t| = sin p cos h + cos p sin h, the
+// series of cos h and sin h ending far below a double's precision after h^6 and h^5. The bounds
+// follow the sizes of the two products, so that a result near a zero of cos or sin, formed by
+// cancellation, is left to the library. Returns the angles decided: bit i for angle i, whose
+// cosine and sine are then in c[i] and s[i]. The sign of sin t is that of t, zeros included.
+int tableCosSin(Pair t, float c[2], float s[2]) {
+    const Pair at = magnitude(t);
+    constexpr double kLimit = (kLastPoint + 0.5) / 64;
+    const int inRange = (at[0] <= kLimit ? 1 : 0) | (at[1] <= kLimit ? 2 : 0);
+    const Pair scaled =
+        (inRange == 3 ? at : Pair{at[0] <= kLimit ? at[0] : 0.0, at[1] <= kLimit ? at[1] : 0.0}) *
+        64.0;
+    const Pair shifted = scaled + kRound; // scaled is exact, and shifted - kRound whole
+    std::uint64_t shiftedBits[2];
+    std::memcpy(shiftedBits, &shifted, sizeof shiftedBits);
+    const int k0 = static_cast<int>(shiftedBits[0] & 0xff),
+              k1 = static_cast<int>(shiftedBits[1] & 0xff);
+    const Pair h = (scaled - (shifted - kRound)) * (1.0 / 64), h2 = h * h;
+    const Pair cosH = 1.0 - h2 * (0.5 - h2 * (1.0 / 24 - h2 * (1.0 / 720)));
+    const Pair sinH = h - (h * h2) * (1.0 / 6 - h2 * (1.0 / 120));
     const CosSinTable& table = cosSinTable();
-    const double cc = table.cos[k] * cosH, ss = table.sin[k] * sinH;
-    const double sc = table.sin[k] * cosH, cs = table.cos[k] * sinH;
-    float rs;
-    if (!roundsSurely(cc - ss, (std::fabs(cc) + std::fabs(ss)) * kTrust, c) ||
-        !roundsSurely(sc + cs, (std::fabs(sc) + std::fabs(cs)) * kTrust, rs)) {
-        return false;
-    }
-    s = t < 0.0 ? -rs : rs;
-    return true;
+    const Pair cosP = {table.cos[k0], table.cos[k1]}, sinP = {table.sin[k0], table.sin[k1]};
+    const Pair cc = cosP * cosH, ss = sinP * sinH, sc = sinP * cosH, cs = cosP * sinH;
+    float rs[2];
+    const int decided = inRange &
+                        roundsSurely(cc - ss, (magnitude(cc) + magnitude(ss)) * kTrust, c) &
+                        roundsSurely(sc + cs, (magnitude(sc) + magnitude(cs)) * kTrust, rs);
+    s[0] = std::signbit(t[0]) ? -rs[0] : rs[0];
+    s[1] = std::signbit(t[1]) ? -rs[1] : rs[1];
+    return decided;
 }
 
-// atan(i / 64) for i = 0 .. 64, as the library gives them.
-constexpr double kAtanTable[65] = {
-    0x0.0p+0,
-    0x1.fff555bbb729bp-7,
-    0x1.ffd55bba97625p-6,
-    0x1.7fb818430da2ap-5,
-    0x1.ff55bb72cfdeap-5,
-    0x1.3f59f0e7c559dp-4,
-    0x1.7ee182602f10fp-4,
-    0x1.be39ebe6f07c3p-4,
-    0x1.fd5ba9aac2f6ep-4,
-    0x1.1e1fafb043727p-3,
-    0x1.3d6eee8c6626cp-3,
-    0x1.5c9811e3ec26ap-3,
-    0x1.7b97b4bce5b02p-3,
-    0x1.9a6a8e96c8626p-3,
-    0x1.b90d7529260a2p-3,
-    0x1.d77d5df205736p-3,
-    0x1.f5b75f92c80ddp-3,
-    0x1.09dc597d86362p-2,
-    0x1.18bf5a30bf178p-2,
-    0x1.278372057ef46p-2,
-    0x1.362773707ebccp-2,
-    0x1.44aa436c2af0ap-2,
-    0x1.530ad9951cd4ap-2,
-    0x1.614840309cfe2p-2,
-    0x1.6f61941e4def1p-2,
-    0x1.7d5604b63b3f7p-2,
-    0x1.8b24d394a1b25p-2,
-    0x1.98cd5454d6b18p-2,
-    0x1.a64eec3cc23fdp-2,
-    0x1.b3a911da65c6cp-2,
-    0x1.c0db4c94ec9f0p-2,
-    0x1.cde53432c1351p-2,
-    0x1.dac670561bb4fp-2,
-    0x1.e77eb7f175a34p-2,
-    0x1.f40dd0b541418p-2,
-    0x1.0039c73c1a40cp-1,
-    0x1.0657e94db30d0p-1,
-    0x1.0c6145b5b43dap-1,
-    0x1.1255d9bfbd2a9p-1,
-    0x1.1835a88be7c13p-1,
-    0x1.1e00babdefeb4p-1,
-    0x1.23b71e2cc9e6ap-1,
-    0x1.2958e59308e31p-1,
-    0x1.2ee628406cbcap-1,
-    0x1.345f01cce37bbp-1,
-    0x1.39c391cd4171ap-1,
-    0x1.3f13fb89e96f4p-1,
-    0x1.445065b795b56p-1,
-    0x1.4978fa3269ee1p-1,
-    0x1.4e8de5bb6ec04p-1,
-    0x1.538f57b89061fp-1,
-    0x1.587d81f732fbbp-1,
-    0x1.5d58987169b18p-1,
-    0x1.6220d115d7b8ep-1,
-    0x1.66d663923e087p-1,
-    0x1.6b798920b3d99p-1,
-    0x1.700a7c5784634p-1,
-    0x1.748978fba8e0fp-1,
-    0x1.78f6bbd5d315ep-1,
-    0x1.7d528289fa093p-1,
-    0x1.819d0b7158a4dp-1,
-    0x1.85d69576cc2c5p-1,
-    0x1.89ff5ff57f1f8p-1,
-    0x1.8e17aa99cc05ep-1,
-    0x1.921fb54442d18p-1,
+// atan about the grid points c = i / 256, i = 0 .. 256: t[i][0] = atan(c) as the library gives it
+// and t[i][n] = T_n / 256^n for n = 1 .. 5, where T_n = (-1)^(n-1) sin^n(theta) sin(n theta) / n
+// (cot theta = c) are the Taylor coefficients of atan at c. Scaled by 256^n they take the offset
+// from the grid point in grid steps, k - i, which the reduction forms exactly.
+constexpr int kAtanSteps = 256;
+struct AtanTable {
+    double t[kAtanSteps + 1][6];
+    AtanTable() {
+        for (int i = 0; i <= kAtanSteps; ++i) {
+            const double c = double(i) / kAtanSteps;
+            const double h = std::sqrt(1.0 + c * c);
+            const double sinTheta = 1.0 / h, cosTheta = c / h;
+            t[i][0] = std::atan(c);
+            double sinN = 0.0, cosN = 1.0, sinPower = 1.0, scale = 1.0; // n = 0
+            for (int n = 1; n <= 5; ++n) {
+                const double s = sinN * cosTheta + cosN * sinTheta;
+                cosN = cosN * cosTheta - sinN * sinTheta;
+                sinN = s;
+                sinPower *= sinTheta;
+                scale /= kAtanSteps;
+                const double sign = n % 2 == 1 ? 1.0 : -1.0;
+                t[i][n] = sign * sinPower * sinN / n * scale;
+            }
+        }
+    }
 };
 
-// atan2(y, x) for finite, non-zero x and y (false otherwise). With n / d the smaller over the
-// larger magnitude and c = i / 64 the nearest table point, atan(n / d) = atan(c) + atan(u) with
-// u = (n - c d) / (d + c n), |u| <= 1/128, summed to u^7; the octant then gives the angle.
-bool fastAtan2(double y, double x, double& a) {
+const AtanTable& atanTable() {
+    static const AtanTable table;
+    return table;
+}
+
+// atan2(y, x) for finite, non-zero x and y (false otherwise). With q = n / d the smaller over the
+// larger magnitude, k = 256 q and i the nearest whole number to k, atan q is the Taylor sum at
+// i / 256 in powers of u = k - i (|u| <= 1/2, exact), which ends far below a double's precision
+// after u^5; the octant then gives the angle. One division, and the sum is evaluated in pairs so
+// that its terms are formed side by side.
+inline bool fastAtan2(double y, double x, double& a) {
     constexpr double kHalfPi = 0x1.921fb54442d18p+0;
     constexpr double kPi = 0x1.921fb54442d18p+1;
     const double ax = std::fabs(x), ay = std::fabs(y);
@@ -167,12 +165,16 @@ bool fastAtan2(double y, double x, double& a) {
         return false;
     }
     const double n = ay < ax ? ay : ax, d = ay < ax ? ax : ay;
-    const int i = static_cast<int>(n / d * 64.0 + 0.5);
-    const double ci = i * (1.0 / 64);
-    const double u = (n - ci * d) / (d + ci * n);
+    const double k = n / d * kAtanSteps;
+    const double shifted = k + kRound;
+    std::uint64_t shiftedBits;
+    std::memcpy(&shiftedBits, &shifted, sizeof shiftedBits);
+    const int i = static_cast<int>(shiftedBits & 0x1ff); // the whole number, 0 .. 256
+    const double u = k - (shifted - kRound);
+    const double* t = atanTable().t[i];
     const double u2 = u * u;
-    const double r =
-        kAtanTable[i] + (u + (u * u2) * ((-1.0 / 3 + u2 * (1.0 / 5)) + (u2 * u2) * (-1.0 / 7)));
+    const double high = (t[2] + u * t[3]) + u2 * (t[4] + u * t[5]);
+    const double r = t[0] + (u * t[1] + u2 * high);
     // The octant: r, pi/2 - r, pi - r or pi/2 + r, then the sign of y; from a table, free of
     // branches, which random directions would mispredict.
     static constexpr double kOffset[4] = {0, kHalfPi, kPi, kHalfPi};
@@ -180,6 +182,25 @@ bool fastAtan2(double y, double x, double& a) {
     const int octant = (ay > ax ? 1 : 0) | (x < 0.0 ? 2 : 0);
     a = std::copysign(kOffset[octant] + kTurn[octant] * r, y);
     return true;
+}
+
+} // namespace
+
+namespace {
+
+// The rest of cosSinDegrees, where the table route could not decide; kept out of line so that
+// the common route needs no stack frame.
+__attribute__((noinline)) void cosSinOffTable(float degrees, double t, float& c, float& s) {
+    const float size = std::fabs(degrees);
+    if (size == 90.0f || size == 180.0f) {
+        const CosSinTable& table = cosSinTable();
+        const float* pair = (size == 90.0f ? table.right : table.straight)[degrees > 0.0f];
+        c = pair[0];
+        s = pair[1];
+        return;
+    }
+    c = static_cast<float>(std::cos(t));
+    s = static_cast<float>(std::sin(t));
 }
 
 } // namespace
@@ -192,19 +213,28 @@ void cosSinDegrees(float degrees, float& c, float& s) {
         return;
     }
     const double t = degrees * kDegToRad;
-    if (tableCosSin(t, c, s)) {
+    float cs[2], ss[2];
+    if ((tableCosSin(Pair{t, 0.0}, cs, ss) & 1) != 0) {
+        c = cs[0];
+        s = ss[0];
         return;
     }
-    const float magnitude = std::fabs(degrees);
-    if (magnitude == 90.0f || magnitude == 180.0f) {
-        const CosSinTable& table = cosSinTable();
-        const float* pair = (magnitude == 90.0f ? table.right : table.straight)[degrees > 0.0f];
-        c = pair[0];
-        s = pair[1];
+    cosSinOffTable(degrees, t, c, s);
+}
+
+void cosSinDegrees(const float degrees[2], float c[2], float s[2]) {
+    if (degrees[0] == 0.0f && degrees[1] == 0.0f) {
+        c[0] = c[1] = 1.0f;
+        s[0] = degrees[0];
+        s[1] = degrees[1];
         return;
     }
-    c = static_cast<float>(std::cos(t));
-    s = static_cast<float>(std::sin(t));
+    const int decided = tableCosSin(Pair{degrees[0] * kDegToRad, degrees[1] * kDegToRad}, c, s);
+    for (int i = 0; i < 2; ++i) {
+        if ((decided & (1 << i)) == 0) {
+            cosSinDegrees(degrees[i], c[i], s[i]);
+        }
+    }
 }
 
 namespace {
@@ -277,36 +307,31 @@ float bendDegrees(double z, double r) {
 
 AimTrig aimWithTrig(double x, double y, double z) {
     constexpr double kHalfPi = 0x1.921fb54442d18p+0;
+    constexpr double kHalfPiLow = 0x1.1a62633145c07p-54; // pi/2 - kHalfPi
     AimTrig aim;
-    const double r = std::sqrt(x * x + y * y);
+    const double r2 = x * x + y * y;
+    const double r = std::sqrt(r2);
+    const double inverseR = 1.0 / r, inverseRho = 1.0 / std::sqrt(r2 + z * z);
     double a;
     bool known;
 
     // The twist t is atan2(y, x) = a rounded to a float degree value: cos and sin of a are
     // x / r and y / r.
     aim.twist = twistDegrees(y, x, a, known);
-    if (!known ||
-        !trigNear(aim.twist * kDegToRad - a, x / r, y / r, a, aim.cosTwist, aim.sinTwist)) {
+    if (!known || !trigNear(aim.twist * kDegToRad - a, x * inverseR, y * inverseR, a, aim.cosTwist,
+                            aim.sinTwist)) {
         cosSinDegrees(aim.twist, aim.cosTwist, aim.sinTwist);
     }
 
     // The bend t is pi/2 - atan2(z, r) = pi/2 - a rounded: cos and sin of pi/2 - a are z / rho
-    // and r / rho. The offset d = (t + a) - pi/2 is formed without rounding error beyond d's own:
-    // t + a = sum + e exactly, sum - kHalfPi is exact, and pi/2 = kHalfPi + kHalfPiLow.
+    // and r / rho. The offset d = t - (pi/2 - a) = ((t - kHalfPi) + a) - kHalfPiLow: the first
+    // difference rounds by at most an ulp of |t - pi/2|, which is about |a|, and the rest is
+    // exact up to d's own rounding; trigNear allows for an error of that size in a.
     aim.bend = bendDegreesFrom(z, r, a, known);
-    if (known) {
-        constexpr double kHalfPiLow = 0x1.1a62633145c07p-54;
-        const double t = aim.bend * kDegToRad;
-        const double sum = t + a;
-        const double tPart = sum - a;
-        const double e = (t - tPart) + (a - (sum - tPart));
-        const double d = ((sum - kHalfPi) + e) - kHalfPiLow;
-        const double rho = std::sqrt(r * r + z * z);
-        if (trigNear(d, z / rho, r / rho, a, aim.cosBend, aim.sinBend)) {
-            return aim;
-        }
+    if (!known || !trigNear(((aim.bend * kDegToRad - kHalfPi) + a) - kHalfPiLow, z * inverseRho,
+                            r * inverseRho, a, aim.cosBend, aim.sinBend)) {
+        cosSinDegrees(aim.bend, aim.cosBend, aim.sinBend);
     }
-    cosSinDegrees(aim.bend, aim.cosBend, aim.sinBend);
     return aim;
 }
 

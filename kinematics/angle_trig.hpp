@@ -9,6 +9,8 @@ namespace tolvane {
 
 // c = float(cos(degrees * kDegToRad)), s = float(sin(degrees * kDegToRad)); degrees in, unitless.
 void cosSinDegrees(float degrees, float& c, float& s);
+// cosSinDegrees of two angles at once (formed side by side): c[i], s[i] of degrees[i].
+void cosSinDegrees(const float degrees[2], float c[2], float s[2]);
 
 // float(atan2(y, x) * kRadToDeg): the direction angle of (x, y) in degrees, in [-180, 180].
 float atan2Degrees(double y, double x);

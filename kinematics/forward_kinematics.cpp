@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "app/scene_state.hpp"
 #include "kinematics/angle_trig.hpp"
@@ -13,52 +14,56 @@ namespace tolvane {
 namespace {
 
 // A segment is a product of elementary rotations and a translation whose fixed zeros and ones are
-// known. It is formed here element by element with exactly the sums matrixMultiply forms: the
-// same products in the same order, starting from +0, leaving out only the products with a fixed
-// zero. A left-out product is a signed zero, and adding a zero to a sum that starts from +0 never
-// changes it, so every element keeps its value bit for bit (the signs of zeros included) at a
-// small part of the cost of the two full 4 x 4 products.
+// known. Chain products are formed here with exactly the sums matrixMultiply forms: the same
+// products in the same order, starting from +0, leaving out only the products with a fixed zero.
+// A left-out product is a signed zero (every factor is finite), and adding a zero to a sum that
+// starts from +0 never changes it, since such a sum is never -0; so every element keeps its value
+// bit for bit (the signs of zeros included) at a small part of the cost of full 4 x 4 products.
+// A row of four floats is one vector, so a row of a product is formed in a few vector steps.
+using Row = float __attribute__((vector_size(16)));
 
-// One segment Rz(twist) * (T(0, 0, length) * Ry(bend)) from the cosines and sines of its angles.
+// The top three rows of a segment; its bottom row is (0, 0, 0, 1).
+struct Segment {
+    Row r0, r1, r2;
+};
+
+// The segment Rz(twist) * (T(0, 0, length) * Ry(bend)) from the cosines and sines of its angles.
 // The hand segment Rz(W2) * T(0, 0, L3) is the same form with no bend (cos 1, sin +0).
-void segment(Matrix4f& a, float ct, float st, float length, float cb, float sb) {
+Segment segment(float ct, float st, float length, float cb, float sb) {
     // T(0, 0, length) * Ry(bend) has rows (cb, 0, +0 + sb, 0), (0, 1, 0, 0),
     // (+0 - sb, 0, cb, +0 + length) and (0, 0, 0, 1).
     const float sbr = 0.0f + sb;
     const float lr = 0.0f + length;
-    a[0] = 0.0f + ct * cb;
-    a[1] = 0.0f - st;
-    a[2] = 0.0f + ct * sbr;
-    a[3] = 0.0f;
-    a[4] = 0.0f + st * cb;
-    a[5] = 0.0f + ct;
-    a[6] = 0.0f + st * sbr;
-    a[7] = 0.0f;
-    a[8] = 0.0f + (0.0f - sb);
-    a[9] = 0.0f;
-    a[10] = 0.0f + cb;
-    a[11] = 0.0f + lr;
-    a[12] = 0.0f;
-    a[13] = 0.0f;
-    a[14] = 0.0f;
-    a[15] = 1.0f;
+    return Segment{Row{0.0f + ct * cb, 0.0f - st, 0.0f + ct * sbr, 0.0f},
+                   Row{0.0f + st * cb, 0.0f + ct, 0.0f + st * sbr, 0.0f},
+                   Row{0.0f + (0.0f - sb), 0.0f, 0.0f + cb, 0.0f + lr}};
 }
 
-// out = f a for two transforms whose bottom rows are (0, 0, 0, 1): matrixMultiply's sums for the
-// top three rows, the four columns side by side (the compiler forms them in one vector); the
-// bottom row of the product is (0, 0, 0, 1) again.
-void chainProduct(Matrix4f& out, const Matrix4f& f, const Matrix4f& a) {
-    const Matrix4f b = a; // a local copy: out may not be a, but the compiler cannot know that
-    for (int r = 0; r < 3; ++r) {
-        const float f0 = f[4 * r], f1 = f[4 * r + 1], f2 = f[4 * r + 2], f3 = f[4 * r + 3];
-        for (int c = 0; c < 4; ++c) {
-            out[4 * r + c] = 0.0f + f0 * b[c] + f1 * b[4 + c] + f2 * b[8 + c] + f3 * b[12 + c];
-        }
-    }
-    out[12] = 0.0f;
-    out[13] = 0.0f;
-    out[14] = 0.0f;
-    out[15] = 1.0f;
+Row loadRow(const Matrix4f& m, int r) {
+    Row v;
+    std::memcpy(&v, &m[4 * r], sizeof v);
+    return v;
+}
+
+void storeRows(Matrix4f& m, Row r0, Row r1, Row r2) {
+    const Row bottom = {0.0f, 0.0f, 0.0f, 1.0f};
+    std::memcpy(&m[0], &r0, sizeof r0);
+    std::memcpy(&m[4], &r1, sizeof r1);
+    std::memcpy(&m[8], &r2, sizeof r2);
+    std::memcpy(&m[12], &bottom, sizeof bottom);
+}
+
+// Row r of f a, f's bottom row being (0, 0, 0, 1): the sums of matrixMultiply. a's bottom row
+// (0, 0, 0, 1) contributes f's last element to column 3 only, and zeros elsewhere.
+Row productRow(Row f, const Segment& a) {
+    return ((Row{} + f[0] * a.r0) + f[1] * a.r1) + f[2] * a.r2 + Row{0.0f, 0.0f, 0.0f, f[3]};
+}
+
+// out = f a; out may be f.
+void chainProduct(Matrix4f& out, const Matrix4f& f, const Segment& a) {
+    const Row r0 = productRow(loadRow(f, 0), a), r1 = productRow(loadRow(f, 1), a);
+    const Row r2 = productRow(loadRow(f, 2), a);
+    storeRows(out, r0, r1, r2);
 }
 
 // The origin of a frame: its translation column, as a point.
@@ -99,35 +104,28 @@ void updateChainTrig(ChainTrig& trig, int joint) {
 
 void computeUpToWristCentre(const ChainTrig& t) {
     const float* len = scene.linkLengths;
-    Matrix4f& upper = scene.ccdUpperArmFrame;
-    Matrix4f a2;
-    segment(upper, t.c[S1], t.s[S1], len[0], t.c[S2], t.s[S2]);
-    segment(a2, t.c[S3], t.s[S3], len[1], t.c[E1], t.s[E1]);
-    // Columns 2 and 3 of ccdLowerArmFrame = upper * a2, as chainProduct forms them: the lower
-    // arm's axis and the elbow. The wrist centre is the translation column of that frame times
-    // A3, which the angles of A3 (E2, W1) do not reach.
-    float axis[3], elbow[3];
-    for (int r = 0; r < 3; ++r) {
-        const float f0 = upper[4 * r], f1 = upper[4 * r + 1], f2 = upper[4 * r + 2];
-        const float f3 = upper[4 * r + 3];
-        axis[r] = 0.0f + f0 * a2[2] + f1 * a2[6] + f2 * a2[10] + f3 * a2[14];
-        elbow[r] = 0.0f + f0 * a2[3] + f1 * a2[7] + f2 * a2[11] + f3 * a2[15];
-    }
-    const float l2 = 0.0f + (0.0f + len[2]);
-    kinematics.upperArmBase = origin(upper);
-    kinematics.lowerArmBase = Vec4f{elbow[0], elbow[1], elbow[2], 1.0f};
-    kinematics.wristBase = Vec4f{0.0f + axis[0] * l2 + elbow[0], 0.0f + axis[1] * l2 + elbow[1],
-                                 0.0f + axis[2] * l2 + elbow[2], 1.0f};
+    const Segment a1 = segment(t.c[S1], t.s[S1], len[0], t.c[S2], t.s[S2]);
+    const Segment a2 = segment(t.c[S3], t.s[S3], len[1], t.c[E1], t.s[E1]);
+    storeRows(scene.ccdUpperArmFrame, a1.r0, a1.r1, a1.r2);
+    // The rows of ccdLowerArmFrame = a1 a2, as chainProduct forms them: column 2 holds the lower
+    // arm's axis and column 3 the elbow. The wrist centre is the translation column of that
+    // frame times A3, which the angles of A3 (E2, W1) do not reach.
+    const Row l0 = productRow(a1.r0, a2), l1 = productRow(a1.r1, a2), l2 = productRow(a1.r2, a2);
+    const float reach = 0.0f + (0.0f + len[2]);
+    kinematics.upperArmBase = Vec4f{a1.r0[3], a1.r1[3], a1.r2[3], 1.0f};
+    kinematics.lowerArmBase = Vec4f{l0[3], l1[3], l2[3], 1.0f};
+    kinematics.wristBase = Vec4f{0.0f + l0[2] * reach + l0[3], 0.0f + l1[2] * reach + l1[3],
+                                 0.0f + l2[2] * reach + l2[3], 1.0f};
 }
 
 void computeForwardKinematics(const ChainTrig& t) {
     const float* len = scene.linkLengths;
-    Matrix4f a2, a3, a4;
-    segment(scene.ccdUpperArmFrame, t.c[S1], t.s[S1], len[0], t.c[S2], t.s[S2]);
-    segment(a2, t.c[S3], t.s[S3], len[1], t.c[E1], t.s[E1]);
-    segment(a3, t.c[E2], t.s[E2], len[2], t.c[W1], t.s[W1]);
-    segment(a4, t.c[W2], t.s[W2], len[3], 1.0f, 0.0f); // the hand ends the chain without a bend
+    const Segment a1 = segment(t.c[S1], t.s[S1], len[0], t.c[S2], t.s[S2]);
+    const Segment a2 = segment(t.c[S3], t.s[S3], len[1], t.c[E1], t.s[E1]);
+    const Segment a3 = segment(t.c[E2], t.s[E2], len[2], t.c[W1], t.s[W1]);
+    const Segment a4 = segment(t.c[W2], t.s[W2], len[3], 1.0f, 0.0f); // the hand: no bend
 
+    storeRows(scene.ccdUpperArmFrame, a1.r0, a1.r1, a1.r2);
     chainProduct(scene.ccdLowerArmFrame, scene.ccdUpperArmFrame, a2);
     chainProduct(scene.ccdWristFrame, scene.ccdLowerArmFrame, a3);
     chainProduct(scene.ccdHandFrame, scene.ccdWristFrame, a4);
@@ -140,9 +138,11 @@ void computeForwardKinematics(const ChainTrig& t) {
 
 void computeForwardKinematics() {
     ChainTrig trig;
-    for (int j = 0; j < 7; ++j) {
-        updateChainTrig(trig, j);
+    const float* q = kinematics.ccdAngles.v;
+    for (int j = 0; j < 6; j += 2) { // S1 S2, S3 E1, E2 W1: two at a time
+        cosSinDegrees(&q[j], &trig.c[j], &trig.s[j]);
     }
+    updateChainTrig(trig, W2);
     computeForwardKinematics(trig);
 }
 

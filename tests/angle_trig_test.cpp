@@ -37,13 +37,21 @@ float libraryBend(double z, double r) {
     return static_cast<float>(90.0 - std::atan2(z, r) * kRadToDeg);
 }
 
-// Counts the angles whose cos or sin differ from the library's in any bit.
+// Counts the angles whose cos or sin differ from the library's in any bit, one at a time and in
+// the two-angle form (each angle beside its neighbour in the list, and beside a zero).
 int cosSinMismatches(const std::vector<float>& angles) {
     int wrong = 0;
-    for (float a : angles) {
+    for (size_t i = 0; i < angles.size(); ++i) {
+        const float a = angles[i];
         float c = 0, s = 0;
         cosSinDegrees(a, c, s);
-        if (bits(c) != bits(libraryCos(a)) || bits(s) != bits(librarySin(a))) {
+        const float pairs[2][2] = {{a, angles[(i + 1) % angles.size()]}, {0.0f, a}};
+        float pc[2][2], ps[2][2];
+        cosSinDegrees(pairs[0], pc[0], ps[0]);
+        cosSinDegrees(pairs[1], pc[1], ps[1]);
+        const std::uint32_t wantC = bits(libraryCos(a)), wantS = bits(librarySin(a));
+        if (bits(c) != wantC || bits(s) != wantS || bits(pc[0][0]) != wantC ||
+            bits(ps[0][0]) != wantS || bits(pc[1][1]) != wantC || bits(ps[1][1]) != wantS) {
             if (++wrong <= 5) {
                 ADD_FAILURE() << "cos/sin of " << std::hexfloat << a;
             }
@@ -107,9 +115,11 @@ std::vector<Vec3f> testDirections() {
         out.push_back({std::ldexp(unit(rng), scale(rng)), std::ldexp(unit(rng), scale(rng)),
                        std::ldexp(unit(rng), scale(rng))});
     }
-    // Nearly along the z axis, where the bend comes from a cancellation.
+    // Nearly along the z axis, where the bend comes from a cancellation; and nearly along -x,
+    // where the twist is close to +-180 degrees and its sine close to zero.
     for (int i = 0; i < 20000; ++i) {
         out.push_back({1e-6f * unit(rng), 1e-6f * unit(rng), 45.0f + unit(rng)});
+        out.push_back({-30.0f + unit(rng), 1e-5f * unit(rng), 10.0f * unit(rng)});
     }
     return out;
 }
