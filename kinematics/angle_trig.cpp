@@ -43,17 +43,23 @@ Pair magnitude(Pair v) {
     return reinterpret_cast<Pair>(reinterpret_cast<PairBits>(v) & noSign);
 }
 
+// Per half: a where mask is all ones, b where it is all zeros.
+Pair select(PairBits mask, Pair a, Pair b) {
+    return reinterpret_cast<Pair>((mask & reinterpret_cast<PairBits>(a)) |
+                                  (~mask & reinterpret_cast<PairBits>(b)));
+}
+
 // roundsSurely for both halves at once: bit i of the result is set when half i rounds surely,
 // and f[i] then holds its float.
 int roundsSurely(Pair v, Pair bound, float f[2]) {
     const FloatPair low = __builtin_convertvector(v - bound, FloatPair);
     const FloatPair high = __builtin_convertvector(v + bound, FloatPair);
-    std::uint32_t lowBits[2], highBits[2];
-    std::memcpy(lowBits, &low, sizeof lowBits);
-    std::memcpy(highBits, &high, sizeof highBits);
-    f[0] = low[0];
-    f[1] = low[1];
-    return (lowBits[0] == highBits[0] ? 1 : 0) | (lowBits[1] == highBits[1] ? 2 : 0);
+    std::uint64_t lowBits, highBits;
+    std::memcpy(&lowBits, &low, sizeof lowBits);
+    std::memcpy(&highBits, &high, sizeof highBits);
+    std::memcpy(f, &low, sizeof low);
+    const std::uint64_t differ = lowBits ^ highBits;
+    return (static_cast<std::uint32_t>(differ) == 0 ? 1 : 0) | ((differ >> 32) == 0 ? 2 : 0);
 }
 
 // cos and sin of the table points k / 64 (exact in double) for k = 0 .. kLastPoint, which cover
@@ -94,17 +100,15 @@ constexpr double kRound = 0x1.8p52; // adding it rounds a value below 2^51 to a 
 // cancellation, is left to the library. Returns the angles decided: bit i for angle i, whose
 // cosine and sine are then in c[i] and s[i]. The sign of sin t is that of t, zeros included.
 int tableCosSin(Pair t, float c[2], float s[2]) {
-    const Pair at = magnitude(t);
     constexpr double kLimit = (kLastPoint + 0.5) / 64;
-    const int inRange = (at[0] <= kLimit ? 1 : 0) | (at[1] <= kLimit ? 2 : 0);
-    const Pair scaled =
-        (inRange == 3 ? at : Pair{at[0] <= kLimit ? at[0] : 0.0, at[1] <= kLimit ? at[1] : 0.0}) *
-        64.0;
-    const Pair shifted = scaled + kRound; // scaled is exact, and shifted - kRound whole
+    const Pair at = magnitude(t);
+    const PairBits inRange = at <= Pair{kLimit, kLimit};
+    const Pair scaled = select(inRange, at, Pair{}) * 64.0; // exact; 0 outside the table
+    const Pair shifted = scaled + kRound;                   // shifted - kRound is whole
     std::uint64_t shiftedBits[2];
     std::memcpy(shiftedBits, &shifted, sizeof shiftedBits);
-    const int k0 = static_cast<int>(shiftedBits[0] & 0xff),
-              k1 = static_cast<int>(shiftedBits[1] & 0xff);
+    const int k0 = static_cast<int>(shiftedBits[0] & 0xff);
+    const int k1 = static_cast<int>(shiftedBits[1] & 0xff);
     const Pair h = (scaled - (shifted - kRound)) * (1.0 / 64), h2 = h * h;
     const Pair cosH = 1.0 - h2 * (0.5 - h2 * (1.0 / 24 - h2 * (1.0 / 720)));
     const Pair sinH = h - (h * h2) * (1.0 / 6 - h2 * (1.0 / 120));
@@ -112,11 +116,18 @@ int tableCosSin(Pair t, float c[2], float s[2]) {
     const Pair cosP = {table.cos[k0], table.cos[k1]}, sinP = {table.sin[k0], table.sin[k1]};
     const Pair cc = cosP * cosH, ss = sinP * sinH, sc = sinP * cosH, cs = cosP * sinH;
     float rs[2];
-    const int decided = inRange &
+    const int decided = (static_cast<int>(inRange[0] & 1) | static_cast<int>(inRange[1] & 2)) &
                         roundsSurely(cc - ss, (magnitude(cc) + magnitude(ss)) * kTrust, c) &
                         roundsSurely(sc + cs, (magnitude(sc) + magnitude(cs)) * kTrust, rs);
-    s[0] = std::signbit(t[0]) ? -rs[0] : rs[0];
-    s[1] = std::signbit(t[1]) ? -rs[1] : rs[1];
+    // sin t has the sign of t (zeros included): rs with t's sign bit added.
+    const FloatPair signs = __builtin_convertvector(t, FloatPair);
+    std::uint32_t signBits[2], sinBits[2];
+    std::memcpy(signBits, &signs, sizeof signBits);
+    std::memcpy(sinBits, rs, sizeof sinBits);
+    for (int i = 0; i < 2; ++i) {
+        sinBits[i] ^= signBits[i] & 0x80000000u;
+    }
+    std::memcpy(s, sinBits, sizeof sinBits);
     return decided;
 }
 
@@ -152,36 +163,58 @@ const AtanTable& atanTable() {
     return table;
 }
 
-// atan2(y, x) for finite, non-zero x and y (false otherwise). With q = n / d the smaller over the
-// larger magnitude, k = 256 q and i the nearest whole number to k, atan q is the Taylor sum at
-// i / 256 in powers of u = k - i (|u| <= 1/2, exact), which ends far below a double's precision
-// after u^5; the octant then gives the angle. One division, and the sum is evaluated in pairs so
-// that its terms are formed side by side.
-inline bool fastAtan2(double y, double x, double& a) {
-    constexpr double kHalfPi = 0x1.921fb54442d18p+0;
-    constexpr double kPi = 0x1.921fb54442d18p+1;
+constexpr double kHalfPi = 0x1.921fb54442d18p+0;     // pi/2 rounded to double
+constexpr double kHalfPiLow = 0x1.1a62633145c07p-54; // pi/2 - kHalfPi
+constexpr double kPi = 0x1.921fb54442d18p+1;         // pi rounded to double
+
+// An angle from fastAtan2: `angle` rounded to double, `low` the part of the true angle it left
+// out in rounding the octant's offset, and `reduced` the angle within the octant (magnitude at
+// most pi/4), whose own error is all that remains in angle + low.
+struct Atan2Pair {
+    Pair angle, low, reduced;
+};
+
+// atan2(y, x) of two directions side by side, x and y finite and non-zero in both (the caller
+// checks). With q = n / d the smaller over the larger magnitude, k = 256 q and i the nearest
+// whole number to k, atan q is the Taylor sum at i / 256 in powers of u = k - i (|u| <= 1/2,
+// exact), which ends far below a double's precision after u^5; the octant then gives the angle:
+// r, pi/2 - r, pi - r or pi/2 + r, with the sign of y. One division and no branches, which
+// random directions would mispredict.
+Atan2Pair fastAtan2(Pair y, Pair x) {
+    constexpr double kPiLow = 2 * kHalfPiLow; // pi - kPi
+    const Pair ax = magnitude(x), ay = magnitude(y);
+    const PairBits steep = ay > ax; // beyond 45 degrees from the x axis: n and d swap
+    const Pair n = select(steep, ax, ay), d = select(steep, ay, ax);
+    const Pair k = n / d * double(kAtanSteps);
+    const Pair shifted = k + kRound;
+    std::uint64_t shiftedBits[2];
+    std::memcpy(shiftedBits, &shifted, sizeof shiftedBits);
+    const AtanTable& table = atanTable();
+    const double* t0 = table.t[shiftedBits[0] & 0x1ff]; // the whole numbers, 0 .. 256
+    const double* t1 = table.t[shiftedBits[1] & 0x1ff];
+    const Pair u = k - (shifted - kRound), u2 = u * u;
+    const Pair high = (Pair{t0[2], t1[2]} + u * Pair{t0[3], t1[3]}) +
+                      u2 * (Pair{t0[4], t1[4]} + u * Pair{t0[5], t1[5]});
+    const Pair r = Pair{t0[0], t1[0]} + (u * Pair{t0[1], t1[1]} + u2 * high);
+    const PairBits left = x < Pair{};
+    const PairBits signBit = {INT64_MIN, INT64_MIN};
+    const Pair offset = select(steep, Pair{kHalfPi, kHalfPi}, select(left, Pair{kPi, kPi}, Pair{}));
+    const Pair offsetLow =
+        select(steep, Pair{kHalfPiLow, kHalfPiLow}, select(left, Pair{kPiLow, kPiLow}, Pair{}));
+    const PairBits turn = signBit & (steep ^ left);
+    const Pair signedR = reinterpret_cast<Pair>(reinterpret_cast<PairBits>(r) ^ turn);
+    const Pair angle = offset + signedR; // never negative
+    // offset >= |signedR| (or offset = 0), so (offset - angle) + signedR is angle's rounding error.
+    const Pair low = ((offset - angle) + signedR) + offsetLow;
+    const PairBits sign = reinterpret_cast<PairBits>(y) & signBit;
+    return Atan2Pair{reinterpret_cast<Pair>(reinterpret_cast<PairBits>(angle) ^ sign),
+                     reinterpret_cast<Pair>(reinterpret_cast<PairBits>(low) ^ sign), r};
+}
+
+// True when the fast atan2 route takes (x, y): both finite and non-zero.
+bool fastAtan2Takes(double y, double x) {
     const double ax = std::fabs(x), ay = std::fabs(y);
-    if (!(ax > 0.0 && ay > 0.0 && ax < 1e300 && ay < 1e300)) {
-        return false;
-    }
-    const double n = ay < ax ? ay : ax, d = ay < ax ? ax : ay;
-    const double k = n / d * kAtanSteps;
-    const double shifted = k + kRound;
-    std::uint64_t shiftedBits;
-    std::memcpy(&shiftedBits, &shifted, sizeof shiftedBits);
-    const int i = static_cast<int>(shiftedBits & 0x1ff); // the whole number, 0 .. 256
-    const double u = k - (shifted - kRound);
-    const double* t = atanTable().t[i];
-    const double u2 = u * u;
-    const double high = (t[2] + u * t[3]) + u2 * (t[4] + u * t[5]);
-    const double r = t[0] + (u * t[1] + u2 * high);
-    // The octant: r, pi/2 - r, pi - r or pi/2 + r, then the sign of y; from a table, free of
-    // branches, which random directions would mispredict.
-    static constexpr double kOffset[4] = {0, kHalfPi, kPi, kHalfPi};
-    static constexpr double kTurn[4] = {1, -1, -1, 1};
-    const int octant = (ay > ax ? 1 : 0) | (x < 0.0 ? 2 : 0);
-    a = std::copysign(kOffset[octant] + kTurn[octant] * r, y);
-    return true;
+    return ax > 0.0 && ay > 0.0 && ax < 1e300 && ay < 1e300;
 }
 
 } // namespace
@@ -239,97 +272,113 @@ void cosSinDegrees(const float degrees[2], float c[2], float s[2]) {
 
 namespace {
 
-// atan2Degrees(y, x); `a` is set to the radian angle it was rounded from, and `known` to true,
-// when the fast route gave it.
-float twistDegrees(double y, double x, double& a, bool& known) {
-    known = false;
+// atan2Degrees(y, x): the fast route where it surely rounds to the library's float, else the
+// library.
+float twistDegrees(double y, double x) {
     if (y == 0.0 && x > 0.0) {
         return static_cast<float>(y); // atan2(+-0, x > 0) = +-0
     }
-    if (fastAtan2(y, x, a)) {
-        const double v = a * kRadToDeg;
+    if (fastAtan2Takes(y, x)) {
+        const double v = fastAtan2(Pair{y, 1.0}, Pair{x, 1.0}).angle[0] * kRadToDeg;
         float f;
         if (roundsSurely(v, std::fabs(v) * kTrust, f)) {
-            known = true;
             return f;
         }
     }
     return static_cast<float>(std::atan2(y, x) * kRadToDeg);
 }
 
-// bendDegrees(z, r), with `a` and `known` as for twistDegrees.
-float bendDegreesFrom(double z, double r, double& a, bool& known) {
-    known = false;
+// bendDegrees(z, r), likewise.
+float bendDegreesFrom(double z, double r) {
     if (z == 0.0 && r > 0.0) {
         return 90.0f; // atan2(+-0, r > 0) = +-0, and 90 - +-0 = 90
     }
-    if (fastAtan2(z, r, a)) {
-        const double w = a * kRadToDeg;
+    if (fastAtan2Takes(z, r)) {
+        const double w = fastAtan2(Pair{z, 1.0}, Pair{r, 1.0}).angle[0] * kRadToDeg;
         const double v = 90.0 - w;
         float f;
         // The difference carries w's error, which is not small beside a small v.
         if (roundsSurely(v, (std::fabs(w) + std::fabs(v)) * kTrust, f)) {
-            known = true;
             return f;
         }
     }
     return static_cast<float>(90.0 - std::atan2(z, r) * kRadToDeg);
 }
 
-// cos and sin of an angle t = phi + d, from cos phi and sin phi and the small offset d, which is
-// the rounding of the angle to a float degree value (|d| < 1e-6): the series of cos d and sin d
-// end far below a double's precision after d^2 and d^3. phi was found as, or from, the fast
-// atan2 angle a, whose relative error passes into d and so into the results; hence the bounds.
-// False when a result is not surely rounded.
-bool trigNear(double d, double cosPhi, double sinPhi, double a, float& c, float& s) {
-    const double d2 = d * d;
-    const double cd = 1.0 - 0.5 * d2, sd = d - d * d2 * (1.0 / 6);
-    const double vc = cosPhi * cd - sinPhi * sd;
-    const double vs = sinPhi * cd + cosPhi * sd;
-    const double slack = (std::fabs(d) + std::fabs(a)) * kTrust;
-    return std::fabs(d) < 1e-6 && roundsSurely(vc, std::fabs(vc) * kTrust + slack, c) &&
-           roundsSurely(vs, std::fabs(vs) * kTrust + slack, s);
-}
-
 } // namespace
 
 float atan2Degrees(double y, double x) {
-    double a;
-    bool known;
-    return twistDegrees(y, x, a, known);
+    return twistDegrees(y, x);
 }
 
 float bendDegrees(double z, double r) {
-    double a;
-    bool known;
-    return bendDegreesFrom(z, r, a, known);
+    return bendDegreesFrom(z, r);
 }
 
 AimTrig aimWithTrig(double x, double y, double z) {
-    constexpr double kHalfPi = 0x1.921fb54442d18p+0;
-    constexpr double kHalfPiLow = 0x1.1a62633145c07p-54; // pi/2 - kHalfPi
     AimTrig aim;
     const double r2 = x * x + y * y;
     const double r = std::sqrt(r2);
-    const double inverseR = 1.0 / r, inverseRho = 1.0 / std::sqrt(r2 + z * z);
-    double a;
-    bool known;
+    if (!(fastAtan2Takes(y, x) && fastAtan2Takes(z, r))) {
+        // Zeros and infinities: each angle on its own, its trig from the angle.
+        aim.twist = twistDegrees(y, x);
+        aim.bend = bendDegreesFrom(z, r);
+        cosSinDegrees(aim.twist, aim.cosTwist, aim.sinTwist);
+        cosSinDegrees(aim.bend, aim.cosBend, aim.sinBend);
+        return aim;
+    }
+    // Twist and bend side by side: the twist is atan2(y, x) = a0 and the bend 90 degrees less
+    // atan2(z, r) = a1, each rounded to a float degree value; the bend's rounding carries the
+    // error of a1 * kRadToDeg, which is not small beside a small bend.
+    const Atan2Pair atan = fastAtan2(Pair{y, z}, Pair{x, r});
+    const Pair a = atan.angle;
+    const Pair degrees = a * kRadToDeg;
+    const Pair v = Pair{0.0, 90.0} + Pair{1.0, -1.0} * degrees;
+    float angle[2];
+    if (roundsSurely(v, (magnitude(v) + Pair{0.0, 1.0} * magnitude(degrees)) * kTrust, angle) !=
+        3) {
+        aim.twist = twistDegrees(y, x);
+        aim.bend = bendDegreesFrom(z, r);
+        cosSinDegrees(aim.twist, aim.cosTwist, aim.sinTwist);
+        cosSinDegrees(aim.bend, aim.cosBend, aim.sinBend);
+        return aim;
+    }
+    aim.twist = angle[0];
+    aim.bend = angle[1];
 
-    // The twist t is atan2(y, x) = a rounded to a float degree value: cos and sin of a are
-    // x / r and y / r.
-    aim.twist = twistDegrees(y, x, a, known);
-    if (!known || !trigNear(aim.twist * kDegToRad - a, x * inverseR, y * inverseR, a, aim.cosTwist,
-                            aim.sinTwist)) {
+    // Their trig: each angle t is phi + d, with cos and sin of phi read off the direction,
+    // (x, y) / r for the twist and (z, r) / rho for the bend, and d the small offset the rounding
+    // to a float degree value made (|d| < 1e-6), so that the series of cos d and sin d end far
+    // below a double's precision after d^2 and d^3. The errors of the angle a passes into d and
+    // so into the results; hence the bounds. For the twist d = (t - a0) - low0: the first
+    // difference is exact and a0 + low0 carries only the error of the angle within its octant,
+    // small beside that angle, so a twist near 180 degrees gets its small sine too. For the bend
+    // d = t - (pi/2 - a1) = ((t - kHalfPi) + a1) - kHalfPiLow, whose first difference rounds by
+    // at most an ulp of |t - pi/2|, about |a1|, the rest being exact up to d's own rounding. A
+    // result not surely rounded comes from the angle instead.
+    const Pair t = Pair{double(angle[0]), double(angle[1])} * kDegToRad;
+    const Pair d = ((t - Pair{0.0, kHalfPi}) + Pair{-a[0], a[1]}) - Pair{atan.low[0], kHalfPiLow};
+    const Pair inverse = 1.0 / Pair{r, std::sqrt(r2 + z * z)};
+    const Pair cosPhi = Pair{x, z} * inverse, sinPhi = Pair{y, r} * inverse;
+    const Pair d2 = d * d;
+    const Pair cd = 1.0 - 0.5 * d2, sd = d - d * d2 * (1.0 / 6);
+    const Pair vc = cosPhi * cd - sinPhi * sd, vs = sinPhi * cd + cosPhi * sd;
+    const Pair slack = (magnitude(d) + magnitude(Pair{atan.reduced[0], a[1]})) * kTrust;
+    const PairBits near = magnitude(d) < Pair{1e-6, 1e-6};
+    float c[2], s[2];
+    const int known = ((near[0] != 0 ? 1 : 0) | (near[1] != 0 ? 2 : 0)) &
+                      roundsSurely(vc, magnitude(vc) * kTrust + slack, c) &
+                      roundsSurely(vs, magnitude(vs) * kTrust + slack, s);
+    if ((known & 1) != 0) {
+        aim.cosTwist = c[0];
+        aim.sinTwist = s[0];
+    } else {
         cosSinDegrees(aim.twist, aim.cosTwist, aim.sinTwist);
     }
-
-    // The bend t is pi/2 - atan2(z, r) = pi/2 - a rounded: cos and sin of pi/2 - a are z / rho
-    // and r / rho. The offset d = t - (pi/2 - a) = ((t - kHalfPi) + a) - kHalfPiLow: the first
-    // difference rounds by at most an ulp of |t - pi/2|, which is about |a|, and the rest is
-    // exact up to d's own rounding; trigNear allows for an error of that size in a.
-    aim.bend = bendDegreesFrom(z, r, a, known);
-    if (!known || !trigNear(((aim.bend * kDegToRad - kHalfPi) + a) - kHalfPiLow, z * inverseRho,
-                            r * inverseRho, a, aim.cosBend, aim.sinBend)) {
+    if ((known & 2) != 0) {
+        aim.cosBend = c[1];
+        aim.sinBend = s[1];
+    } else {
         cosSinDegrees(aim.bend, aim.cosBend, aim.sinBend);
     }
     return aim;

@@ -93,15 +93,6 @@ void printReport(int passes, float error, const Vec3f& target) {
     }
 }
 
-// Direction d (x, y, z) expressed in the axes of `frame`: turned by the inverse of its rotation.
-Vec4f inFrame(const Matrix4f& frame, const Vec4f& d) {
-    Matrix4f inverse;
-    invertRotation(frame, inverse);
-    Vec4f local;
-    transformPoint(local, inverse, Vec4f{d.x, d.y, d.z, 0.0f});
-    return local;
-}
-
 // Aims a joint pair along direction d: twist and bend into ccdAngles, their trig into `trig`.
 void aimJoints(ChainTrig& trig, int twistJoint, int bendJoint, const Vec4f& d) {
     const AimTrig aim = aimWithTrig(d.x, d.y, d.z);
@@ -168,8 +159,8 @@ int runPasses(const Vec3f& targetXyz, JointAngles& armAngles, bool animating, fl
 
         // Elbow step: point the lower arm from the elbow straight at the target.
         aimJoints(trig, S3, E1,
-                  inFrame(scene.ccdUpperArmFrame, difference(target, k.lowerArmBase)));
-        computeUpToWristCentre(trig);
+                  directionInFrame(scene.ccdUpperArmFrame, difference(target, k.lowerArmBase)));
+        computeWristCentre(trig); // S1 and S2 are unchanged: so is the upper arm
         error = distance3(target, k.wristBase);
         if (error < kReachTolerance) {
             return passes; // reached by the elbow step: this pass is not counted
@@ -223,7 +214,7 @@ AimAngles aimAngles(const Vec4f& d) {
 }
 
 AimAngles aimInFrame(const Matrix4f& frame, const Vec4f& d) {
-    return aimAngles(inFrame(frame, d));
+    return aimAngles(directionInFrame(frame, d));
 }
 
 void solveArm(int arm, int animate) {

@@ -102,20 +102,41 @@ void updateChainTrig(ChainTrig& trig, int joint) {
     cosSinDegrees(kinematics.ccdAngles[joint], trig.c[joint], trig.s[joint]);
 }
 
-void computeUpToWristCentre(const ChainTrig& t) {
+void computeUpperArm(const ChainTrig& t) {
     const float* len = scene.linkLengths;
     const Segment a1 = segment(t.c[S1], t.s[S1], len[0], t.c[S2], t.s[S2]);
-    const Segment a2 = segment(t.c[S3], t.s[S3], len[1], t.c[E1], t.s[E1]);
     storeRows(scene.ccdUpperArmFrame, a1.r0, a1.r1, a1.r2);
-    // The rows of ccdLowerArmFrame = a1 a2, as chainProduct forms them: column 2 holds the lower
-    // arm's axis and column 3 the elbow. The wrist centre is the translation column of that
-    // frame times A3, which the angles of A3 (E2, W1) do not reach.
-    const Row l0 = productRow(a1.r0, a2), l1 = productRow(a1.r1, a2), l2 = productRow(a1.r2, a2);
-    const float reach = 0.0f + (0.0f + len[2]);
+    // The elbow is column 3 of ccdLowerArmFrame = a1 a2 as chainProduct forms it: a2's column 3
+    // is (0, 0, +0 + L1, 1), so only the last two products of each sum are not fixed zeros.
+    const float reach = 0.0f + (0.0f + len[1]);
     kinematics.upperArmBase = Vec4f{a1.r0[3], a1.r1[3], a1.r2[3], 1.0f};
-    kinematics.lowerArmBase = Vec4f{l0[3], l1[3], l2[3], 1.0f};
-    kinematics.wristBase = Vec4f{0.0f + l0[2] * reach + l0[3], 0.0f + l1[2] * reach + l1[3],
-                                 0.0f + l2[2] * reach + l2[3], 1.0f};
+    kinematics.lowerArmBase =
+        Vec4f{(0.0f + a1.r0[2] * reach) + a1.r0[3], (0.0f + a1.r1[2] * reach) + a1.r1[3],
+              (0.0f + a1.r2[2] * reach) + a1.r2[3], 1.0f};
+}
+
+void computeWristCentre(const ChainTrig& t) {
+    const Matrix4f& u = scene.ccdUpperArmFrame;
+    const Vec4f& elbow = kinematics.lowerArmBase;
+    // Column 2 of ccdLowerArmFrame, the lower arm's axis, from a2's column 2
+    // (+0 + cos S3 sin' E1, +0 + sin S3 sin' E1, +0 + cos E1, 0) with sin' E1 = +0 + sin E1; the
+    // wrist centre is the elbow plus L2 along it, as the product with A3 forms it.
+    const float sinBend = 0.0f + t.s[E1];
+    const float a0 = 0.0f + t.c[S3] * sinBend, a1 = 0.0f + t.s[S3] * sinBend;
+    const float a2 = 0.0f + t.c[E1];
+    const float reach = 0.0f + (0.0f + scene.linkLengths[2]);
+    float axis[3];
+    for (int r = 0; r < 3; ++r) {
+        axis[r] = ((0.0f + u[4 * r] * a0) + u[4 * r + 1] * a1) + u[4 * r + 2] * a2;
+    }
+    kinematics.wristBase =
+        Vec4f{(0.0f + axis[0] * reach) + elbow.x, (0.0f + axis[1] * reach) + elbow.y,
+              (0.0f + axis[2] * reach) + elbow.z, 1.0f};
+}
+
+void computeUpToWristCentre(const ChainTrig& t) {
+    computeUpperArm(t);
+    computeWristCentre(t);
 }
 
 void computeForwardKinematics(const ChainTrig& t) {

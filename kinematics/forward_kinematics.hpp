@@ -46,8 +46,14 @@ void updateChainTrig(ChainTrig& trig, int joint);
 // computeForwardKinematics() with the trig of the current ccdAngles already known.
 void computeForwardKinematics(const ChainTrig& trig);
 // Only what the CCD passes read: ccdUpperArmFrame and the upper arm, lower arm and wrist base
-// points. The other three frames and handBase are left as they were.
+// points, bit for bit as computeForwardKinematics gives them. The other three frames and
+// handBase are left as they were.
 void computeUpToWristCentre(const ChainTrig& trig);
+// The first half of computeUpToWristCentre: ccdUpperArmFrame, upperArmBase and lowerArmBase,
+// which S1 and S2 alone decide.
+void computeUpperArm(const ChainTrig& trig);
+// The second half: wristBase from ccdUpperArmFrame, lowerArmBase and the trig of S3 and E1.
+void computeWristCentre(const ChainTrig& trig);
 
 // Decomposes each hand goal into Z-Y-Z angles, rebuilds it and prints the rows on a mismatch.
 void checkEulerRoundTrip();

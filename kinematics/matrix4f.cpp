@@ -70,8 +70,11 @@ void translation(Matrix4f& m, float x, float y, float z) {
     m[11] = z;
 }
 
-void invertRotation(const Matrix4f& src, Matrix4f& dst) {
-    matrixIdentity(dst);
+namespace {
+
+// The inverse of src's 3 x 3 block, row-major into `block`, formed in double by cofactors and
+// rounded to float; false (block untouched) when |det| < 1e-10.
+bool inverseBlock(const Matrix4f& src, float block[9]) {
     double a[9];
     for (int r = 0; r < 3; ++r) {
         for (int c = 0; c < 3; ++c) {
@@ -83,18 +86,42 @@ void invertRotation(const Matrix4f& src, Matrix4f& dst) {
     const double c2 = a[3] * a[7] - a[4] * a[6];
     const double det = a[0] * c0 - a[1] * c1 + a[2] * c2;
     if (std::fabs(det) < 1e-10) {
-        return;
+        return false;
     }
     const double s = 1.0 / det;
-    dst[0] = static_cast<float>(c0 * s);
-    dst[4] = static_cast<float>(-c1 * s);
-    dst[8] = static_cast<float>(c2 * s);
-    dst[1] = static_cast<float>(-(a[1] * a[8] - a[2] * a[7]) * s);
-    dst[5] = static_cast<float>((a[0] * a[8] - a[2] * a[6]) * s);
-    dst[9] = static_cast<float>(-(a[0] * a[7] - a[1] * a[6]) * s);
-    dst[2] = static_cast<float>((a[1] * a[5] - a[2] * a[4]) * s);
-    dst[6] = static_cast<float>(-(a[0] * a[5] - a[2] * a[3]) * s);
-    dst[10] = static_cast<float>((a[0] * a[4] - a[1] * a[3]) * s);
+    block[0] = static_cast<float>(c0 * s);
+    block[3] = static_cast<float>(-c1 * s);
+    block[6] = static_cast<float>(c2 * s);
+    block[1] = static_cast<float>(-(a[1] * a[8] - a[2] * a[7]) * s);
+    block[4] = static_cast<float>((a[0] * a[8] - a[2] * a[6]) * s);
+    block[7] = static_cast<float>(-(a[0] * a[7] - a[1] * a[6]) * s);
+    block[2] = static_cast<float>((a[1] * a[5] - a[2] * a[4]) * s);
+    block[5] = static_cast<float>(-(a[0] * a[5] - a[2] * a[3]) * s);
+    block[8] = static_cast<float>((a[0] * a[4] - a[1] * a[3]) * s);
+    return true;
+}
+
+} // namespace
+
+void invertRotation(const Matrix4f& src, Matrix4f& dst) {
+    matrixIdentity(dst);
+    float block[9];
+    if (inverseBlock(src, block)) {
+        for (int r = 0; r < 3; ++r) {
+            for (int c = 0; c < 3; ++c) {
+                dst[4 * r + c] = block[3 * r + c];
+            }
+        }
+    }
+}
+
+Vec4f directionInFrame(const Matrix4f& frame, const Vec4f& d) {
+    float m[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    inverseBlock(frame, m);
+    // transformPoint's sums with the inverse's zero translation times d's w = 0 added last.
+    return Vec4f{((m[0] * d.x + m[1] * d.y) + m[2] * d.z) + 0.0f,
+                 ((m[3] * d.x + m[4] * d.y) + m[5] * d.z) + 0.0f,
+                 ((m[6] * d.x + m[7] * d.y) + m[8] * d.z) + 0.0f, 0.0f};
 }
 
 void normalize3(Vec4f& v) {

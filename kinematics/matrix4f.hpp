@@ -60,6 +60,9 @@ void rotationY(Matrix4f& m, float degrees);
 void translation(Matrix4f& m, float x, float y, float z);
 // dst = identity with its 3 x 3 block the inverse of src's block; identity when |det| < 1e-10.
 void invertRotation(const Matrix4f& src, Matrix4f& dst);
+// Direction d (x, y, z) in the axes of `frame`: the x, y, z that transformPoint gives for the
+// inverse of invertRotation(frame) and (d.x, d.y, d.z, 0), bit for bit; w = 0.
+Vec4f directionInFrame(const Matrix4f& frame, const Vec4f& d);
 // Scales x, y, z to unit length unless x^2 + y^2 + z^2 < 1e-15; w untouched.
 void normalize3(Vec4f& v);
 // Turns v.xyz about the unit axis by the angle with the given cosine and sine (Rodrigues); v.w
