@@ -180,7 +180,7 @@ struct Atan2Pair {
 // exact), which ends far below a double's precision after u^5; the octant then gives the angle:
 // r, pi/2 - r, pi - r or pi/2 + r, with the sign of y. One division and no branches, which
 // random directions would mispredict.
-Atan2Pair fastAtan2(Pair y, Pair x) {
+__attribute__((always_inline)) inline Atan2Pair fastAtan2(Pair y, Pair x) {
     constexpr double kPiLow = 2 * kHalfPiLow; // pi - kPi
     const Pair ax = magnitude(x), ay = magnitude(y);
     const PairBits steep = ay > ax; // beyond 45 degrees from the x axis: n and d swap
