@@ -3,9 +3,9 @@
 // The faster routes evaluate short polynomials after reducing the argument, in double, to within
 // a few units in the last place of a double. Their result is taken only when every double within
 // a relative distance kTrust of it rounds to the same float: the library's own double lies within
-// far less than that of the exact value (glibc's cos, sin and atan2 are within one unit in the
-// last place), so it rounds to that float too. Near a rounding boundary, near the zeros of cos and
-// sin, for zeros, infinities and NaNs, and for large angles, the library computes the result; a
+// far less than that of the exact value (glibc's cos, sin, atan and atan2 are within one unit in
+// the last place), so it rounds to that float too. Near a rounding boundary, near the zeros of cos
+// and sin, for zeros, infinities and NaNs, and for large angles, the library computes the result; a
 // random angle takes that route well under once in 10,000 calls.
 #include "kinematics/angle_trig.hpp"
 
@@ -32,8 +32,9 @@ bool roundsSurely(double v, double bound, float& f) {
     return lowBits == highBits;
 }
 
-// Two doubles side by side: a cosine and a sine are formed together, in one vector register
-// where the machine has them (the compiler splits them into scalars elsewhere).
+// Two doubles side by side: two angles, or an aim's twist and bend, are formed together, in one
+// vector register where the machine has them (the compiler splits them into scalars elsewhere).
+// Each half goes through exactly the operations it would go through alone.
 using Pair = double __attribute__((vector_size(16)));
 using FloatPair = float __attribute__((vector_size(8)));
 using PairBits = std::int64_t __attribute__((vector_size(16)));
@@ -57,7 +58,10 @@ int roundsSurely(Pair v, Pair bound, float f[2]) {
     std::uint64_t lowBits, highBits;
     std::memcpy(&lowBits, &low, sizeof lowBits);
     std::memcpy(&highBits, &high, sizeof highBits);
-    std::memcpy(f, &low, sizeof low);
+    // Where both ends round alike, v rounds to the same float; taken from v itself, it is ready
+    // a step sooner.
+    const FloatPair rounded = __builtin_convertvector(v, FloatPair);
+    std::memcpy(f, &rounded, sizeof rounded);
     const std::uint64_t differ = lowBits ^ highBits;
     return (static_cast<std::uint32_t>(differ) == 0 ? 1 : 0) | ((differ >> 32) == 0 ? 2 : 0);
 }
@@ -185,7 +189,7 @@ __attribute__((always_inline)) inline Atan2Pair fastAtan2(Pair y, Pair x) {
     const Pair ax = magnitude(x), ay = magnitude(y);
     const PairBits steep = ay > ax; // beyond 45 degrees from the x axis: n and d swap
     const Pair n = select(steep, ax, ay), d = select(steep, ay, ax);
-    const Pair k = n / d * double(kAtanSteps);
+    const Pair k = (n * double(kAtanSteps)) / d; // the same as n / d * 256: scaling is exact
     const Pair shifted = k + kRound;
     std::uint64_t shiftedBits[2];
     std::memcpy(shiftedBits, &shifted, sizeof shiftedBits);
@@ -349,21 +353,24 @@ AimTrig aimWithTrig(double x, double y, double z) {
     // Their trig: each angle t is phi + d, with cos and sin of phi read off the direction,
     // (x, y) / r for the twist and (z, r) / rho for the bend, and d the small offset the rounding
     // to a float degree value made (|d| < 1e-6), so that the series of cos d and sin d end far
-    // below a double's precision after d^2 and d^3. The errors of the angle a passes into d and
-    // so into the results; hence the bounds. For the twist d = (t - a0) - low0: the first
-    // difference is exact and a0 + low0 carries only the error of the angle within its octant,
-    // small beside that angle, so a twist near 180 degrees gets its small sine too. For the bend
-    // d = t - (pi/2 - a1) = ((t - kHalfPi) + a1) - kHalfPiLow, whose first difference rounds by
-    // at most an ulp of |t - pi/2|, about |a1|, the rest being exact up to d's own rounding. A
-    // result not surely rounded comes from the angle instead.
+    // below a double's precision after d^2 and d^3. The radian angles are carried as a sum
+    // high + low that holds all but the error of the angle within its octant: the twist is
+    // a0 + low0, and the bend pi/2 - (a1 + low1) = high1 + low1', where high1 = kHalfPi - a1
+    // rounded and its rounding error is exact. Then d = (t - high) - low, whose first difference
+    // is exact; the error left is small beside the angle within the octant, so that a twist or
+    // bend near 0 or 180 degrees gets its small sine too. A result not surely rounded comes from
+    // the angle instead.
     const Pair t = Pair{double(angle[0]), double(angle[1])} * kDegToRad;
-    const Pair d = ((t - Pair{0.0, kHalfPi}) + Pair{-a[0], a[1]}) - Pair{atan.low[0], kHalfPiLow};
+    const Pair turn = {1.0, -1.0}, start = {0.0, kHalfPi};
+    const Pair high = start + turn * a;
+    const Pair low = ((start - high) + turn * a) + Pair{atan.low[0], kHalfPiLow - atan.low[1]};
+    const Pair d = (t - high) - low;
     const Pair inverse = 1.0 / Pair{r, std::sqrt(r2 + z * z)};
     const Pair cosPhi = Pair{x, z} * inverse, sinPhi = Pair{y, r} * inverse;
     const Pair d2 = d * d;
-    const Pair cd = 1.0 - 0.5 * d2, sd = d - d * d2 * (1.0 / 6);
+    const Pair cd = 1.0 - 0.5 * d2, sd = d - d2 * (d * (1.0 / 6));
     const Pair vc = cosPhi * cd - sinPhi * sd, vs = sinPhi * cd + cosPhi * sd;
-    const Pair slack = (magnitude(d) + magnitude(Pair{atan.reduced[0], a[1]})) * kTrust;
+    const Pair slack = (magnitude(d) + magnitude(atan.reduced)) * kTrust;
     const PairBits near = magnitude(d) < Pair{1e-6, 1e-6};
     float c[2], s[2];
     const int known = ((near[0] != 0 ? 1 : 0) | (near[1] != 0 ? 2 : 0)) &
