@@ -67,27 +67,6 @@ void KdlForwardKinematics(benchmark::State& state) {
     }
 }
 
-// The out-of-reach target of the solver's own tests: the arm stretches towards it and soon holds
-// still, so the later of its 201 passes repeat one pose.
-void SolveOutOfReach(benchmark::State& state) {
-    for (auto _ : state) {
-        scene.arm1Target = {200, 0, 31.5f};
-        solveArm(1, 0);
-        benchmark::DoNotOptimize(scene.arm1Angles);
-    }
-}
-
-// The slowest of the targets that run to the 201-pass limit, found by slowestLimitTarget().
-Vec3f limitTarget;
-
-void SolveSlowestToPassLimit(benchmark::State& state) {
-    for (auto _ : state) {
-        scene.arm1Target = limitTarget;
-        solveArm(1, 0);
-        benchmark::DoNotOptimize(scene.arm1Angles);
-    }
-}
-
 void TrackingFrameBothArms(benchmark::State& state) {
     const auto& targets = poseTargets();
     size_t i = 0;
@@ -145,22 +124,7 @@ struct SolveStats {
     double meanUs = 0, p99Us = 0, maxUs = 0, successRate = 0, meanPasses = 0;
 };
 
-// Times solveOne(target) on every target; check(target, iterations) then tells, outside the
-// timing, whether the solve reached it and how many iterations it used.
-template <typename SolveOne, typename Check> SolveStats measure(SolveOne solveOne, Check check) {
-    const auto& targets = poseTargets();
-    std::vector<double> us;
-    us.reserve(targets.size());
-    long reached = 0, passes = 0;
-    for (const PoseTarget& t : targets) {
-        int iterations = 0;
-        const auto t0 = std::chrono::steady_clock::now();
-        solveOne(t.target);
-        const auto t1 = std::chrono::steady_clock::now();
-        us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
-        reached += check(t.target, iterations) ? 1 : 0;
-        passes += iterations;
-    }
+SolveStats statsOf(std::vector<double> us, long reached, long passes) {
     SolveStats s;
     for (double v : us) {
         s.meanUs += v;
@@ -169,32 +133,68 @@ template <typename SolveOne, typename Check> SolveStats measure(SolveOne solveOn
     std::sort(us.begin(), us.end());
     s.p99Us = us[size_t(0.99 * double(us.size() - 1))];
     s.maxUs = us.back();
-    s.successRate = 100.0 * double(reached) / double(targets.size());
-    s.meanPasses = double(passes) / double(targets.size());
+    s.successRate = 100.0 * double(reached) / double(us.size());
+    s.meanPasses = double(passes) / double(us.size());
     return s;
 }
 
-SolveStats measureTolvane() {
-    return measure(
-        [](const Vec3f& target) {
-            scene.arm1Target = target;
-            solveArm(1, 0);
-        },
-        [](const Vec3f& target, int& iterations) {
-            iterations = lastSolvePasses();
-            const Vec4f& w = kinematics.wristBase;
-            const double dx = w.x - target.x, dy = w.y - target.y, dz = w.z - target.z;
-            return std::sqrt(dx * dx + dy * dy + dz * dz) < 0.1;
-        });
+template <typename Solve> double timeUs(Solve solve) {
+    const auto t0 = std::chrono::steady_clock::now();
+    solve();
+    const auto t1 = std::chrono::steady_clock::now();
+    return std::chrono::duration<double, std::micro>(t1 - t0).count();
 }
 
-SolveStats measureKdl() {
-    PeerSolve last;
-    return measure([&last](const Vec3f& target) { last = peer().solve(target); },
-                   [&last](const Vec3f& target, int& iterations) {
-                       iterations = last.iterations;
-                       return peer().reaches(target);
-                   });
+// Both solvers on every target, and two fixed 201-pass targets, side by side in one loop, so
+// that every figure compared in the table comes from the same stretch of time on a machine
+// whose speed may drift. Only the solves are timed; whether each reached its target, and how
+// many iterations it used, is read afterwards.
+struct SideBySide {
+    SolveStats ours, kdl;
+    double slowestLimitUs = 0, outOfReachUs = 0; // mean time of each fixed target's solve
+};
+
+bool tolvaneReached(const Vec3f& target) {
+    const Vec4f& w = kinematics.wristBase;
+    const double dx = w.x - target.x, dy = w.y - target.y, dz = w.z - target.z;
+    return std::sqrt(dx * dx + dy * dy + dz * dz) < 0.1;
+}
+
+void solveTolvane(const Vec3f& target) {
+    scene.arm1Target = target;
+    solveArm(1, 0);
+}
+
+SideBySide measureSideBySide(const Vec3f& slowestLimit) {
+    const auto& targets = poseTargets();
+    const Vec3f outOfReach{200, 0, 31.5f};
+    std::vector<double> ours, kdl;
+    ours.reserve(targets.size());
+    kdl.reserve(targets.size());
+    long oursReached = 0, oursPasses = 0, kdlReached = 0, kdlPasses = 0;
+    SideBySide m;
+    for (size_t i = 0; i < targets.size(); ++i) {
+        const Vec3f& target = targets[i].target;
+        for (int turn = 0; turn < 2; ++turn) { // the two solvers take turns going first
+            if ((turn + i) % 2 == 0) {
+                PeerSolve last;
+                kdl.push_back(timeUs([&] { last = peer().solve(target); }));
+                kdlReached += peer().reaches(target) ? 1 : 0;
+                kdlPasses += last.iterations;
+            } else {
+                ours.push_back(timeUs([&] { solveTolvane(target); }));
+                oursReached += tolvaneReached(target) ? 1 : 0;
+                oursPasses += lastSolvePasses();
+            }
+        }
+        m.slowestLimitUs += timeUs([&] { solveTolvane(slowestLimit); });
+        m.outOfReachUs += timeUs([&] { solveTolvane(outOfReach); });
+    }
+    m.ours = statsOf(ours, oursReached, oursPasses);
+    m.kdl = statsOf(kdl, kdlReached, kdlPasses);
+    m.slowestLimitUs /= double(targets.size());
+    m.outOfReachUs /= double(targets.size());
+    return m;
 }
 
 // The target, among those that run to the 201-pass limit, whose solve takes longest (the
@@ -267,12 +267,10 @@ int main(int argc, char** argv) {
 
     openBenchWindow();
     poseTargets();
-    limitTarget = slowestLimitTarget();
+    const Vec3f limitTarget = slowestLimitTarget();
 
     benchmark::RegisterBenchmark("ForwardKinematics", ForwardKinematics);
     benchmark::RegisterBenchmark("KdlForwardKinematics", KdlForwardKinematics);
-    benchmark::RegisterBenchmark("SolveOutOfReach", SolveOutOfReach);
-    benchmark::RegisterBenchmark("SolveSlowestToPassLimit", SolveSlowestToPassLimit);
     benchmark::RegisterBenchmark("TrackingFrameBothArms", TrackingFrameBothArms);
     benchmark::RegisterBenchmark("DisplayDefaultScene", DisplayDefaultScene)->MinTime(2.0);
     benchmark::RegisterBenchmark("DisplayEverySetting", DisplayEverySetting)->MinTime(2.0);
@@ -286,8 +284,9 @@ int main(int argc, char** argv) {
 
     std::fprintf(stderr, "Solving %d targets with each solver...\n", kTargetCount);
     resetSceneState();
-    const SolveStats ours = measureTolvane();
-    const SolveStats kdl = measureKdl();
+    const SideBySide solves = measureSideBySide(limitTarget);
+    const SolveStats& ours = solves.ours;
+    const SolveStats& kdl = solves.kdl;
 
     std::fprintf(stderr, "Drawing %ld frames for the memory figures...\n", memoryFrames);
     resetSceneState();
@@ -306,10 +305,8 @@ int main(int argc, char** argv) {
     row("solve, max", ours.maxUs, kdl.maxUs, "us");
     row("success rate (wrist centre within 0.1 cm)", ours.successRate, kdl.successRate, "%");
     row("mean passes (KDL: LMA iterations)", ours.meanPasses, kdl.meanPasses, "");
-    row("slowest 201-pass solve vs KDL mean solve", ns["SolveSlowestToPassLimit"] / 1000.0,
-        kdl.meanUs, "us");
-    row("out-of-reach (200, 0, 31.5) vs KDL mean solve", ns["SolveOutOfReach"] / 1000.0, kdl.meanUs,
-        "us");
+    row("slowest 201-pass solve vs KDL mean solve", solves.slowestLimitUs, kdl.meanUs, "us");
+    row("out-of-reach (200, 0, 31.5) vs KDL mean solve", solves.outOfReachUs, kdl.meanUs, "us");
     row("continuous-tracking frame, both arms", ns["TrackingFrameBothArms"] / 1000.0, 0, "us");
     row("forward kinematics, one evaluation", ns["ForwardKinematics"], ns["KdlForwardKinematics"],
         "ns");
