@@ -2,9 +2,13 @@
 #include "kinematics/forward_kinematics.hpp"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <initializer_list>
+#include <random>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -168,6 +172,46 @@ TEST_F(ForwardKinematicsTest, RoundTripPrintsBothMatricesOnAMismatch) {
                                  "  2.00   0.00   0.00  |    1.00   0.00   0.00\n"
                                  "  0.00   2.00   0.00  |    0.00   1.00   0.00\n"
                                  "  0.00   0.00   2.00  |    0.00   0.00   1.00\n");
+}
+
+// The passes read the chain only up to the wrist centre, in two halves; what they read must be
+// the bits the whole chain gives, for poses at rest, at the right angles and half turns, with
+// signed zeros and at random.
+TEST_F(ForwardKinematicsTest, ChainUpToTheWristCentreGivesTheWholeChainsBits) {
+    std::vector<std::vector<float>> poses = {{0, 0, 0, 0},          {-0.0f, -0.0f, -0.0f, -0.0f},
+                                             {90, -90, 180, -180},  {180, 0, -0.0f, 90},
+                                             {45, 30, -120, 17.5f}, {1e-6f, -1e-6f, 359.9f, -720}};
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<float> angle(-400.0f, 400.0f);
+    for (int i = 0; i < 2000; ++i) {
+        poses.push_back({angle(rng), angle(rng), angle(rng), angle(rng)});
+    }
+    auto bitsOf = [](const Vec4f& v) {
+        std::uint32_t b[3];
+        std::memcpy(b, &v, sizeof b);
+        return std::vector<std::uint32_t>(b, b + 3);
+    };
+    for (const auto& q : poses) {
+        pose({q[0], q[1], q[2], q[3], 0, 0, 0});
+        computeForwardKinematics();
+        const Matrix4f upper = scene.ccdUpperArmFrame;
+        const auto shoulder = bitsOf(kinematics.upperArmBase);
+        const auto elbow = bitsOf(kinematics.lowerArmBase);
+        const auto wrist = bitsOf(kinematics.wristBase);
+
+        resetSceneState();
+        kinematics.upperArmBase = kinematics.lowerArmBase = kinematics.wristBase = Vec4f{};
+        ChainTrig trig;
+        for (int j = 0; j < 7; ++j) {
+            updateChainTrig(trig, j);
+        }
+        computeUpToWristCentre(trig);
+        EXPECT_EQ(std::memcmp(&scene.ccdUpperArmFrame, &upper, sizeof upper), 0);
+        EXPECT_EQ(bitsOf(kinematics.upperArmBase), shoulder);
+        EXPECT_EQ(bitsOf(kinematics.lowerArmBase), elbow);
+        EXPECT_EQ(bitsOf(kinematics.wristBase), wrist)
+            << q[0] << " " << q[1] << " " << q[2] << " " << q[3];
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "kinematics/matrix4f.hpp"
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -180,6 +181,33 @@ TEST(Matrix4fTest, InvertRotationGivesTransposeOfRotationAndIdentityWhenSingular
         invertRotation(singular, out);
         for (int i = 0; i < 16; ++i) {
             EXPECT_EQ(out[i], id[i]) << "element " << i;
+        }
+    }
+}
+
+// directionInFrame promises the bits of the two-step form, invertRotation then transformPoint
+// with w = 0: for rotations, a general block, a singular block (identity inverse) and
+// directions whose sums end in signed zeros.
+TEST(Matrix4fTest, DirectionInFrameMatchesTheInverseTimesTheDirectionBitForBit) {
+    Matrix4f shear;
+    matrixIdentity(shear);
+    shear[0] = 2;
+    shear[1] = 1;
+    shear[6] = -3;
+    const Matrix4f frames[] = {mul(mul(rz(30), ry(50)), rz(-70)), mul(rz(180), ry(-90)), rz(0),
+                               shear, Matrix4f{}};
+    const Vec4f directions[] = {
+        {1, 2, 3, 1}, {-0.0f, -0.0f, -0.0f, 1}, {0, -4, 0, 0}, {1e-30f, -7e5f, 3.5f, 1}};
+    for (const Matrix4f& frame : frames) {
+        Matrix4f inverse;
+        invertRotation(frame, inverse);
+        for (const Vec4f& d : directions) {
+            Vec4f expected;
+            transformPoint(expected, inverse, Vec4f{d.x, d.y, d.z, 0.0f});
+            const Vec4f got = directionInFrame(frame, d);
+            EXPECT_EQ(std::memcmp(&got, &expected, 3 * sizeof(float)), 0)
+                << got.x << " " << got.y << " " << got.z << " vs " << expected.x << " "
+                << expected.y << " " << expected.z;
         }
     }
 }
