@@ -274,11 +274,8 @@ void cosSinDegrees(const float degrees[2], float c[2], float s[2]) {
     }
 }
 
-namespace {
-
-// atan2Degrees(y, x): the fast route where it surely rounds to the library's float, else the
-// library.
-float twistDegrees(double y, double x) {
+// The fast route where it surely rounds to the library's float, else the library.
+float atan2Degrees(double y, double x) {
     if (y == 0.0 && x > 0.0) {
         return static_cast<float>(y); // atan2(+-0, x > 0) = +-0
     }
@@ -292,8 +289,8 @@ float twistDegrees(double y, double x) {
     return static_cast<float>(std::atan2(y, x) * kRadToDeg);
 }
 
-// bendDegrees(z, r), likewise.
-float bendDegreesFrom(double z, double r) {
+// The bend of height z over horizontal length r: the fast route likewise, else the library.
+float bendDegrees(double z, double r) {
     if (z == 0.0 && r > 0.0) {
         return 90.0f; // atan2(+-0, r > 0) = +-0, and 90 - +-0 = 90
     }
@@ -309,27 +306,27 @@ float bendDegreesFrom(double z, double r) {
     return static_cast<float>(90.0 - std::atan2(z, r) * kRadToDeg);
 }
 
+namespace {
+
+// An aim with each angle on its own and its trig from the angle: the route for zeros,
+// infinities and angles the side-by-side route cannot round surely.
+AimTrig aimOneByOne(double x, double y, double z, double r) {
+    AimTrig aim;
+    aim.twist = atan2Degrees(y, x);
+    aim.bend = bendDegrees(z, r);
+    cosSinDegrees(aim.twist, aim.cosTwist, aim.sinTwist);
+    cosSinDegrees(aim.bend, aim.cosBend, aim.sinBend);
+    return aim;
+}
+
 } // namespace
-
-float atan2Degrees(double y, double x) {
-    return twistDegrees(y, x);
-}
-
-float bendDegrees(double z, double r) {
-    return bendDegreesFrom(z, r);
-}
 
 AimTrig aimWithTrig(double x, double y, double z) {
     AimTrig aim;
     const double r2 = x * x + y * y;
     const double r = std::sqrt(r2);
     if (!(fastAtan2Takes(y, x) && fastAtan2Takes(z, r))) {
-        // Zeros and infinities: each angle on its own, its trig from the angle.
-        aim.twist = twistDegrees(y, x);
-        aim.bend = bendDegreesFrom(z, r);
-        cosSinDegrees(aim.twist, aim.cosTwist, aim.sinTwist);
-        cosSinDegrees(aim.bend, aim.cosBend, aim.sinBend);
-        return aim;
+        return aimOneByOne(x, y, z, r);
     }
     // Twist and bend side by side: the twist is atan2(y, x) = a0 and the bend 90 degrees less
     // atan2(z, r) = a1, each rounded to a float degree value; the bend's rounding carries the
@@ -341,11 +338,7 @@ AimTrig aimWithTrig(double x, double y, double z) {
     float angle[2];
     if (roundsSurely(v, (magnitude(v) + Pair{0.0, 1.0} * magnitude(degrees)) * kTrust, angle) !=
         3) {
-        aim.twist = twistDegrees(y, x);
-        aim.bend = bendDegreesFrom(z, r);
-        cosSinDegrees(aim.twist, aim.cosTwist, aim.sinTwist);
-        cosSinDegrees(aim.bend, aim.cosBend, aim.sinBend);
-        return aim;
+        return aimOneByOne(x, y, z, r);
     }
     aim.twist = angle[0];
     aim.bend = angle[1];
