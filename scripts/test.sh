@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds with warnings as errors and runs the whole test suite on a
-# virtual X display that it starts itself: first a short run of each fuzz target, then the suite
-# under AddressSanitizer and UndefinedBehaviorSanitizer, then the normal build. Ends with CTest's
-# summary.
+# Installs what is missing, builds with warnings as errors and runs the whole test suite on one
+# virtual X display that it starts itself and keeps for the whole run: first a short run of each
+# fuzz target, then the suite under AddressSanitizer and UndefinedBehaviorSanitizer, then the
+# normal build. Ends with CTest's summary.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -10,12 +10,14 @@ jobs=$(nproc)
 run_suite() { # BUILD-DIR [ctest options...]
   local dir=$1
   shift
-  xvfb-run -a -s "-screen 0 2400x1200x24" \
-    ctest --test-dir "$dir" --output-on-failure -j "$jobs" "$@"
+  ctest --test-dir "$dir" --output-on-failure -j "$jobs" "$@"
 }
 
 echo "== Fuzzing (30 s for each target) =="
 bash scripts/fuzz.sh 30
+
+# One virtual X server serves every suite below, from the first test to the last.
+. scripts/xdisplay.sh 2400x1200
 
 echo "== Sanitizer build (AddressSanitizer, UndefinedBehaviorSanitizer) =="
 bash scripts/build.sh build/asan Debug -DTOLVANE_WERROR=ON -DTOLVANE_SANITIZE=ON
