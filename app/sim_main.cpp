@@ -1,30 +1,43 @@
-// Demonstration viewer with two simulated styluses: before the viewer starts, "Default PHANToM"
-// and "PHANToM2" are attached and move along fixed smooth paths inside their workspaces,
-// pressing their buttons now and then. Everything else is the ordinary viewer.
-//
-// Options for long and checked runs (removed before GLUT sees the command line):
-//   --track        continuous tracking is on from the start, as if chosen from the menu
-//   --frames N     after N frames the viewer quits through its exit path, as the Quit entry does
-//   --seconds S    the same after S seconds
-// On quitting this way it reports the frames drawn on standard error.
+// Demonstration viewer with simulated styluses: before the viewer starts, "Default PHANToM"
+// and "PHANToM2" are attached with a stylus source each, and everything else is the ordinary
+// viewer. The default source moves both styluses along fixed smooth paths inside their
+// workspaces, pressing their buttons now and then; live game controllers and joysticks, or a
+// recorded session, can take its place. `tolvane-sim --help` lists the options; the ones it
+// knows are taken out of the command line before GLUT sees it.
 #include <GL/glut.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <string>
 
 #include "app/scene_state.hpp"
 #include "app/viewer.hpp"
+#include "haptics/device_api/controller_source.hpp"
 #include "haptics/device_api/simulation.hpp"
+#include "haptics/device_api/stylus_recording.hpp"
 #include "haptics/haptic_session.hpp"
 
 namespace {
 
-long frameLimit = -1;       // quit after this many frames; -1: no limit
-double secondsLimit = -1.0; // quit after this many seconds; negative: no limit
-long framesDrawn = -1;      // stylus 1 moves once per frame, and once at start-up
+const char* const kDeviceNames[2] = {tolvane::kDevice1Name, tolvane::kDevice2Name};
+
+// What the command line asks for.
+struct Settings {
+    long frameLimit = -1;       // quit after this many frames; -1: no limit
+    double secondsLimit = -1.0; // quit after this many seconds; negative: no limit
+    std::string styluses = "scripted";
+    std::string recordPath;
+    std::string anglesPath;
+};
+
+Settings settings;
+long framesDrawn = -1; // stylus 1 fills once per frame, and once at start-up
 bool quitting = false;
+std::FILE* anglesFile = nullptr;
 
 // Runs from the GLUT main loop, outside any frame.
 void quitViewer(int) {
@@ -32,39 +45,138 @@ void quitViewer(int) {
     tolvane::exitViewer();
 }
 
-// Counts the frames through stylus 1's script and asks to quit once a limit is reached.
-void countFrame(double seconds) {
+// Counts a frame of stylus 1, logs the arms' angles and asks to quit once a limit is reached.
+void countFrame() {
     ++framesDrawn;
-    const bool done = (frameLimit >= 0 && framesDrawn >= frameLimit) ||
-                      (secondsLimit >= 0 && seconds >= secondsLimit);
+    if (anglesFile != nullptr) {
+        std::fprintf(anglesFile, "%ld", framesDrawn);
+        for (const tolvane::JointAngles* a : {&tolvane::scene.arm1Angles, &tolvane::scene.arm2Angles}) {
+            for (int j = 0; j < 7; ++j) {
+                std::fprintf(anglesFile, " %.9g", double((*a)[j]));
+            }
+        }
+        std::fputc('\n', anglesFile);
+    }
+    const double seconds = tolvane::devsim::clockSeconds();
+    const bool done = (settings.frameLimit >= 0 && framesDrawn >= settings.frameLimit) ||
+                      (settings.secondsLimit >= 0 && seconds >= settings.secondsLimit);
     if (done && !quitting) {
         quitting = true;
         glutTimerFunc(0, quitViewer, 0);
     }
 }
 
-// Takes the options above out of argv; false on a malformed one.
-bool takeOptions(int& argc, char** argv) {
+// Stylus 1's source, with every frame counted.
+class CountingSource : public tolvane::StylusSource {
+  public:
+    explicit CountingSource(std::unique_ptr<tolvane::StylusSource> inner)
+        : inner_(std::move(inner)) {}
+    void fill(const double workspace[6], tolvane::StylusPose& pose) override {
+        if (inner_ != nullptr) {
+            inner_->fill(workspace, pose);
+        }
+        countFrame();
+    }
+
+  private:
+    std::unique_ptr<tolvane::StylusSource> inner_;
+};
+
+// --- command line -------------------------------------------------------------------------
+
+// One option: its name, its value's name (nullptr: none), its line of help, and what it does
+// with its value; a false result rejects the value.
+struct Option {
+    const char* name;
+    const char* value;
+    const char* help;
+    bool (*apply)(const char* value);
+};
+
+bool wholeNumber(const char* text, long& out) {
+    char* end = nullptr;
+    out = std::strtol(text, &end, 10);
+    return end != text && *end == '\0' && out >= 0;
+}
+
+const Option kOptions[] = {
+    {"--track", nullptr, "continuous tracking is on from the start, as if chosen from the menu",
+     [](const char*) {
+         tolvane::scene.continuousTracking = 1;
+         return true;
+     }},
+    {"--frames", "N", "quit through the exit path after N frames of stylus 1",
+     [](const char* v) { return wholeNumber(v, settings.frameLimit); }},
+    {"--seconds", "S", "quit through the exit path after S seconds (checked at stylus 1's frames)",
+     [](const char* v) {
+         char* end = nullptr;
+         settings.secondsLimit = std::strtod(v, &end);
+         return end != v && *end == '\0' && settings.secondsLimit >= 0;
+     }},
+    {"--styluses", "SOURCE",
+     "where the styluses come from: scripted (default), controllers, replay:FILE",
+     [](const char* v) {
+         settings.styluses = v;
+         return true;
+     }},
+    {"--record", "FILE", "write every stylus reading to FILE, for --styluses replay:FILE",
+     [](const char* v) {
+         settings.recordPath = v;
+         return true;
+     }},
+    {"--angles", "FILE", "write both arms' joint angles at every frame of stylus 1 to FILE",
+     [](const char* v) {
+         settings.anglesPath = v;
+         return true;
+     }},
+    {"--help", nullptr, "print these options and exit", nullptr},
+};
+
+void printHelp() {
+    std::printf("usage: tolvane-sim [option...] [GLUT option...]\n");
+    for (const Option& o : kOptions) {
+        const std::string left = std::string(o.name) + (o.value ? std::string(" ") + o.value : "");
+        std::printf("  %-18s %s\n", left.c_str(), o.help);
+    }
+}
+
+// Takes the options above out of argv. Returns -1 to go on, or the exit code.
+int takeOptions(int& argc, char** argv) {
     int kept = 1;
     for (int i = 1; i < argc; ++i) {
-        const bool hasValue = i + 1 < argc;
-        if (std::strcmp(argv[i], "--track") == 0) {
-            tolvane::scene.continuousTracking = 1;
-        } else if (std::strcmp(argv[i], "--frames") == 0 && hasValue) {
-            frameLimit = std::strtol(argv[++i], nullptr, 10);
-        } else if (std::strcmp(argv[i], "--seconds") == 0 && hasValue) {
-            secondsLimit = std::strtod(argv[++i], nullptr);
-        } else if (std::strcmp(argv[i], "--frames") == 0 ||
-                   std::strcmp(argv[i], "--seconds") == 0) {
-            return false; // the value is missing
-        } else {
+        const Option* found = nullptr;
+        for (const Option& o : kOptions) {
+            found = std::strcmp(argv[i], o.name) == 0 ? &o : found;
+        }
+        if (found == nullptr) {
             argv[kept++] = argv[i];
+            continue;
+        }
+        if (found->apply == nullptr) {
+            printHelp();
+            return 0;
+        }
+        const char* value = nullptr;
+        if (found->value != nullptr) {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "tolvane-sim: %s needs a value (%s); see --help\n",
+                             found->name, found->value);
+                return 2;
+            }
+            value = argv[++i];
+        }
+        if (!found->apply(value)) {
+            std::fprintf(stderr, "tolvane-sim: %s %s: not a valid %s; see --help\n", found->name,
+                         value, found->value);
+            return 2;
         }
     }
     argc = kept;
     argv[argc] = nullptr;
-    return true;
+    return -1;
 }
+
+// --- stylus sources -------------------------------------------------------------------------
 
 // A rotation by `angle` radians about the unit axis (ax, ay, az), OpenGL element order.
 void axisRotation(double angle, double ax, double ay, double az, double m[16]) {
@@ -90,8 +202,7 @@ bool inWindow(double t, double period, double from, double to) {
 
 // Stylus 1: a slow Lissajous loop around the workspace centre (mm), a gentle wrist roll, and
 // button 1 held for two seconds of every six.
-void stylus1(double t, tolvane::devsim::StylusPose& pose) {
-    countFrame(t);
+void stylus1(double t, tolvane::StylusPose& pose) {
     pose.position[0] = 60.0 * std::sin(0.5 * t);
     pose.position[1] = 40.0 * std::sin(0.7 * t + 0.5);
     pose.position[2] = 50.0 * std::sin(0.3 * t + 1.0);
@@ -102,7 +213,7 @@ void stylus1(double t, tolvane::devsim::StylusPose& pose) {
 
 // Stylus 2: another loop, a slow tilt, and button 2 held for one and a half seconds of every
 // five.
-void stylus2(double t, tolvane::devsim::StylusPose& pose) {
+void stylus2(double t, tolvane::StylusPose& pose) {
     pose.position[0] = 50.0 * std::cos(0.4 * t);
     pose.position[1] = 45.0 * std::sin(0.6 * t);
     pose.position[2] = 55.0 * std::cos(0.35 * t + 0.3);
@@ -111,16 +222,94 @@ void stylus2(double t, tolvane::devsim::StylusPose& pose) {
     pose.button2 = inWindow(t, 5.0, 1.0, 2.5);
 }
 
+void finishRecordingAtExit() {
+    std::string error;
+    if (!tolvane::devsim::finishRecording(error)) {
+        std::fprintf(stderr, "tolvane-sim: %s\n", error.c_str());
+    }
+    if (anglesFile != nullptr) {
+        std::fclose(anglesFile);
+        anglesFile = nullptr;
+    }
+}
+
+// Attaches the styluses that --styluses names. Returns -1 to go on, or the exit code.
+int attachStyluses() {
+    namespace sim = tolvane::devsim;
+    const std::string& source = settings.styluses;
+    const std::string replay = "replay:";
+    if (source == "scripted") {
+        sim::attachDevice(kDeviceNames[0]);
+        sim::attachDevice(kDeviceNames[1]);
+        sim::setStylusScript(kDeviceNames[0], stylus1);
+        sim::setStylusScript(kDeviceNames[1], stylus2);
+    } else if (source == "controllers") {
+        std::string error;
+        const int attached = sim::attachControllers(kDeviceNames, 2, error);
+        if (attached < 0) {
+            std::fprintf(stderr, "tolvane-sim: game controllers unavailable (%s); running without haptics\n",
+                         error.c_str());
+        } else if (attached == 0) {
+            std::fprintf(stderr,
+                         "tolvane-sim: no game controller or joystick connected; running without haptics\n");
+        }
+    } else if (source.compare(0, replay.size(), replay) == 0 && source.size() > replay.size()) {
+        sim::Recording recording;
+        std::string error;
+        if (!sim::readRecording(source.substr(replay.size()), recording, error)) {
+            std::fprintf(stderr, "tolvane-sim: %s\n", error.c_str());
+            return 2;
+        }
+        sim::attachReplay(recording, kDeviceNames);
+    } else {
+        std::fprintf(stderr,
+                     "tolvane-sim: unknown stylus source \"%s\"; use scripted, controllers or replay:FILE\n",
+                     source.c_str());
+        return 2;
+    }
+    return -1;
+}
+
+// Opens the output files that the options name. Returns -1 to go on, or the exit code.
+int openOutputs() {
+    namespace sim = tolvane::devsim;
+    std::atexit(finishRecordingAtExit);
+    if (!settings.anglesPath.empty()) {
+        anglesFile = std::fopen(settings.anglesPath.c_str(), "w");
+        if (anglesFile == nullptr) {
+            std::fprintf(stderr, "tolvane-sim: %s: cannot be written: %s\n",
+                         settings.anglesPath.c_str(), std::strerror(errno));
+            return 2;
+        }
+    }
+    if (!settings.recordPath.empty()) {
+        std::string error;
+        if (!sim::startRecording(settings.recordPath, kDeviceNames, error)) {
+            std::fprintf(stderr, "tolvane-sim: %s\n", error.c_str());
+            return 2;
+        }
+    }
+    for (const std::string& name : sim::attachedDevices()) {
+        if (name == kDeviceNames[0]) {
+            sim::setStylusSource(kDeviceNames[0], std::make_unique<CountingSource>(
+                                                      sim::takeStylusSource(kDeviceNames[0])));
+        }
+    }
+    return -1;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    if (!takeOptions(argc, argv)) {
-        std::fprintf(stderr, "usage: tolvane-sim [--track] [--frames N] [--seconds S]\n");
-        return 2;
+    int code = takeOptions(argc, argv);
+    if (code < 0) {
+        code = attachStyluses();
     }
-    tolvane::devsim::attachDevice(tolvane::kDevice1Name);
-    tolvane::devsim::attachDevice(tolvane::kDevice2Name);
-    tolvane::devsim::setStylusScript(tolvane::kDevice1Name, stylus1);
-    tolvane::devsim::setStylusScript(tolvane::kDevice2Name, stylus2);
+    if (code < 0) {
+        code = openOutputs();
+    }
+    if (code >= 0) {
+        return code;
+    }
     return tolvane::runViewer(argc, argv);
 }

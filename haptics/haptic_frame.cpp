@@ -37,7 +37,7 @@ void deviceRotationFromTransform(const double t[16], double r[16]) {
     r[15] = 1.0;
 }
 
-void renderTouchShape(HlId shape, const TouchMaterial& material) {
+void renderTouchShape(HlContext context, HlId shape, const TouchMaterial& material) {
     // Nothing is drawn into the cleared depth buffer, so the shape carries only its material.
     glClear(GL_DEPTH_BUFFER_BIT);
     hlBeginFrame();
@@ -47,6 +47,8 @@ void renderTouchShape(HlId shape, const TouchMaterial& material) {
     hlMaterialf(HL_FRONT, HL_DYNAMIC_FRICTION, material.dynamicFriction);
     hlEndShape();
     hlCheckEvents();
+    // A button callback leaves no context current; the frame ends on the device's own.
+    hlMakeCurrent(context);
     hlEndFrame();
 }
 
@@ -54,12 +56,12 @@ void hapticFrame() {
     HapticSession& s = hapticSession;
     hlMakeCurrent(s.hapticContext1);
     readDevice(scene.device1Position, s.proxy1Position, scene.device1Rotation);
-    renderTouchShape(s.hapticShape1, touchMaterial1);
+    renderTouchShape(s.hapticContext1, s.hapticShape1, touchMaterial1);
 
     hlMakeCurrent(s.hapticContext2);
     if (s.hapticContext2 != 0) {
         readDevice(scene.device2Position, s.proxy2Position, scene.device2Rotation);
-        renderTouchShape(s.hapticShape2, touchMaterial2);
+        renderTouchShape(s.hapticContext2, s.hapticShape2, touchMaterial2);
         hlMakeCurrent(0);
         return;
     }

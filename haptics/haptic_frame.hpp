@@ -20,9 +20,10 @@ inline constexpr TouchMaterial touchMaterial2{0.4f, 0.2f, 0.2f};
 // Without a second device, device 2's readouts are copied from device 1's.
 void hapticFrame();
 
-// One device's haptic frame on its (current) context: clears the GL depth buffer, renders an
-// empty depth-buffer shape carrying `material`, and dispatches the button events.
-void renderTouchShape(HlId shape, const TouchMaterial& material);
+// One device's haptic frame on its `context`, which is current: clears the GL depth buffer,
+// renders an empty depth-buffer shape carrying `material`, dispatches the button events and
+// makes `context` current again to end the frame.
+void renderTouchShape(HlContext context, HlId shape, const TouchMaterial& material);
 
 // Row-major rotation part of a device transform given in OpenGL element order (translation and
 // bottom row dropped, element 15 set to 1).

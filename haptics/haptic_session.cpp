@@ -32,10 +32,10 @@ void applyButtonEvent(HlEnum event, int& button1Down, int& button2Down) {
     }
 }
 
-// Releases one device's shape and its (never started) spring effect.
+// Releases one device's shape, on its own context, and its (never started) spring effect.
 void releaseDeviceResources(HlContext context, HlId shape, HlId effect) {
-    hlDeleteShapes(shape, 1);
     hlMakeCurrent(context);
+    hlDeleteShapes(shape, 1);
     hlBeginFrame();
     hlStopEffect(effect);
     hlEndFrame();

@@ -1,5 +1,6 @@
 // Device library: opens and releases haptic stylus devices by name and reports the last error.
-// Devices come from the simulation layer (simulation.hpp); a name with no attached device fails.
+// Devices are attached by the stylus simulation layer (simulation.hpp); a name with no attached
+// (or a pulled-out) device fails.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-// Rendering library over the simulated devices: contexts, identifiers, frames, shapes, events,
+// Rendering library over the attached devices: contexts, identifiers, frames, shapes, events,
 // queries and the touch-workspace matrix.
 #include "haptics/device_api/hl.hpp"
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "haptics/device_api/sim_state.hpp"
+#include "haptics/device_api/device_state.hpp"
 
 namespace tolvane {
 
@@ -39,7 +39,7 @@ const HlEnum HL_TOUCHWORKSPACE_MATRIX = 0x7805;
 const HlEnum HL_WORKSPACE = 0x7806;
 const HlEnum HL_TOUCHWORKSPACE = 0x7901;
 
-using namespace devsim::detail;
+using namespace devlib;
 
 namespace {
 
@@ -48,7 +48,7 @@ std::string num(unsigned long v) {
 }
 
 std::string name(HlEnum v) {
-    return devsim::constantName(v);
+    return constantName(v);
 }
 
 void setIdentity(double m[16]) {
@@ -63,30 +63,19 @@ void copy(const double* from, double* to, int n) {
     }
 }
 
-// Runs the device's stylus script, if any, and raises events for changed buttons.
+// Lets the device's stylus source, if any, fill the stylus; changed buttons raise their events.
+// An unplugged device holds still.
 void advanceStylus(Device& d) {
-    if (d.script == nullptr) {
+    if (d.source == nullptr || !d.plugged) {
         return;
     }
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - d.scriptStart).count();
-    devsim::StylusPose pose;
-    copy(d.stylus, pose.position, 3);
-    copy(d.stylusRotation, pose.rotation, 16);
+    StylusPose pose = d.stylus;
     pose.button1 = d.buttonDown[0];
     pose.button2 = d.buttonDown[1];
-    d.script(seconds, pose);
-    copy(pose.position, d.stylus, 3);
-    copy(pose.rotation, d.stylusRotation, 16);
-    const bool wanted[2] = {pose.button1, pose.button2};
-    const HlEnum down[2] = {HL_EVENT_1BUTTONDOWN, HL_EVENT_2BUTTONDOWN};
-    const HlEnum up[2] = {HL_EVENT_1BUTTONUP, HL_EVENT_2BUTTONUP};
-    for (int b = 0; b < 2; ++b) {
-        if (wanted[b] != d.buttonDown[b]) {
-            d.buttonDown[b] = wanted[b];
-            d.pendingEvents.push_back(wanted[b] ? down[b] : up[b]);
-        }
-    }
+    d.source->fill(d.workspace, pose);
+    d.stylus = pose;
+    setButton(d, 1, pose.button1);
+    setButton(d, 2, pose.button2);
 }
 
 // Counts the pixels of the current viewport nearer than the far plane.
@@ -119,7 +108,7 @@ HlContext hlCreateContext(HdHandle device) {
         record("hlCreateContext(" + num(device) + ")");
     }
     Device* d = deviceByHandle(device);
-    if (d == nullptr || !d->open) {
+    if (d == nullptr || !d->open || d->failContext) {
         return 0;
     }
     Context c;
@@ -175,12 +164,16 @@ HlId hlGenShapes(int count) {
     if (recording()) {
         record("hlGenShapes(" + std::to_string(count) + ")");
     }
-    if (currentContext() == nullptr || count <= 0) {
+    Context* c = currentContext();
+    const Device* d = c != nullptr ? deviceOf(*c) : nullptr;
+    if (c == nullptr || count <= 0 || (d != nullptr && d->failShapes)) {
         return 0;
     }
     const HlId first = lib.nextId;
     for (int i = 0; i < count; ++i) {
-        lib.shapes[lib.nextId++] = Shape{};
+        Shape shape;
+        shape.context = c->id;
+        lib.shapes[lib.nextId++] = shape;
     }
     return first;
 }
@@ -195,6 +188,9 @@ HlId hlGenEffects(int count) {
         return 0;
     }
     const Device* d = deviceOf(*c);
+    if (d != nullptr && d->failEffects) {
+        return 0;
+    }
     const HlId first = lib.nextId;
     for (int i = 0; i < count; ++i) {
         Effect e;
@@ -217,8 +213,13 @@ void hlDeleteShapes(HlId shape, int count) {
     if (recording()) {
         record("hlDeleteShapes(" + num(shape) + ", " + std::to_string(count) + ")");
     }
+    // Shapes belong to the context they were generated on, which must be current.
+    Library& lib = library();
     for (int i = 0; i < count; ++i) {
-        library().shapes.erase(shape + HlId(i));
+        auto it = lib.shapes.find(shape + HlId(i));
+        if (it != lib.shapes.end() && lib.current != 0 && it->second.context == lib.current) {
+            lib.shapes.erase(it);
+        }
     }
 }
 
@@ -303,7 +304,6 @@ void hlMaterialf(HlEnum face, HlEnum property, float value) {
 }
 
 void hlCheckEvents() {
-    Library& lib = library();
     if (recording()) {
         record("hlCheckEvents");
     }
@@ -319,16 +319,15 @@ void hlCheckEvents() {
     std::deque<HlEnum> events;
     events.swap(d->pendingEvents);
     // Copy the registrations: a callback may register or delete while it runs.
-    const std::vector<devsim::RegisteredCallback> callbacks = c->callbacks;
+    const std::vector<RegisteredCallback> callbacks = c->callbacks;
     for (HlEnum event : events) {
         HlEventCache cache;
         reportedPosition(*d, *c, cache.devicePosition);
         cache.button1Down = d->buttonDown[0] ? 1 : 0;
         cache.button2Down = d->buttonDown[1] ? 1 : 0;
-        for (const devsim::RegisteredCallback& cb : callbacks) {
+        for (const RegisteredCallback& cb : callbacks) {
             if (cb.event == event && cb.thread == HL_CLIENT_THREAD && cb.callback != nullptr) {
                 cb.callback(event, HL_OBJECT_ANY, HL_CLIENT_THREAD, &cache, cb.userData);
-                lib.current = findContext(caller) != nullptr ? caller : 0;
             }
         }
         c = findContext(caller);
@@ -374,7 +373,7 @@ void hlGetDoublev(HlEnum query, double* values) {
         if (d->transformScripted) {
             copy(d->transform, values, 16);
         } else {
-            copy(d->stylusRotation, values, 16);
+            copy(d->stylus.rotation, values, 16);
             double p[3];
             reportedPosition(*d, *c, p);
             values[3] = values[7] = values[11] = 0.0;
@@ -413,7 +412,13 @@ void hlLoadIdentity() {
 
 void hlMultMatrixd(const double* m) {
     if (recording()) {
-        record("hlMultMatrixd");
+        std::string text = "hlMultMatrixd(";
+        for (int i = 0; i < 16; ++i) {
+            char value[32];
+            std::snprintf(value, sizeof value, "%.17g", m[i]);
+            text += (i > 0 ? ", " : "") + std::string(value);
+        }
+        record(text + ")");
     }
     Context* c = currentContext();
     if (c == nullptr || c->matrixMode != HL_TOUCHWORKSPACE) {

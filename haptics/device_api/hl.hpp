@@ -78,7 +78,8 @@ HlId hlGenShapes(int count);
 HlId hlGenEffects(int count);
 // True when `effect` names a live effect.
 bool hlIsEffect(HlId effect);
-// Releases `count` shape identifiers starting at `shape` (no context needed).
+// Releases `count` shape identifiers starting at `shape`; only shapes generated on the current
+// context are released.
 void hlDeleteShapes(HlId shape, int count);
 // Releases `count` effect identifiers starting at `effect` (no context needed).
 void hlDeleteEffects(HlId effect, int count);
@@ -94,7 +95,7 @@ void hlEndShape();
 // Sets a material property of the open shape.
 void hlMaterialf(HlEnum face, HlEnum property, float value);
 // Runs the client-thread callbacks of the events raised since the last check, on this thread.
-// The current context is the same after each callback as before it.
+// A callback that changes the current context leaves it changed for the caller.
 void hlCheckEvents();
 // Registers `callback` for `event` on the current context.
 void hlAddEventCallback(HlEnum event, HlId object, HlEnum thread, HlEventCallback callback,

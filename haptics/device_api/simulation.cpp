@@ -1,11 +1,11 @@
 // Scripting and inspection of the simulated devices.
 #include "haptics/device_api/simulation.hpp"
 
-#include "haptics/device_api/sim_state.hpp"
+#include <chrono>
 
 namespace tolvane::devsim {
 
-using namespace detail;
+using namespace devlib;
 
 namespace {
 
@@ -24,17 +24,18 @@ void copy(const double* from, double* to, int n) {
     }
 }
 
-void raise(Device& d, int button, bool down) {
-    if (button < 1 || button > 2 || d.buttonDown[button - 1] == down) {
-        return;
-    }
-    d.buttonDown[button - 1] = down;
-    if (button == 1) {
-        d.pendingEvents.push_back(down ? HL_EVENT_1BUTTONDOWN : HL_EVENT_1BUTTONUP);
-    } else {
-        d.pendingEvents.push_back(down ? HL_EVENT_2BUTTONDOWN : HL_EVENT_2BUTTONUP);
-    }
-}
+Clock clockOverride = nullptr;
+
+// The scripted paths of a StylusScript, timed from when the script was set.
+class ScriptedSource : public StylusSource {
+  public:
+    explicit ScriptedSource(StylusScript script) : script_(script), start_(clockSeconds()) {}
+    void fill(const double[6], StylusPose& pose) override { script_(clockSeconds() - start_, pose); }
+
+  private:
+    StylusScript script_;
+    double start_;
+};
 
 } // namespace
 
@@ -49,9 +50,9 @@ void attachDevice(const char* name) {
     Device d;
     d.name = name;
     for (int i = 0; i < 3; ++i) {
-        d.stylus[i] = (d.workspace[i] + d.workspace[3 + i]) * 0.5;
+        d.stylus.position[i] = (d.workspace[i] + d.workspace[3 + i]) * 0.5;
     }
-    library().devices.push_back(d);
+    library().devices.push_back(std::move(d));
 }
 
 void failDeviceStart(const char* name, int errorCode) {
@@ -60,9 +61,9 @@ void failDeviceStart(const char* name, int errorCode) {
 
 void setStylusPosition(const char* name, double x, double y, double z) {
     Device& d = device(name);
-    d.stylus[0] = x;
-    d.stylus[1] = y;
-    d.stylus[2] = z;
+    d.stylus.position[0] = x;
+    d.stylus.position[1] = y;
+    d.stylus.position[2] = z;
 }
 
 void setReportedPosition(const char* name, double x, double y, double z) {
@@ -100,17 +101,62 @@ void setEffectValid(const char* name, bool valid) {
 }
 
 void pressButton(const char* name, int button) {
-    raise(device(name), button, true);
+    setButton(device(name), button, true);
 }
 
 void releaseButton(const char* name, int button) {
-    raise(device(name), button, false);
+    setButton(device(name), button, false);
+}
+
+double clockSeconds() {
+    if (clockOverride != nullptr) {
+        return clockOverride();
+    }
+    static const auto start = std::chrono::steady_clock::now();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void setClock(Clock clock) {
+    clockOverride = clock;
+}
+
+void setStylusSource(const char* name, std::unique_ptr<StylusSource> source) {
+    device(name).source = std::move(source);
+}
+
+std::unique_ptr<StylusSource> takeStylusSource(const char* name) {
+    Device* d = findDevice(name);
+    return d != nullptr ? std::move(d->source) : nullptr;
+}
+
+std::vector<std::string> attachedDevices() {
+    std::vector<std::string> names;
+    for (const Device& d : library().devices) {
+        names.push_back(d.name);
+    }
+    return names;
 }
 
 void setStylusScript(const char* name, StylusScript script) {
+    setStylusSource(name, std::make_unique<ScriptedSource>(script));
+}
+
+void unplugDevice(const char* name) {
     Device& d = device(name);
-    d.script = script;
-    d.scriptStart = std::chrono::steady_clock::now();
+    d.plugged = false;
+    setButton(d, 1, false);
+    setButton(d, 2, false);
+}
+
+void plugDevice(const char* name) {
+    device(name).plugged = true;
+}
+
+void failCreation(const char* name, Creation what) {
+    Device& d = device(name);
+    d.failContext = d.failContext || what == Creation::Context;
+    d.failShapes = d.failShapes || what == Creation::Shapes;
+    d.failEffects = d.failEffects || what == Creation::Effects;
 }
 
 void recordCalls(bool on) {
@@ -174,6 +220,11 @@ HlEnum matrixMode(HlContext context) {
     return c != nullptr ? c->matrixMode : 0;
 }
 
+bool frameOpen(HlContext context) {
+    const Context* c = findContext(context);
+    return c != nullptr && c->frameDepth > 0;
+}
+
 bool capabilityEnabled(HlContext context, HlEnum capability) {
     const Context* c = findContext(context);
     if (c == nullptr) {
@@ -198,45 +249,6 @@ int liveShapeCount() {
 
 int liveEffectCount() {
     return int(library().effects.size());
-}
-
-const char* constantName(HlEnum value) {
-    struct Named {
-        const HlEnum* value;
-        const char* name;
-    };
-    static const Named names[] = {
-        {&HL_HAPTIC_CAMERA_VIEW, "HL_HAPTIC_CAMERA_VIEW"},
-        {&HL_ADAPTIVE_VIEWPORT, "HL_ADAPTIVE_VIEWPORT"},
-        {&HL_FRONT, "HL_FRONT"},
-        {&HL_BACK, "HL_BACK"},
-        {&HL_FRONT_AND_BACK, "HL_FRONT_AND_BACK"},
-        {&HL_STIFFNESS, "HL_STIFFNESS"},
-        {&HL_STATIC_FRICTION, "HL_STATIC_FRICTION"},
-        {&HL_DYNAMIC_FRICTION, "HL_DYNAMIC_FRICTION"},
-        {&HL_SHAPE_DEPTH_BUFFER, "HL_SHAPE_DEPTH_BUFFER"},
-        {&HL_EVENT_1BUTTONDOWN, "HL_EVENT_1BUTTONDOWN"},
-        {&HL_EVENT_1BUTTONUP, "HL_EVENT_1BUTTONUP"},
-        {&HL_EVENT_2BUTTONDOWN, "HL_EVENT_2BUTTONDOWN"},
-        {&HL_EVENT_2BUTTONUP, "HL_EVENT_2BUTTONUP"},
-        {&HL_EVENT_MOTION, "HL_EVENT_MOTION"},
-        {&HL_OBJECT_ANY, "HL_OBJECT_ANY"},
-        {&HL_CLIENT_THREAD, "HL_CLIENT_THREAD"},
-        {&HL_COLLISION_THREAD, "HL_COLLISION_THREAD"},
-        {&HL_DEVICE_POSITION, "HL_DEVICE_POSITION"},
-        {&HL_PROXY_POSITION, "HL_PROXY_POSITION"},
-        {&HL_DEVICE_TRANSFORM, "HL_DEVICE_TRANSFORM"},
-        {&HL_VIEWTOUCH_MATRIX, "HL_VIEWTOUCH_MATRIX"},
-        {&HL_TOUCHWORKSPACE_MATRIX, "HL_TOUCHWORKSPACE_MATRIX"},
-        {&HL_WORKSPACE, "HL_WORKSPACE"},
-        {&HL_TOUCHWORKSPACE, "HL_TOUCHWORKSPACE"},
-    };
-    for (const Named& n : names) {
-        if (*n.value == value) {
-            return n.name;
-        }
-    }
-    return "?";
 }
 
 } // namespace tolvane::devsim

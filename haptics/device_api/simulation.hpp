@@ -1,5 +1,7 @@
 // Simulated stylus devices behind the device and rendering libraries, for tests and the
 // demonstration viewer. A device is attached under a name; hdInitDevice of that name opens it.
+// Its stylus is moved by hand through the calls below or by a stylus source (scripted paths,
+// live controllers, a replayed recording).
 //
 // A stylus sits at a point of its physical workspace (the HL_WORKSPACE box, millimetres).
 // HL_DEVICE_POSITION reports it in the coordinates set up by the context's matrices: the stylus
@@ -11,12 +13,18 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "haptics/device_api/device_state.hpp"
 #include "haptics/device_api/hl.hpp"
+#include "haptics/device_api/stylus_source.hpp"
 
 namespace tolvane::devsim {
+
+using StylusPose = tolvane::StylusPose;
+using RegisteredCallback = devlib::RegisteredCallback;
 
 // Forgets every device, context, identifier, event and recorded call; recording switches off.
 void resetSimulation();
@@ -48,18 +56,36 @@ void setEffectValid(const char* name, bool valid);
 void pressButton(const char* name, int button);
 void releaseButton(const char* name, int button);
 
+// Seconds on the simulation's clock: a steady clock by default; tests may set their own.
+double clockSeconds();
+using Clock = double (*)();
+// Replaces the clock; nullptr restores the steady clock.
+void setClock(Clock clock);
+
+// The device's stylus source from now on (nullptr: none, the stylus stays where it is).
+void setStylusSource(const char* name, std::unique_ptr<StylusSource> source);
+// Takes the device's stylus source away (nullptr when it has none or there is no such device).
+std::unique_ptr<StylusSource> takeStylusSource(const char* name);
+// Names of the attached devices, in the order they were attached.
+std::vector<std::string> attachedDevices();
+
 // A stylus that moves by itself: called at each hlBeginFrame on the device with the seconds
-// since the script was set; it fills the stylus point, the rotation part of the device
-// transform (OpenGL element order, the translation is ignored) and the button states. Button
-// changes raise their events.
-struct StylusPose {
-    double position[3] = {0, 0, 0};
-    double rotation[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    bool button1 = false;
-    bool button2 = false;
-};
+// (on the simulation's clock) since the script was set; it fills the stylus point, the rotation
+// part of the device transform (OpenGL element order, the translation is ignored) and the
+// button states. Button changes raise their events.
 using StylusScript = void (*)(double seconds, StylusPose& pose);
 void setStylusScript(const char* name, StylusScript script);
+
+// The device is pulled out while running: its stylus holds still where it was, held buttons are
+// released (their release events are raised) and its source is no longer asked. Plugging it in
+// again lets the source carry on.
+void unplugDevice(const char* name);
+void plugDevice(const char* name);
+
+// What creation on the open device fails from now on: hlCreateContext, hlGenShapes or
+// hlGenEffects returns 0.
+enum class Creation { Context, Shapes, Effects };
+void failCreation(const char* name, Creation what);
 
 // Call recording: when on, every library call is appended as text, e.g. "hlMakeCurrent(2)",
 // "hlEnable(HL_ADAPTIVE_VIEWPORT)", "hlAddEventCallback(HL_EVENT_1BUTTONUP, 1)" (event, user
@@ -77,25 +103,18 @@ long shapeCoverage(HlId shape);
 bool shapeMaterial(HlId shape, HlEnum face, HlEnum property, float& value);
 
 // Inspection of the library's state.
-struct RegisteredCallback {
-    HlEnum event;
-    HlId object;
-    HlEnum thread;
-    HlEventCallback callback;
-    std::intptr_t userData;
-};
 HlContext currentContext();
 bool contextExists(HlContext context);
 std::vector<RegisteredCallback> eventCallbacks(HlContext context);
 // The touch-workspace matrix of `context`; false when there is no such context.
 bool touchWorkspaceMatrix(HlContext context, double out[16]);
 HlEnum matrixMode(HlContext context);
+// Whether a frame begun on `context` has not been ended.
+bool frameOpen(HlContext context);
 // Whether a capability was enabled on `context`.
 bool capabilityEnabled(HlContext context, HlEnum capability);
 bool deviceOpen(const char* name);
 int liveShapeCount();
 int liveEffectCount();
-// Text name of a library constant, e.g. "HL_FRONT"; "?" for an unknown value.
-const char* constantName(HlEnum value);
 
 } // namespace tolvane::devsim

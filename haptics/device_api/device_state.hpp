@@ -1,27 +1,44 @@
-// Internal state shared by the device library, the rendering library and the simulation layer.
+// State behind the device library (hd.hpp) and the rendering library (hl.hpp): the attached
+// devices, contexts, identifiers and the call recording. Shared with the stylus simulation
+// layer, which attaches devices and gives them stylus sources.
 #pragma once
 
-#include <chrono>
+#include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "haptics/device_api/simulation.hpp"
+#include "haptics/device_api/hl.hpp"
+#include "haptics/device_api/stylus_source.hpp"
 
-namespace tolvane::devsim::detail {
+namespace tolvane::devlib {
+
+// One event registration of a context.
+struct RegisteredCallback {
+    HlEnum event;
+    HlId object;
+    HlEnum thread;
+    HlEventCallback callback;
+    std::intptr_t userData;
+};
 
 struct Device {
     std::string name;
     int failCode = 0; // nonzero: hdInitDevice hands out a handle and reports this error
     bool open = false;
+    bool plugged = true; // false: unplugged while running, the stylus holds still
     HdHandle handle = HD_INVALID_HANDLE;
 
-    double workspace[6] = {-80, -60, -70, 80, 60, 70};
-    double stylus[3] = {0, 0, 0};
+    double workspace[6] = {-80, -60, -70, 80, 60, 70}; // physical workspace, millimetres
+    StylusPose stylus;                                  // buttons live in buttonDown
     double viewTouch[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    double stylusRotation[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     bool effectValid = true;
+    // Creation on an open device fails: hlCreateContext, hlGenShapes, hlGenEffects return 0.
+    bool failContext = false;
+    bool failShapes = false;
+    bool failEffects = false;
 
     bool reportedScripted = false;
     double reported[3] = {0, 0, 0};
@@ -33,8 +50,7 @@ struct Device {
     bool buttonDown[2] = {false, false};
     std::deque<HlEnum> pendingEvents;
 
-    StylusScript script = nullptr;
-    std::chrono::steady_clock::time_point scriptStart;
+    std::unique_ptr<StylusSource> source; // fills the stylus at each hlBeginFrame; may be null
 };
 
 struct Context {
@@ -50,6 +66,7 @@ struct Context {
 };
 
 struct Shape {
+    HlContext context = 0;                                // the context it was generated on
     std::map<std::pair<HlEnum, HlEnum>, float> materials; // (face, property) -> value
     long coverage = -1;
 };
@@ -91,6 +108,11 @@ inline bool recording() {
 }
 // Appends a call to the recording when it is on.
 void record(const std::string& call);
+// Text name of a library constant, e.g. "HL_FRONT"; "?" for an unknown value.
+const char* constantName(HlEnum value);
+
+// Sets a button's state; a change raises its press or release event.
+void setButton(Device& device, int button, bool down);
 
 // The answers of the position queries for a device, as the current matrices map them.
 void reportedPosition(const Device& device, const Context& context, double out[3]);
@@ -99,4 +121,4 @@ void reportedPosition(const Device& device, const Context& context, double out[3
 // matrix is singular (then `out` is untouched).
 bool invert4(const double m[16], double out[16]);
 
-} // namespace tolvane::devsim::detail
+} // namespace tolvane::devlib

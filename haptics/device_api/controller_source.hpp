@@ -1,0 +1,34 @@
+// Live styluses from game controllers, joysticks and 3-D mice (six-axis devices) through SDL2's
+// joystick and game-controller subsystems; no SDL window is opened.
+//
+// Rate control, with units of the device's physical workspace (millimetres, OpenGL-style axes:
+// x right, y up, z toward the user):
+//   game controller: left stick x, y move the stylus in x, y (stick up is +y); the left trigger
+//     moves it in +z, the right trigger in -z; right stick y turns it about x (stick up is
+//     positive), right stick x about y; A and B are buttons 1 and 2.
+//   other joystick: axes 1, 2 move in x, y (axis 2 inverted, as a stick's y), axis 3 in z; axes
+//     4, 5, 6 turn about x, y, z; its first two buttons are buttons 1 and 2.
+// Full deflection moves at half the workspace's width (its x extent) per second, or turns at
+// 90 degrees per second about the device's fixed axes; the inner 10 % of each axis's travel
+// is a dead zone, and the rest is scaled to start from zero at its edge. The stylus point stays
+// inside the workspace box. A pause between two frames counts as at most kLongestStep seconds.
+//
+// Hot-plug: a device pulled out holds its stylus where it was with its buttons released; a
+// device plugged in takes the first stylus that has lost its own (the same device by preference)
+// and carries on from where that stylus was held.
+#pragma once
+
+#include <string>
+
+namespace tolvane::devsim {
+
+inline constexpr double kDeadZone = 0.10;      // fraction of an axis's travel
+inline constexpr double kTurnRate = 90.0;      // degrees per second at full deflection
+inline constexpr double kLongestStep = 0.25;   // seconds
+
+// Starts SDL's joystick and game-controller subsystems and attaches the first `count` connected
+// devices under `names` (the first device as names[0]), each with a controller stylus source.
+// Returns how many were attached, or -1 with SDL's reason in `error` when SDL cannot start.
+int attachControllers(const char* const names[], int count, std::string& error);
+
+} // namespace tolvane::devsim
