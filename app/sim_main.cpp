@@ -50,7 +50,8 @@ void countFrame() {
     ++framesDrawn;
     if (anglesFile != nullptr) {
         std::fprintf(anglesFile, "%ld", framesDrawn);
-        for (const tolvane::JointAngles* a : {&tolvane::scene.arm1Angles, &tolvane::scene.arm2Angles}) {
+        for (const tolvane::JointAngles* a :
+             {&tolvane::scene.arm1Angles, &tolvane::scene.arm2Angles}) {
             for (int j = 0; j < 7; ++j) {
                 std::fprintf(anglesFile, " %.9g", double((*a)[j]));
             }
@@ -247,11 +248,13 @@ int attachStyluses() {
         std::string error;
         const int attached = sim::attachControllers(kDeviceNames, 2, error);
         if (attached < 0) {
-            std::fprintf(stderr, "tolvane-sim: game controllers unavailable (%s); running without haptics\n",
-                         error.c_str());
+            std::fprintf(
+                stderr, "tolvane-sim: game controllers unavailable (%s); running without haptics\n",
+                error.c_str());
         } else if (attached == 0) {
-            std::fprintf(stderr,
-                         "tolvane-sim: no game controller or joystick connected; running without haptics\n");
+            std::fprintf(
+                stderr,
+                "tolvane-sim: no game controller or joystick connected; running without haptics\n");
         }
     } else if (source.compare(0, replay.size(), replay) == 0 && source.size() > replay.size()) {
         sim::Recording recording;
@@ -262,9 +265,10 @@ int attachStyluses() {
         }
         sim::attachReplay(recording, kDeviceNames);
     } else {
-        std::fprintf(stderr,
-                     "tolvane-sim: unknown stylus source \"%s\"; use scripted, controllers or replay:FILE\n",
-                     source.c_str());
+        std::fprintf(
+            stderr,
+            "tolvane-sim: unknown stylus source \"%s\"; use scripted, controllers or replay:FILE\n",
+            source.c_str());
         return 2;
     }
     return -1;

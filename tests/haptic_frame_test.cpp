@@ -106,6 +106,7 @@ std::vector<std::string> deviceFrame(HlContext context, HlId shape) {
             "hlMaterialf(HL_FRONT, HL_DYNAMIC_FRICTION, 0.2)",
             "hlEndShape",
             "hlCheckEvents",
+            "hlMakeCurrent(" + n(context) + ")",
             "hlEndFrame"};
 }
 

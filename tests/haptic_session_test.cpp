@@ -231,8 +231,8 @@ TEST_F(HapticSessionTest, ShutdownWithDeviceOneReleasesInOrder) {
     stopHaptics();
     const std::string c1 = n(s.hapticContext1);
     const std::vector<std::string> want = {
-        "hlDeleteShapes(" + n(s.hapticShape1) + ", 1)",
         "hlMakeCurrent(" + c1 + ")",
+        "hlDeleteShapes(" + n(s.hapticShape1) + ", 1)",
         "hlBeginFrame",
         "hlStopEffect(" + n(s.hapticEffect1) + ")",
         "hlEndFrame",
@@ -255,9 +255,10 @@ TEST_F(HapticSessionTest, ShutdownWithBothDevicesReleasesDeviceOneFirst) {
     stopHaptics();
     const std::vector<std::string>& calls = devsim::recordedCalls();
     ASSERT_EQ(calls.size(), 17u);
-    EXPECT_EQ(calls[0], "hlDeleteShapes(" + n(s.hapticShape1) + ", 1)");
-    EXPECT_EQ(calls[6], "hlDeleteShapes(" + n(s.hapticShape2) + ", 1)");
-    EXPECT_EQ(calls[7], "hlMakeCurrent(" + n(s.hapticContext2) + ")");
+    EXPECT_EQ(calls[0], "hlMakeCurrent(" + n(s.hapticContext1) + ")");
+    EXPECT_EQ(calls[1], "hlDeleteShapes(" + n(s.hapticShape1) + ", 1)");
+    EXPECT_EQ(calls[6], "hlMakeCurrent(" + n(s.hapticContext2) + ")");
+    EXPECT_EQ(calls[7], "hlDeleteShapes(" + n(s.hapticShape2) + ", 1)");
     EXPECT_EQ(calls[9], "hlStopEffect(" + n(s.hapticEffect2) + ")");
     EXPECT_EQ(calls[11], "hlDeleteEffects(" + n(s.hapticEffect2) + ", 1)");
     EXPECT_EQ(calls[12], "hlMakeCurrent(0)");
@@ -266,6 +267,8 @@ TEST_F(HapticSessionTest, ShutdownWithBothDevicesReleasesDeviceOneFirst) {
     EXPECT_EQ(calls[15], "hdDisableDevice(" + n(s.hapticDevice1) + ")");
     EXPECT_EQ(calls[16], "hdDisableDevice(" + n(s.hapticDevice2) + ")");
     EXPECT_FALSE(devsim::deviceOpen(kDevice2Name));
+    // Each shape went with its own context current, so none is left behind.
+    EXPECT_EQ(devsim::liveShapeCount(), 0);
 }
 
 TEST_F(HapticSessionTest, ShutdownDisablesAFailedDeviceTwoOnlyWhenItHasAHandle) {

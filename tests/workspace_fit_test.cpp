@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -141,7 +142,19 @@ TEST_F(WorkspaceFitTest, OnlyDevicesInUseAreRefittedAndNoContextStaysCurrent) {
         "hlMakeCurrent(0)",
         "hlMakeCurrent(0)",
     };
-    EXPECT_EQ(devsim::recordedCalls(), want);
+    std::vector<std::string> calls = devsim::recordedCalls();
+    ASSERT_EQ(calls.size(), want.size());
+    // The recorded multiplication carries its 16 arguments: the fitted matrix itself.
+    const std::string mult = calls[5];
+    calls[5] = mult.substr(0, mult.find('('));
+    EXPECT_EQ(calls, want);
+    std::vector<double> args;
+    for (const char* at = mult.c_str() + mult.find('(') + 1; *at != '\0' && *at != ')';) {
+        char* end = nullptr;
+        args.push_back(std::strtod(at, &end));
+        at = end + (*end == ',' ? 2 : 0);
+    }
+    expectNear(args, kWorkedExample, 1e-12);
 
     // With both devices each context gets its own fit, from its own workspace.
     test::resetHaptics();

@@ -95,8 +95,8 @@ void turnAboutFixedAxes(const double w[3], double r[16]) {
     double out[3][3];
     for (int row = 0; row < 3; ++row) {
         for (int col = 0; col < 3; ++col) {
-            out[row][col] = q[row][0] * r[4 * col] + q[row][1] * r[4 * col + 1] +
-                            q[row][2] * r[4 * col + 2];
+            out[row][col] =
+                q[row][0] * r[4 * col] + q[row][1] * r[4 * col + 1] + q[row][2] * r[4 * col + 2];
         }
     }
     // Gram-Schmidt on the columns.
@@ -110,9 +110,8 @@ void turnAboutFixedAxes(const double w[3], double r[16]) {
                 out[row][col] -= dot * out[row][prev];
             }
         }
-        const double len =
-            std::sqrt(out[0][col] * out[0][col] + out[1][col] * out[1][col] +
-                      out[2][col] * out[2][col]);
+        const double len = std::sqrt(out[0][col] * out[0][col] + out[1][col] * out[1][col] +
+                                     out[2][col] * out[2][col]);
         for (int row = 0; row < 3; ++row) {
             out[row][col] /= len;
         }
@@ -137,14 +136,22 @@ class Hub {
         }
         started_ = true;
         // Only plugging in and pulling out arrive as events; the rest is read as state.
-        const Uint32 ignored[] = {SDL_JOYAXISMOTION,          SDL_JOYBALLMOTION,
-                                  SDL_JOYHATMOTION,           SDL_JOYBUTTONDOWN,
-                                  SDL_JOYBUTTONUP,            SDL_JOYBATTERYUPDATED,
-                                  SDL_CONTROLLERAXISMOTION,   SDL_CONTROLLERBUTTONDOWN,
-                                  SDL_CONTROLLERBUTTONUP,     SDL_CONTROLLERDEVICEADDED,
-                                  SDL_CONTROLLERDEVICEREMOVED, SDL_CONTROLLERDEVICEREMAPPED,
-                                  SDL_CONTROLLERTOUCHPADDOWN, SDL_CONTROLLERTOUCHPADMOTION,
-                                  SDL_CONTROLLERTOUCHPADUP,   SDL_CONTROLLERSENSORUPDATE};
+        const Uint32 ignored[] = {SDL_JOYAXISMOTION,
+                                  SDL_JOYBALLMOTION,
+                                  SDL_JOYHATMOTION,
+                                  SDL_JOYBUTTONDOWN,
+                                  SDL_JOYBUTTONUP,
+                                  SDL_JOYBATTERYUPDATED,
+                                  SDL_CONTROLLERAXISMOTION,
+                                  SDL_CONTROLLERBUTTONDOWN,
+                                  SDL_CONTROLLERBUTTONUP,
+                                  SDL_CONTROLLERDEVICEADDED,
+                                  SDL_CONTROLLERDEVICEREMOVED,
+                                  SDL_CONTROLLERDEVICEREMAPPED,
+                                  SDL_CONTROLLERTOUCHPADDOWN,
+                                  SDL_CONTROLLERTOUCHPADMOTION,
+                                  SDL_CONTROLLERTOUCHPADUP,
+                                  SDL_CONTROLLERSENSORUPDATE};
         for (Uint32 type : ignored) {
             SDL_EventState(type, SDL_IGNORE);
         }
@@ -199,8 +206,8 @@ class Hub {
             pose.button1 = pose.button2 = false;
             return;
         }
-        const Demand d = s.controller != nullptr ? readController(s.controller)
-                                                 : readJoystick(s.joystick);
+        const Demand d =
+            s.controller != nullptr ? readController(s.controller) : readJoystick(s.joystick);
         const double speed = 0.5 * (workspace[3] - workspace[0]);
         for (int i = 0; i < 3; ++i) {
             const double p = pose.position[i] + d.move[i] * speed * dt;

@@ -22,9 +22,9 @@
 
 namespace tolvane::devsim {
 
-inline constexpr double kDeadZone = 0.10;      // fraction of an axis's travel
-inline constexpr double kTurnRate = 90.0;      // degrees per second at full deflection
-inline constexpr double kLongestStep = 0.25;   // seconds
+inline constexpr double kDeadZone = 0.10;    // fraction of an axis's travel
+inline constexpr double kTurnRate = 90.0;    // degrees per second at full deflection
+inline constexpr double kLongestStep = 0.25; // seconds
 
 // Starts SDL's joystick and game-controller subsystems and attaches the first `count` connected
 // devices under `names` (the first device as names[0]), each with a controller stylus source.

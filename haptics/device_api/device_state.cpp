@@ -6,7 +6,6 @@
 
 namespace tolvane::devlib {
 
-
 Library& library() {
     static Library lib;
     return lib;
@@ -153,7 +152,6 @@ void reportedPosition(const Device& device, const Context& context, double out[3
         out[i] = p[i];
     }
 }
-
 
 const char* constantName(HlEnum value) {
     struct Named {

@@ -32,7 +32,7 @@ struct Device {
     HdHandle handle = HD_INVALID_HANDLE;
 
     double workspace[6] = {-80, -60, -70, 80, 60, 70}; // physical workspace, millimetres
-    StylusPose stylus;                                  // buttons live in buttonDown
+    StylusPose stylus;                                 // buttons live in buttonDown
     double viewTouch[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     bool effectValid = true;
     // Creation on an open device fails: hlCreateContext, hlGenShapes, hlGenEffects return 0.

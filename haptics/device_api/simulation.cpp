@@ -30,7 +30,9 @@ Clock clockOverride = nullptr;
 class ScriptedSource : public StylusSource {
   public:
     explicit ScriptedSource(StylusScript script) : script_(script), start_(clockSeconds()) {}
-    void fill(const double[6], StylusPose& pose) override { script_(clockSeconds() - start_, pose); }
+    void fill(const double[6], StylusPose& pose) override {
+        script_(clockSeconds() - start_, pose);
+    }
 
   private:
     StylusScript script_;

@@ -141,8 +141,8 @@ bool checkHeader(const std::string& line, std::string& fault) {
     const std::string prefix = std::string(kRecordingFormat) + " ";
     if (trimmed.compare(0, prefix.size(), prefix) == 0) {
         fault = "format version \"" + trimmed.substr(prefix.size()) +
-                "\" is not one this program reads (it reads " +
-                std::to_string(kRecordingVersion) + ")";
+                "\" is not one this program reads (it reads " + std::to_string(kRecordingVersion) +
+                ")";
     } else {
         fault = "not a stylus recording (the first line must be \"" + expected + "\")";
     }
