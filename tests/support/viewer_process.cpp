@@ -59,7 +59,8 @@ std::string runCommand(const std::string& command) {
     return out;
 }
 
-ViewerProcess::ViewerProcess(const std::string& binary, const std::string& workDir)
+ViewerProcess::ViewerProcess(const std::string& binary, const std::string& workDir,
+                             const std::vector<std::string>& args)
     : workDir_(workDir) {
     if (workDir_.empty()) {
         char tmpl[] = "/tmp/tolvane-e2e-XXXXXX";
@@ -67,6 +68,12 @@ ViewerProcess::ViewerProcess(const std::string& binary, const std::string& workD
         ownsDir_ = true;
     }
     outputPath_ = workDir_ + "/stdout.txt";
+    errorPath_ = workDir_ + "/stderr.txt";
+    std::vector<char*> argv = {const_cast<char*>(binary.c_str())};
+    for (const std::string& a : args) {
+        argv.push_back(const_cast<char*>(a.c_str()));
+    }
+    argv.push_back(nullptr);
     pid_ = fork();
     if (pid_ == 0) {
         if (chdir(workDir_.c_str()) != 0) {
@@ -77,7 +84,12 @@ ViewerProcess::ViewerProcess(const std::string& binary, const std::string& workD
             dup2(fd, 1);
             close(fd);
         }
-        execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
+        fd = open(errorPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd >= 0) {
+            dup2(fd, 2);
+            close(fd);
+        }
+        execv(binary.c_str(), argv.data());
         _exit(127);
     }
 }
@@ -89,6 +101,7 @@ ViewerProcess::~ViewerProcess() {
     }
     if (ownsDir_) {
         std::remove(outputPath_.c_str());
+        std::remove(errorPath_.c_str());
         runCommand("rm -rf '" + workDir_ + "'");
     }
 }
@@ -158,6 +171,10 @@ int ViewerProcess::waitForExit(double seconds) {
 
 std::string ViewerProcess::output() const {
     return readFile(outputPath_);
+}
+
+std::string ViewerProcess::errorOutput() const {
+    return readFile(errorPath_);
 }
 
 bool ViewerProcess::waitForOutput(const std::string& text, double seconds) const {

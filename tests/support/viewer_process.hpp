@@ -15,8 +15,10 @@ std::string runCommand(const std::string& command);
 
 class ViewerProcess {
   public:
-    // Starts `binary` with standard output captured to a file, in `workDir` (empty: a temp dir).
-    explicit ViewerProcess(const std::string& binary, const std::string& workDir = "");
+    // Starts `binary` with `args`, standard output and standard error captured to files, in
+    // `workDir` (empty: a temp dir).
+    explicit ViewerProcess(const std::string& binary, const std::string& workDir = "",
+                           const std::vector<std::string>& args = {});
     ~ViewerProcess();
     ViewerProcess(const ViewerProcess&) = delete;
     ViewerProcess& operator=(const ViewerProcess&) = delete;
@@ -37,6 +39,8 @@ class ViewerProcess {
     int waitForExit(double seconds = 20);
     // Everything the process has written to standard output so far.
     std::string output() const;
+    // Everything the process has written to standard error so far.
+    std::string errorOutput() const;
     // Waits until the output contains `text`; false on timeout.
     bool waitForOutput(const std::string& text, double seconds = 20) const;
     // The window id found by waitForWindow.
@@ -48,6 +52,7 @@ class ViewerProcess {
     unsigned long window_ = 0;
     std::string workDir_;
     std::string outputPath_;
+    std::string errorPath_;
     bool ownsDir_ = false;
 };
 
