@@ -19,6 +19,7 @@
 #include "bench/bench_targets.hpp"
 #include "bench/frame_bench.hpp"
 #include "bench/kdl_peer.hpp"
+#include "bench/stylus_bench.hpp"
 #include "kinematics/ccd_solver.hpp"
 #include "kinematics/forward_kinematics.hpp"
 
@@ -272,6 +273,7 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("ForwardKinematics", ForwardKinematics);
     benchmark::RegisterBenchmark("KdlForwardKinematics", KdlForwardKinematics);
     benchmark::RegisterBenchmark("TrackingFrameBothArms", TrackingFrameBothArms);
+    benchmark::RegisterBenchmark("StylusFrameTwoControllers", StylusFrameTwoControllers);
     benchmark::RegisterBenchmark("DisplayDefaultScene", DisplayDefaultScene)->MinTime(2.0);
     benchmark::RegisterBenchmark("DisplayEverySetting", DisplayEverySetting)->MinTime(2.0);
     benchmark::RegisterBenchmark("EmptyFrame", EmptyFrame)->MinTime(2.0);
@@ -308,6 +310,8 @@ int main(int argc, char** argv) {
     row("slowest 201-pass solve vs KDL mean solve", solves.slowestLimitUs, kdl.meanUs, "us");
     row("out-of-reach (200, 0, 31.5) vs KDL mean solve", solves.outOfReachUs, kdl.meanUs, "us");
     row("continuous-tracking frame, both arms", ns["TrackingFrameBothArms"] / 1000.0, 0, "us");
+    row("stylus frame, two controllers vs tracking frame", ns["StylusFrameTwoControllers"] / 1000.0,
+        ns["TrackingFrameBothArms"] / 1000.0, "us");
     row("forward kinematics, one evaluation", ns["ForwardKinematics"], ns["KdlForwardKinematics"],
         "ns");
     row("frame, default scene vs empty frame", ns["DisplayDefaultScene"] / 1000.0,

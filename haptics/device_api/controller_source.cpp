@@ -24,7 +24,8 @@ struct Slot {
     SDL_JoystickID id = -1;
     SDL_JoystickGUID guid{};
     double lastSeconds = 0;
-    bool timed = false; // lastSeconds holds the previous frame's time
+    bool timed = false;          // lastSeconds holds the previous frame's time
+    bool filledSincePoll = true; // so that the first fill polls
 };
 
 // What a device's sticks, triggers and buttons ask for this frame, after the dead zone.
@@ -179,7 +180,7 @@ class Hub {
 
     // Takes in SDL's device changes and the devices' current state.
     void poll() {
-        SDL_PumpEvents();
+        SDL_JoystickUpdate();
         SDL_Event events[16];
         int n;
         while ((n = SDL_PeepEvents(events, 16, SDL_GETEVENT, SDL_JOYDEVICEADDED,
@@ -196,8 +197,15 @@ class Hub {
 
     // Moves stylus `slot` by what its device asks for since the previous frame.
     void fill(size_t slot, const double workspace[6], StylusPose& pose) {
-        poll();
+        // SDL is polled once a frame: when a stylus comes round again.
         Slot& s = slots_[slot];
+        if (s.filledSincePoll) {
+            poll();
+            for (Slot& other : slots_) {
+                other.filledSincePoll = false;
+            }
+        }
+        s.filledSincePoll = true;
         const double now = clockSeconds();
         const double dt = s.timed ? std::min(std::max(now - s.lastSeconds, 0.0), kLongestStep) : 0;
         s.lastSeconds = now;
