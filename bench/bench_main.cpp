@@ -310,7 +310,7 @@ int main(int argc, char** argv) {
     row("slowest 201-pass solve vs KDL mean solve", solves.slowestLimitUs, kdl.meanUs, "us");
     row("out-of-reach (200, 0, 31.5) vs KDL mean solve", solves.outOfReachUs, kdl.meanUs, "us");
     row("continuous-tracking frame, both arms", ns["TrackingFrameBothArms"] / 1000.0, 0, "us");
-    row("stylus frame, two controllers vs tracking frame", ns["StylusFrameTwoControllers"] / 1000.0,
+    row("two live styluses frame vs tracking frame", ns["StylusFrameTwoControllers"] / 1000.0,
         ns["TrackingFrameBothArms"] / 1000.0, "us");
     row("forward kinematics, one evaluation", ns["ForwardKinematics"], ns["KdlForwardKinematics"],
         "ns");

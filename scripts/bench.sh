@@ -22,7 +22,7 @@ shares=$(callgrind_annotate --threshold=100 "$profile" | awk '
   /^ *[0-9,]+ .*\[.*\]$/ {
     n = $1; gsub(",", "", n); total += n
     if ($0 ~ /tolvane_bench\]$/) {
-      if ($0 ~ /tolvane::(hd|hl)[A-Z]|tolvane::devsim::/) device += n; else own += n
+      if ($0 ~ /tolvane::(hd|hl)[A-Z]|tolvane::(devsim|devlib)::/) device += n; else own += n
     }
   }
   END { if (total > 0) printf "%.3f %.3f", 100 * own / total, 100 * device / total; else print "-1 -1" }')

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   g++ cmake make pkg-config
   freeglut3-dev libglu1-mesa-dev libgl1-mesa-dev libgl1-mesa-dri libglx-mesa0
-  libgtest-dev libx11-dev zlib1g-dev clang-format
+  libgtest-dev libx11-dev zlib1g-dev libsdl2-dev clang-format
   xvfb xauth xdotool
 )
 for group in "$@"; do
