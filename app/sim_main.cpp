@@ -263,7 +263,11 @@ int attachStyluses() {
             std::fprintf(stderr, "tolvane-sim: %s\n", error.c_str());
             return 2;
         }
-        sim::attachReplay(recording, kDeviceNames);
+        if (sim::attachReplay(recording, kDeviceNames) == 0) {
+            std::fprintf(stderr,
+                         "tolvane-sim: %s holds no stylus readings; running without haptics\n",
+                         source.substr(replay.size()).c_str());
+        }
     } else {
         std::fprintf(
             stderr,
@@ -305,6 +309,7 @@ int openOutputs() {
 } // namespace
 
 int main(int argc, char** argv) {
+    tolvane::devsim::clockSeconds(); // --seconds counts from here
     int code = takeOptions(argc, argv);
     if (code < 0) {
         code = attachStyluses();
