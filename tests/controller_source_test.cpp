@@ -90,6 +90,23 @@ class ControllerSourceTest : public test::HapticSceneTest {
         return scene.hapticsActive;
     }
 
+    // A fresh session with one device of the kind given, `axis` held at `value` for half a
+    // second.
+    VirtualDevice& deflectForHalfASecond(bool gameController, int axis, Sint16 value) {
+        test::resetHaptics();
+        VirtualDevice& d = plugIn(gameController);
+        EXPECT_EQ(start(1), 1);
+        SDL_JoystickSetVirtualAxis(d.joystick, axis, value);
+        frames(5);
+        return d;
+    }
+
+    // Ends the session and pulls its device out.
+    static void finish(VirtualDevice& d) {
+        devsim::resetSimulation();
+        detach(d);
+    }
+
     // Runs `count` haptic frames, `dt` seconds apart.
     static void frames(int count, double dt = 0.1) {
         for (int i = 0; i < count; ++i) {
@@ -144,18 +161,13 @@ TEST_F(ControllerSourceTest, FullDeflectionMovesAtHalfTheWidthPerSecondAndStopsA
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        test::resetHaptics();
-        VirtualDevice& d = plugIn(c.gameController);
-        ASSERT_EQ(start(1), 1);
-        SDL_JoystickSetVirtualAxis(d.joystick, c.axis, c.value);
-        frames(5);
+        VirtualDevice& d = deflectForHalfASecond(c.gameController, c.axis, c.value);
         expectPoint(point(hapticSession.hapticContext1), c.x, c.y, c.z);
         // Held on, the point runs into the workspace's face and stays there.
         frames(30);
         const std::vector<double> p = point(hapticSession.hapticContext1);
         expectPoint(p, c.x * 2, c.y * 1.5, c.z * 1.75);
-        devsim::resetSimulation();
-        detach(d);
+        finish(d);
     }
 }
 
@@ -196,18 +208,13 @@ TEST_F(ControllerSourceTest, RotationAxesTurnTheStylusAboutTheDeviceAxes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        test::resetHaptics();
-        VirtualDevice& d = plugIn(c.gameController);
-        ASSERT_EQ(start(1), 1);
-        SDL_JoystickSetVirtualAxis(d.joystick, c.axis, c.value);
-        frames(5);
+        VirtualDevice& d = deflectForHalfASecond(c.gameController, c.axis, c.value);
         const std::vector<double> r = rotation(hapticSession.hapticContext1);
         for (int i = 0; i < 9; ++i) {
             EXPECT_NEAR(r[size_t(i)], c.r[i], 1e-9) << "element " << i;
         }
         expectPoint(point(hapticSession.hapticContext1), 0, 0, 0);
-        devsim::resetSimulation();
-        detach(d);
+        finish(d);
     }
 }
 
