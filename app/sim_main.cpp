@@ -6,6 +6,8 @@
 //   --track        continuous tracking is on from the start, as if chosen from the menu
 //   --frames N     after N frames the viewer quits through its exit path, as the Quit entry does
 //   --seconds S    the same after S seconds
+//   --call-log F   records every device-library call and writes the record to file F, one call
+//                  a line, as the process ends (by any way out that runs the exit handlers)
 // On quitting this way it reports the frames drawn on standard error.
 #include <GL/glut.h>
 
@@ -13,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "app/scene_state.hpp"
 #include "app/viewer.hpp"
@@ -25,6 +28,7 @@ long frameLimit = -1;       // quit after this many frames; -1: no limit
 double secondsLimit = -1.0; // quit after this many seconds; negative: no limit
 long framesDrawn = -1;      // stylus 1 moves once per frame, and once at start-up
 bool quitting = false;
+const char* callLogPath = nullptr; // --call-log: where the recorded calls go at exit
 
 // Runs from the GLUT main loop, outside any frame.
 void quitViewer(int) {
@@ -54,8 +58,11 @@ bool takeOptions(int& argc, char** argv) {
             frameLimit = std::strtol(argv[++i], nullptr, 10);
         } else if (std::strcmp(argv[i], "--seconds") == 0 && hasValue) {
             secondsLimit = std::strtod(argv[++i], nullptr);
+        } else if (std::strcmp(argv[i], "--call-log") == 0 && hasValue) {
+            callLogPath = argv[++i];
         } else if (std::strcmp(argv[i], "--frames") == 0 ||
-                   std::strcmp(argv[i], "--seconds") == 0) {
+                   std::strcmp(argv[i], "--seconds") == 0 ||
+                   std::strcmp(argv[i], "--call-log") == 0) {
             return false; // the value is missing
         } else {
             argv[kept++] = argv[i];
@@ -64,6 +71,20 @@ bool takeOptions(int& argc, char** argv) {
     argc = kept;
     argv[argc] = nullptr;
     return true;
+}
+
+// Writes the recorded library calls to the --call-log file. Registered before the viewer starts,
+// so it runs after the viewer's own exit handler has shut the devices down.
+extern "C" void writeCallLog() {
+    std::FILE* log = std::fopen(callLogPath, "w");
+    if (log == nullptr) {
+        std::perror(callLogPath);
+        return;
+    }
+    for (const std::string& call : tolvane::devsim::recordedCalls()) {
+        std::fprintf(log, "%s\n", call.c_str());
+    }
+    std::fclose(log);
 }
 
 // A rotation by `angle` radians about the unit axis (ax, ay, az), OpenGL element order.
@@ -115,12 +136,17 @@ void stylus2(double t, tolvane::devsim::StylusPose& pose) {
 
 int main(int argc, char** argv) {
     if (!takeOptions(argc, argv)) {
-        std::fprintf(stderr, "usage: tolvane-sim [--track] [--frames N] [--seconds S]\n");
+        std::fprintf(stderr,
+                     "usage: tolvane-sim [--track] [--frames N] [--seconds S] [--call-log F]\n");
         return 2;
     }
     tolvane::devsim::attachDevice(tolvane::kDevice1Name);
     tolvane::devsim::attachDevice(tolvane::kDevice2Name);
     tolvane::devsim::setStylusScript(tolvane::kDevice1Name, stylus1);
     tolvane::devsim::setStylusScript(tolvane::kDevice2Name, stylus2);
+    if (callLogPath != nullptr) {
+        tolvane::devsim::recordCalls(true);
+        std::atexit(writeCallLog);
+    }
     return tolvane::runViewer(argc, argv);
 }

@@ -60,13 +60,25 @@ std::string runCommand(const std::string& command) {
 }
 
 ViewerProcess::ViewerProcess(const std::string& binary, const std::string& workDir)
-    : workDir_(workDir) {
+    : ViewerProcess(binary, ViewerLaunch{{}, workDir, {}, false}) {}
+
+ViewerProcess::ViewerProcess(const std::string& binary, const ViewerLaunch& launch)
+    : workDir_(launch.workDir) {
     if (workDir_.empty()) {
         char tmpl[] = "/tmp/tolvane-e2e-XXXXXX";
         workDir_ = mkdtemp(tmpl);
         ownsDir_ = true;
     }
     outputPath_ = workDir_ + "/stdout.txt";
+    if (launch.captureErrors) {
+        errorPath_ = workDir_ + "/stderr.txt";
+    }
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(binary.c_str()));
+    for (const std::string& a : launch.args) {
+        argv.push_back(const_cast<char*>(a.c_str()));
+    }
+    argv.push_back(nullptr);
     pid_ = fork();
     if (pid_ == 0) {
         if (chdir(workDir_.c_str()) != 0) {
@@ -77,7 +89,23 @@ ViewerProcess::ViewerProcess(const std::string& binary, const std::string& workD
             dup2(fd, 1);
             close(fd);
         }
-        execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
+        if (!errorPath_.empty()) {
+            fd = open(errorPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (fd >= 0) {
+                dup2(fd, 2);
+                close(fd);
+            }
+        }
+        for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+            ::signal(sig, SIG_DFL);
+        }
+        for (int sig : launch.ignoredSignals) {
+            ::signal(sig, SIG_IGN);
+        }
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        execv(binary.c_str(), argv.data());
         _exit(127);
     }
 }
@@ -89,6 +117,9 @@ ViewerProcess::~ViewerProcess() {
     }
     if (ownsDir_) {
         std::remove(outputPath_.c_str());
+        if (!errorPath_.empty()) {
+            std::remove(errorPath_.c_str());
+        }
         runCommand("rm -rf '" + workDir_ + "'");
     }
 }
@@ -156,8 +187,16 @@ int ViewerProcess::waitForExit(double seconds) {
     return -1;
 }
 
+bool ViewerProcess::signal(int sig) const {
+    return pid_ > 0 && kill(pid_, sig) == 0;
+}
+
 std::string ViewerProcess::output() const {
     return readFile(outputPath_);
+}
+
+std::string ViewerProcess::errorOutput() const {
+    return errorPath_.empty() ? std::string() : readFile(errorPath_);
 }
 
 bool ViewerProcess::waitForOutput(const std::string& text, double seconds) const {
