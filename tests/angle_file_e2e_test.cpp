@@ -78,6 +78,12 @@ const AngleFileCase kCases[] = {
      kPose},
 };
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
 // Peak resident memory of process `pid` in KiB (VmHWM); -1 when unknown.
 long peakMemoryKiB(int pid) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/status");
@@ -222,9 +228,13 @@ TEST_P(AngleFileE2E, ReadsWhatItCanAndKeepsAnswering) {
     const long peakAfter = peakMemoryKiB(viewer.pid());
     EXPECT_EQ(viewer.output(), c.output);
     // Nothing of the file is held beyond one item of 4,096 characters and a stream buffer.
+    // (Under AddressSanitizer the memory every frame frees is held back in quarantine, so the
+    // peak keeps rising for a while whatever the file; the normal build checks it.)
     ASSERT_GT(peakBefore, 0);
-    EXPECT_LT(peakAfter - peakBefore, 4096)
-        << "peak memory " << peakBefore << " -> " << peakAfter << " KiB";
+    if (!kSanitized) {
+        EXPECT_LT(peakAfter - peakBefore, 4096)
+            << "peak memory " << peakBefore << " -> " << peakAfter << " KiB";
+    }
 
     viewer.key("Escape");
     EXPECT_EQ(viewer.waitForExit(), 0);
