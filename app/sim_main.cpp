@@ -75,7 +75,7 @@ bool takeOptions(int& argc, char** argv) {
 
 // Writes the recorded library calls to the --call-log file. Registered before the viewer starts,
 // so it runs after the viewer's own exit handler has shut the devices down.
-extern "C" void writeCallLog() {
+void writeCallLog() {
     std::FILE* log = std::fopen(callLogPath, "w");
     if (log == nullptr) {
         std::perror(callLogPath);

@@ -43,7 +43,7 @@ bool devicesShutDown = false;
 
 const int kExitSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-extern "C" void onExitSignal(int sig) {
+void onExitSignal(int sig) {
     if (exitSignal.exchange(sig) != 0 || exitUnderWay.load() != 0) {
         // Asked again: end now, as the signal would have without a handler.
         std::signal(sig, SIG_DFL);
@@ -70,7 +70,7 @@ void installSignalHandlers() {
     }
 }
 
-extern "C" void shutDownAtExit() {
+void shutDownAtExit() {
     shutDownDevicesOnce();
 }
 
