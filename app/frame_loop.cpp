@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "app/scene_state.hpp"
+#include "app/viewer.hpp"
 #include "haptics/haptic_frame.hpp"
 #include "haptics/workspace_fit.hpp"
 #include "kinematics/ccd_solver.hpp"
@@ -61,6 +62,9 @@ void publishViewMatrix() {
 } // namespace
 
 void display() {
+    // A quit signal is taken here, between frames and between animated solver passes.
+    exitIfSignalled();
+
     glClearDepth(1.0);
     glClearColor(0.1f, 0.1f, 0.2f, 0.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);

@@ -83,12 +83,21 @@ void printArm1Angles() {
 }
 
 void keyboard(unsigned char key, int, int) {
+    handleKey(key, glutGetModifiers());
+}
+
+void handleKey(unsigned char key, int modifiers) {
     if (jog(key)) {
         return;
     }
     switch (key) {
-    case 27: // Escape
-        exitViewer();
+    case 27:
+        // Escape, or Ctrl+3 or Ctrl+[ on a US layout, easy to hit while Ctrl is held for the
+        // coarse target steps: only the key without Ctrl quits.
+        if ((modifiers & kModCtrl) == 0) {
+            exitViewer();
+        }
+        break;
     case 'y':
         scene.viewDirection = 0;
         break;

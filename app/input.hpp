@@ -9,7 +9,7 @@ constexpr int kModShift = 1;
 constexpr int kModCtrl = 2;
 constexpr int kModAlt = 4;
 
-// GLUT keyboard callback: jog keys, view keys, file, printouts, solve and Escape.
+// GLUT keyboard callback: reads the modifiers and calls handleKey.
 void keyboard(unsigned char key, int x, int y);
 // GLUT special-key callback: reads the modifiers and calls handleSpecialKey.
 void specialKey(int key, int x, int y);
@@ -18,6 +18,9 @@ void mouseButton(int button, int state, int x, int y);
 // GLUT motion callback (pointer moved with a button held), window pixels.
 void mouseMotion(int x, int y);
 
+// One character key with modifiers: jog keys, view keys, file, printouts, solve and Escape.
+// Character 27 with Ctrl held (Ctrl+3, Ctrl+[) is ignored; only Escape itself quits.
+void handleKey(unsigned char key, int modifiers);
 // Moves arm 1's target (cm) or the hand orientation (degrees) for a special key with modifiers.
 void handleSpecialKey(int key, int modifiers);
 // Starts or ends the orbit (left) or zoom (right) drag at pixel (x, y) with modifiers.

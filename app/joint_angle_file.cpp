@@ -7,7 +7,15 @@
 // number the read stops there. So "1.5e" or "0x" stop the read rather than leave a value, and
 // "7.5deg" gives 7.5 and then stops at "deg". The items are taken here character by character
 // rather than by fscanf, whose result for such unfinished items differs between C libraries.
+//
+// Whatever the file holds, the read cannot hang on the open or exhaust memory: the file is opened
+// without waiting for a writer (a FIFO with none reads as an empty file, one with a writer is read
+// as it sends), an item longer than kLongestItem characters is taken as one that is not a number,
+// and a UTF-8 byte-order mark at the start is skipped.
 #include "app/joint_angle_file.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cmath>
@@ -20,6 +28,9 @@
 namespace tolvane {
 
 namespace {
+
+// Characters of the longest number item read; a longer one stops the read as a word would.
+constexpr std::size_t kLongestItem = 4096;
 
 // Follows the characters of one number: [sign], then decimal digits with an optional point and
 // exponent, "0x" and hexadecimal digits with an optional point and binary exponent, "inf",
@@ -189,6 +200,9 @@ bool readAngle(std::FILE* file, float& value) {
     NumberScanner scanner;
     std::string item;
     while (c != EOF && scanner.take(c)) {
+        if (item.size() == kLongestItem) {
+            return false; // an endless run of digits is no angle either
+        }
         item += static_cast<char>(c);
         c = std::fgetc(file);
     }
@@ -203,10 +217,42 @@ bool readAngle(std::FILE* file, float& value) {
     return std::isfinite(value);
 }
 
+// Skips a UTF-8 byte-order mark at the start of `file`; false when the file starts with some
+// other bytes from 0xEF, which cannot begin a number either.
+bool skipByteOrderMark(std::FILE* file) {
+    int c = std::fgetc(file);
+    if (c != 0xEF) {
+        if (c != EOF) {
+            std::ungetc(c, file);
+        }
+        return true;
+    }
+    return std::fgetc(file) == 0xBB && std::fgetc(file) == 0xBF;
+}
+
+// Opens "ri10vod.txt" for reading in text mode without waiting for a FIFO's writer, then
+// blocking again, so that a writer that is there is read to its end; nullptr when it cannot be
+// opened (missing, a socket, no permission).
+std::FILE* openAngleFile() {
+    const int fd = open("ri10vod.txt", O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        return nullptr;
+    }
+    const int flags = fcntl(fd, F_GETFL);
+    std::FILE* file = nullptr;
+    if (flags != -1 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != -1) {
+        file = fdopen(fd, "r");
+    }
+    if (file == nullptr) {
+        close(fd);
+    }
+    return file;
+}
+
 } // namespace
 
 void readJointAngleFile() {
-    std::FILE* file = std::fopen("ri10vod.txt", "r");
+    std::FILE* file = openAngleFile();
     if (file == nullptr) {
         std::printf("No [ri10vod.txt] file\n");
         return;
@@ -215,7 +261,8 @@ void readJointAngleFile() {
     // Fill a copy so that a file that opens but cannot be read (a directory, an I/O error)
     // leaves the pose as it was.
     JointAngles angles = scene.arm1Angles;
-    for (int joint = 0; joint < 7; ++joint) {
+    const bool numbersFollow = skipByteOrderMark(file);
+    for (int joint = 0; numbersFollow && joint < 7; ++joint) {
         float value = 0;
         if (!readAngle(file, value)) {
             break;

@@ -32,6 +32,7 @@ struct Settings {
     std::string styluses = "scripted";
     std::string recordPath;
     std::string anglesPath;
+    std::string callLogPath;
 };
 
 Settings settings;
@@ -130,6 +131,12 @@ const Option kOptions[] = {
          settings.anglesPath = v;
          return true;
      }},
+    {"--call-log", "FILE",
+     "write every device-library call to FILE, one a line, as the process ends",
+     [](const char* v) {
+         settings.callLogPath = v;
+         return true;
+     }},
     {"--help", nullptr, "print these options and exit", nullptr},
 };
 
@@ -223,6 +230,20 @@ void stylus2(double t, tolvane::StylusPose& pose) {
     pose.button2 = inWindow(t, 5.0, 1.0, 2.5);
 }
 
+// Writes the recorded library calls to the --call-log file. Registered before the viewer starts,
+// so it runs after the viewer's own exit handler has shut the devices down.
+void writeCallLog() {
+    std::FILE* log = std::fopen(settings.callLogPath.c_str(), "w");
+    if (log == nullptr) {
+        std::perror(settings.callLogPath.c_str());
+        return;
+    }
+    for (const std::string& call : tolvane::devsim::recordedCalls()) {
+        std::fprintf(log, "%s\n", call.c_str());
+    }
+    std::fclose(log);
+}
+
 void finishRecordingAtExit() {
     std::string error;
     if (!tolvane::devsim::finishRecording(error)) {
@@ -282,6 +303,10 @@ int attachStyluses() {
 int openOutputs() {
     namespace sim = tolvane::devsim;
     std::atexit(finishRecordingAtExit);
+    if (!settings.callLogPath.empty()) {
+        sim::recordCalls(true);
+        std::atexit(writeCallLog);
+    }
     if (!settings.anglesPath.empty()) {
         anglesFile = std::fopen(settings.anglesPath.c_str(), "w");
         if (anglesFile == nullptr) {

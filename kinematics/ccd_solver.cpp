@@ -38,9 +38,17 @@ Vec4f cross3(const Vec4f& a, const Vec4f& b) {
     return Vec4f{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x, 1.0f};
 }
 
-float distance3(const Vec4f& p, const Vec4f& q) {
+// |p - q|, cm. Formed in float; only when the float squares overflow (a distance beyond about
+// 1.8e19 cm) is it formed again in double, where no finite float point can overflow it, so every
+// distance the float form gives is kept bit for bit and the report never shows "inf".
+double distance3(const Vec4f& p, const Vec4f& q) {
     const float dx = p.x - q.x, dy = p.y - q.y, dz = p.z - q.z;
-    return std::sqrt(dx * dx + dy * dy + dz * dz);
+    const float d = std::sqrt(dx * dx + dy * dy + dz * dz);
+    if (!std::isinf(d)) {
+        return d;
+    }
+    return std::hypot(double(p.x) - double(q.x), double(p.y) - double(q.y),
+                      double(p.z) - double(q.z));
 }
 
 // The sine that belongs to cosine c of an angle in [0, 180] degrees. When a and b are nearly
@@ -62,7 +70,7 @@ void printPoint(const char* label, const Vec4f& p) {
     std::printf("%s(%6.2f  %6.2f %6.2f)\n", label, p.x, p.y, p.z);
 }
 
-void printReport(int passes, float error, const Vec3f& target) {
+void printReport(int passes, double error, const Vec3f& target) {
     const KinematicsState& k = kinematics;
     const JointAngles& q = k.ccdAngles;
     const Matrix4f& h = scene.ccdHandFrame;
@@ -134,7 +142,7 @@ void turnShoulder(ChainTrig& trig, const Vec4f& a, const Vec4f& b, float c) {
 }
 
 // Runs the CCD passes from the upright pose; returns the passes counted, `error` the last distance.
-int runPasses(const Vec3f& targetXyz, JointAngles& armAngles, bool animating, float& error) {
+int runPasses(const Vec3f& targetXyz, JointAngles& armAngles, bool animating, double& error) {
     KinematicsState& k = kinematics;
     const Vec4f target{targetXyz.x, targetXyz.y, targetXyz.z, 1.0f};
     ChainTrig trig; // the trig of the upright pose: ccdAngles are all zero here
@@ -228,7 +236,7 @@ void solveArm(int arm, int animate) {
     if (animate != 0) {
         ++animatedDepth; // counted until the report is out, so nested frames start no solves
     }
-    float error = 0.0f;
+    double error = 0.0;
     const int passes = runPasses(target, armAngles, animate != 0 && k.animateSolve != 0, error);
     lastPasses = passes;
 

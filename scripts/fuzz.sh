@@ -37,7 +37,8 @@ fuzz() { # TARGET CORPUS [libFuzzer options...]
   fi
 }
 
-# The reference parse of the angle file is quadratic in the input; seven numbers need little room.
-fuzz joint_angle_file_fuzz angle_file -max_len=1024
+# Long enough for a number item beyond the reader's 4,096-character limit with numbers around it;
+# the reference parse bisects each item's length, so such inputs still run in a few milliseconds.
+fuzz joint_angle_file_fuzz angle_file -max_len=8192
 fuzz solver_fuzz solver
 exit "$failed"

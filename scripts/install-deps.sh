@@ -7,7 +7,7 @@ packages=(
   g++ cmake make pkg-config
   freeglut3-dev libglu1-mesa-dev libgl1-mesa-dev libgl1-mesa-dri libglx-mesa0
   libgtest-dev libx11-dev zlib1g-dev libsdl2-dev clang-format
-  xvfb xauth xdotool
+  xvfb xauth xdotool openbox
 )
 for group in "$@"; do
   case "$group" in

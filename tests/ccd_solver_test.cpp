@@ -5,6 +5,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <random>
 #include <regex>
 #include <sstream>
@@ -169,6 +170,27 @@ TEST_F(CcdSolverTest, FarTargetStretchesTheArmAndRunsToThePassLimit) {
     EXPECT_NEAR(kinematics.wristBase.x, 95.0f, 0.01f);
     EXPECT_NEAR(kinematics.wristBase.y, 0.0f, 0.01f);
     EXPECT_NEAR(kinematics.wristBase.z, 31.5f, 0.05f);
+}
+
+TEST_F(CcdSolverTest, EveryFiniteTargetReportsAFiniteError) {
+    // Beyond about 1.8e19 cm the squares of the distance overflow in float; the report still
+    // gives the distance of the wrist centre, up to targets at the ends of the float range.
+    const float big = std::numeric_limits<float>::max();
+    for (const Vec3f& target : {Vec3f{3e19f, 0, 0}, Vec3f{-1e30f, 2e30f, 0}, Vec3f{0, 0, -big},
+                                Vec3f{big, big, big}, Vec3f{-big, big, -big}}) {
+        SCOPED_TRACE(testing::Message() << target.x << " " << target.y << " " << target.z);
+        const std::vector<std::string> got = lines(solve(target));
+        ASSERT_FALSE(got.empty());
+        int passes = 0;
+        double error = 0;
+        ASSERT_EQ(std::sscanf(got[0].c_str(), "CCD Algorithm - Solved in %d iterations (Error %lf)",
+                              &passes, &error),
+                  2)
+            << got[0];
+        EXPECT_EQ(got[0].find("inf"), std::string::npos) << got[0];
+        EXPECT_TRUE(std::isfinite(error)) << got[0];
+        EXPECT_NEAR(error, wristDistanceTo(target), 1e-6 * wristDistanceTo(target));
+    }
 }
 
 TEST_F(CcdSolverTest, DefaultTargetIsReachedWithinAFewPasses) {

@@ -110,6 +110,20 @@ TEST(InputE2E, JogKeysAndTheAngleFileShowInTheAngleLine) {
         << out;
 }
 
+TEST(InputE2E, Character27WithCtrlHeldDoesNotQuitButEscapeDoes) {
+    ViewerProcess viewer(builtBinary("tolvane"));
+    ASSERT_NE(viewer.waitForWindow(), 0UL);
+    // Ctrl+3 and Ctrl+[ arrive as character 27, as Escape does; with Ctrl held none of them quits
+    // (and Ctrl+3 jogs nothing either).
+    viewer.key("ctrl+3 ctrl+bracketleft ctrl+Escape");
+    viewer.key("numbersign");
+    EXPECT_TRUE(viewer.waitForOutput("Angles: ")) << "the viewer quit";
+    viewer.key("Escape");
+    EXPECT_EQ(viewer.waitForExit(), 0);
+    EXPECT_EQ(viewer.output(),
+              "Angles: [S1=  0.0 S2=  0.0 S3=  0.0] [E1=  0.0 E2=  0.0] [W1=  0.0 W2=  0.0]\n");
+}
+
 TEST(InputE2E, MissingAngleFileIsReported) {
     ViewerProcess viewer(builtBinary("tolvane"));
     ASSERT_NE(viewer.waitForWindow(), 0UL);

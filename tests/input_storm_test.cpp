@@ -144,12 +144,13 @@ class Storm {
 
     void key(std::string& what) {
         ++keys;
-        int code = pick(255); // 0..254 without 27 (Escape, the exit path)
-        if (code >= 27) {
-            ++code;
+        const int code = pick(256);
+        int modifiers = pick(8); // any of Shift, Ctrl and Alt
+        if (code == 27) {
+            modifiers |= kModCtrl; // character 27 quits only without Ctrl
         }
-        what = "keyboard(" + std::to_string(code) + ")";
-        keyboard(static_cast<unsigned char>(code), pointerX_, pointerY_);
+        what = "handleKey(" + std::to_string(code) + ", " + std::to_string(modifiers) + ")";
+        handleKey(static_cast<unsigned char>(code), modifiers);
     }
 
     void special(std::string& what) {

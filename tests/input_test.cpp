@@ -80,7 +80,7 @@ TEST_F(InputTest, EachJogKeyTurnsOneJointOfOneArmByTwoDegrees) {
     for (const JogCase& c : cases) {
         SCOPED_TRACE(std::string("key ") + c.key);
         resetSceneState();
-        keyboard(static_cast<unsigned char>(c.key), 0, 0);
+        handleKey(static_cast<unsigned char>(c.key), 0);
         const JointAngles& moved = c.arm == 1 ? scene.arm1Angles : scene.arm2Angles;
         const JointAngles& other = c.arm == 1 ? scene.arm2Angles : scene.arm1Angles;
         for (int j = 0; j < 7; ++j) {
@@ -93,13 +93,13 @@ TEST_F(InputTest, EachJogKeyTurnsOneJointOfOneArmByTwoDegrees) {
 
 TEST_F(InputTest, JogStepsAccumulateWithoutLimit) {
     for (int i = 0; i < 5; ++i) {
-        keyboard('1', 0, 0);
+        handleKey('1', 0);
     }
     EXPECT_EQ(scene.arm1Angles[S1], 10.0f);
-    keyboard('2', 0, 0);
+    handleKey('2', 0);
     EXPECT_EQ(scene.arm1Angles[S1], 8.0f);
     for (int i = 0; i < 100; ++i) {
-        keyboard('w', 0, 0);
+        handleKey('w', 0);
     }
     EXPECT_EQ(scene.arm1Angles[W2], -200.0f);
 }
@@ -108,7 +108,7 @@ TEST_F(InputTest, KeysOutsideTheTablesAreIgnored) {
     // Lower-case e, the other case of every letter key, Shift+3 on a layout where it is not '#'.
     for (unsigned char key : {'e', 'Y', 'Z', 'X', 'G', 'a', '\xa3', '\t', ' ', '\r', '\0', '~'}) {
         SCOPED_TRACE(int(key));
-        keyboard(key, 0, 0);
+        handleKey(key, 0);
         expectSceneUntouched();
     }
 }
@@ -119,7 +119,7 @@ TEST_F(InputTest, ViewKeysPickTheUpAxis) {
         int direction;
     } cases[] = {{'y', 0}, {'x', 2}, {'z', 1}, {'x', 2}, {'y', 0}};
     for (const auto& c : cases) {
-        keyboard(static_cast<unsigned char>(c.key), 0, 0);
+        handleKey(static_cast<unsigned char>(c.key), 0);
         EXPECT_EQ(scene.viewDirection, c.direction) << c.key;
     }
 }
@@ -131,16 +131,16 @@ TEST_F(InputTest, HashPrintsArm1AnglesInOneLine) {
     }
     scene.arm2Angles[S1] = 99; // arm 2 is not printed
     testing::internal::CaptureStdout();
-    keyboard('#', 0, 0);
+    handleKey('#', 0);
     std::fflush(stdout);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "Angles: [S1=  1.3 S2=-30.0 S3=  0.0] [E1=123.4 E2= -0.0] [W1=  7.0 W2=360.0]\n");
 }
 
 TEST_F(InputTest, DotRequestsTheTransformPrintoutOnly) {
-    keyboard('.', 0, 0);
+    handleKey('.', 0);
     EXPECT_EQ(scene.printTransformsRequest, 1);
-    keyboard('.', 0, 0);
+    handleKey('.', 0);
     EXPECT_EQ(scene.printTransformsRequest, 1);
     scene.printTransformsRequest = 0;
     expectSceneUntouched();
@@ -151,7 +151,7 @@ TEST_F(InputTest, GReadsTheAngleFileOfTheWorkingDirectory) {
     ASSERT_TRUE(dir.ok());
     ASSERT_TRUE(dir.writeFile("ri10vod.txt", "5 -6\n"));
 
-    keyboard('g', 0, 0);
+    handleKey('g', 0);
 
     EXPECT_EQ(scene.arm1Angles[S1], 5.0f);
     EXPECT_EQ(scene.arm1Angles[S2], -6.0f);
@@ -160,7 +160,7 @@ TEST_F(InputTest, GReadsTheAngleFileOfTheWorkingDirectory) {
 
 TEST_F(InputTest, AtSolvesBothArmsAnimatedWithOneReportEach) {
     testing::internal::CaptureStdout();
-    keyboard('@', 0, 0);
+    handleKey('@', 0);
     std::fflush(stdout);
     const std::string out = testing::internal::GetCapturedStdout();
 
@@ -174,8 +174,14 @@ TEST_F(InputTest, AtSolvesBothArmsAnimatedWithOneReportEach) {
     EXPECT_NE(scene.arm2Angles[S2], 0.0f);
 }
 
-TEST_F(InputTest, EscapeExitsWithCodeZero) {
-    EXPECT_EXIT(keyboard(27, 0, 0), testing::ExitedWithCode(0), "");
+TEST_F(InputTest, EscapeExitsWithCodeZeroButCharacter27WithCtrlIsIgnored) {
+    EXPECT_EXIT(handleKey(27, 0), testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(handleKey(27, kModShift | kModAlt), testing::ExitedWithCode(0), "");
+    // Ctrl+3 and Ctrl+[ arrive as character 27 with Ctrl held: the viewer carries on.
+    for (int modifiers : {kModCtrl, kModCtrl | kModShift, kModCtrl | kModAlt}) {
+        handleKey(27, modifiers);
+        expectSceneUntouched();
+    }
 }
 
 struct SpecialCase {

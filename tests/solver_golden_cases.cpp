@@ -261,6 +261,8 @@ std::vector<SolveCase> reportCases() {
     cases.push_back(atTarget({0, 0, 126.5f}));
     cases.push_back(atTarget({200, 0, 31.5f}));
     cases.push_back(atTarget({-30, 50, 80}, 2));
+    // So far out that the float squares of the distance overflow: the error must stay finite.
+    cases.push_back(atTarget({3e19f, 0, 0}));
     SolveCase c = atTarget({20, -35, 90});
     c.hand[0] = 30;
     c.hand[1] = -45;

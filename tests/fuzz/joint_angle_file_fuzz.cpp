@@ -5,10 +5,13 @@
 // The reference parse follows the C library's rules for "%f": white space is skipped, then the
 // input item is the longest run of characters that is, or begins, a number of strtof's syntax;
 // the item must be a whole number, or the read stops there. strtof itself decides what is a
-// number, so the reader's own character classes are checked against the C library's.
+// number, so the reader's own character classes are checked against the C library's. Two rules
+// of the reader's own come on top: a UTF-8 byte-order mark at the start is skipped, and an item
+// longer than 4,096 characters stops the read like a word.
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdint>
@@ -53,20 +56,31 @@ bool numberBeginning(const std::string& text) {
     return false;
 }
 
+constexpr size_t kLongestItem = 4096;
+
 // Up to seven angles read from `bytes` by the rules above; returns how many were read.
 int referenceParse(const std::string& bytes, float values[7]) {
-    size_t pos = 0;
+    const bool byteOrderMark = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0;
+    size_t pos = byteOrderMark ? 3 : 0;
     int count = 0;
     while (count < 7) {
         while (pos < bytes.size() && std::isspace(static_cast<unsigned char>(bytes[pos]))) {
             ++pos;
         }
-        size_t length = 0;
-        while (pos + length < bytes.size() && numberBeginning(bytes.substr(pos, length + 1))) {
-            ++length;
+        // Every beginning of a number is itself one, so the item's length, capped one past the
+        // longest item, is found by bisection: length `low` always begins a number.
+        size_t low = 0, high = std::min(bytes.size() - pos, kLongestItem + 1);
+        while (low < high) {
+            const size_t mid = low + (high - low + 1) / 2;
+            if (numberBeginning(bytes.substr(pos, mid))) {
+                low = mid;
+            } else {
+                high = mid - 1;
+            }
         }
+        const size_t length = low;
         const std::string item = bytes.substr(pos, length);
-        if (!wholeNumber(item)) {
+        if (length > kLongestItem || !wholeNumber(item)) {
             break;
         }
         const float value = std::strtof(item.c_str(), nullptr);

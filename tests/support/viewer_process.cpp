@@ -61,7 +61,10 @@ std::string runCommand(const std::string& command) {
 
 ViewerProcess::ViewerProcess(const std::string& binary, const std::string& workDir,
                              const std::vector<std::string>& args)
-    : workDir_(workDir) {
+    : ViewerProcess(binary, ViewerLaunch{args, workDir, {}}) {}
+
+ViewerProcess::ViewerProcess(const std::string& binary, const ViewerLaunch& launch)
+    : workDir_(launch.workDir) {
     if (workDir_.empty()) {
         char tmpl[] = "/tmp/tolvane-e2e-XXXXXX";
         workDir_ = mkdtemp(tmpl);
@@ -70,7 +73,7 @@ ViewerProcess::ViewerProcess(const std::string& binary, const std::string& workD
     outputPath_ = workDir_ + "/stdout.txt";
     errorPath_ = workDir_ + "/stderr.txt";
     std::vector<char*> argv = {const_cast<char*>(binary.c_str())};
-    for (const std::string& a : args) {
+    for (const std::string& a : launch.args) {
         argv.push_back(const_cast<char*>(a.c_str()));
     }
     argv.push_back(nullptr);
@@ -89,6 +92,15 @@ ViewerProcess::ViewerProcess(const std::string& binary, const std::string& workD
             dup2(fd, 2);
             close(fd);
         }
+        for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+            ::signal(sig, SIG_DFL);
+        }
+        for (int sig : launch.ignoredSignals) {
+            ::signal(sig, SIG_IGN);
+        }
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
         execv(binary.c_str(), argv.data());
         _exit(127);
     }
@@ -167,6 +179,10 @@ int ViewerProcess::waitForExit(double seconds) {
     waitpid(pid_, nullptr, 0);
     pid_ = -1;
     return -1;
+}
+
+bool ViewerProcess::signal(int sig) const {
+    return pid_ > 0 && kill(pid_, sig) == 0;
 }
 
 std::string ViewerProcess::output() const {

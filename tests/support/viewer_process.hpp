@@ -13,12 +13,22 @@ std::string builtBinary(const std::string& name);
 // Runs a shell command and returns its standard output (trailing newline removed).
 std::string runCommand(const std::string& command);
 
+// How a viewer process is started beyond its binary.
+struct ViewerLaunch {
+    std::vector<std::string> args;   // command-line arguments after the binary
+    std::string workDir;             // working directory; empty: a temp dir of its own
+    std::vector<int> ignoredSignals; // ignored when the viewer starts, as nohup leaves SIGHUP
+};
+
 class ViewerProcess {
   public:
     // Starts `binary` with `args`, standard output and standard error captured to files, in
     // `workDir` (empty: a temp dir).
     explicit ViewerProcess(const std::string& binary, const std::string& workDir = "",
                            const std::vector<std::string>& args = {});
+    // The same with ignored signals too. Every other signal the viewer handles starts with its
+    // default action, whatever the test process does.
+    ViewerProcess(const std::string& binary, const ViewerLaunch& launch);
     ~ViewerProcess();
     ViewerProcess(const ViewerProcess&) = delete;
     ViewerProcess& operator=(const ViewerProcess&) = delete;
@@ -37,6 +47,10 @@ class ViewerProcess {
     // Waits for the process to end; returns its exit code, or -1 if it is still running after
     // `seconds` (then it is killed).
     int waitForExit(double seconds = 20);
+    // Sends `sig` to the process; false when it has ended already.
+    bool signal(int sig) const;
+    // Process id while it runs, -1 after waitForExit.
+    int pid() const { return pid_; }
     // Everything the process has written to standard output so far.
     std::string output() const;
     // Everything the process has written to standard error so far.

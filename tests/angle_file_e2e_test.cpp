@@ -1,0 +1,248 @@
+// Hostile "ri10vod.txt" files on the real viewer: FIFOs with and without a writer, a socket, an
+// endless stream of digits, number items far beyond any angle's length and a byte-order mark.
+// After "g" the viewer must print what is expected, hold the expected pose and still answer "#",
+// with its peak memory where it was.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <ostream>
+#include <string>
+#include <thread>
+
+#include "tests/support/viewer_process.hpp"
+
+using namespace tolvane::test;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const char* const kNoFile = "No [ri10vod.txt] file\n";
+const char* const kZero =
+    "Angles: [S1=  0.0 S2=  0.0 S3=  0.0] [E1=  0.0 E2=  0.0] [W1=  0.0 W2=  0.0]\n";
+const char* const kPose =
+    "Angles: [S1=  0.0 S2= 30.0 S3=  0.0] [E1= 60.0 E2=  0.0] [W1= 45.0 W2=  0.0]\n";
+const char* const kS1Ten =
+    "Angles: [S1= 10.0 S2=  0.0 S3=  0.0] [E1=  0.0 E2=  0.0] [W1=  0.0 W2=  0.0]\n";
+const char* const kS1Five =
+    "Angles: [S1=  5.0 S2=  0.0 S3=  0.0] [E1=  0.0 E2=  0.0] [W1=  0.0 W2=  0.0]\n";
+
+// What stands at "ri10vod.txt" when "g" is pressed.
+enum class Kind {
+    FifoWithoutWriter, // a FIFO that nobody writes
+    FifoWithWriter,    // a FIFO whose writer sends `content` once the viewer reads, then closes
+    EndlessFifo,       // a FIFO whose writer sends `content`, then digits until the viewer stops
+    Socket,            // a bound Unix socket
+    File,              // a regular file holding `content`
+    HugeFile,          // a regular file holding `content` and then 100 million digits and " 20"
+};
+
+struct AngleFileCase {
+    const char* name;
+    Kind kind;
+    std::string content;
+    std::string output; // printed by "g" then "#"
+};
+
+void PrintTo(const AngleFileCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const AngleFileCase kCases[] = {
+    {"FifoWithoutWriter", Kind::FifoWithoutWriter, "", kZero},
+    {"FifoWithWriter", Kind::FifoWithWriter, "0 30 0\n60 0 45 0\n", kPose},
+    {"EndlessDigitsThroughAFifo", Kind::EndlessFifo, "5 ", kS1Five},
+    {"Socket", Kind::Socket, "", std::string(kNoFile) + kZero},
+    {"HundredMillionDigitItem", Kind::HugeFile, "10 ", kS1Ten},
+    // 5,000 digits that strtof would read as 5: over-long all the same.
+    {"FiveThousandDigitItem", Kind::File, "10 " + std::string(4999, '0') + "5 20\n", kS1Ten},
+    {"LongestItemStillANumber", Kind::File, "10 " + std::string(4093, '0') + "5.5 20\n",
+     "Angles: [S1= 10.0 S2=  5.5 S3= 20.0] [E1=  0.0 E2=  0.0] [W1=  0.0 W2=  0.0]\n"},
+    {"ByteOrderMark", Kind::File,
+     "\xEF\xBB\xBF"
+     "0 30 0 60 0 45 0\n",
+     kPose},
+};
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// Peak resident memory of process `pid` in KiB (VmHWM); -1 when unknown.
+long peakMemoryKiB(int pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("VmHWM:", 0) == 0) {
+            return std::stol(line.substr(6));
+        }
+    }
+    return -1;
+}
+
+// Opens the write end of FIFO `path` without a reader waiting: a reader of its own is opened
+// first and closed again, so the viewer's open finds a writer there.
+int openWriter(const std::string& path) {
+    const int reader = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+    const int writer = open(path.c_str(), O_WRONLY | O_NONBLOCK);
+    close(reader);
+    return writer;
+}
+
+// Writes `data` once a reader has the FIFO open; false when none came before `deadline`.
+bool sendWhenRead(int fd, const std::string& data, Clock::time_point deadline) {
+    size_t sent = 0;
+    while (sent < data.size() && Clock::now() < deadline) {
+        const ssize_t n = write(fd, data.data() + sent, data.size() - sent);
+        if (n > 0) {
+            sent += size_t(n);
+        } else if (errno == EPIPE && sent == 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10)); // no reader yet
+        } else if (errno == EAGAIN) {
+            pollfd p{fd, POLLOUT, 0};
+            poll(&p, 1, 100);
+        } else {
+            return false;
+        }
+    }
+    return sent == data.size();
+}
+
+// Writes `head`, then digits, until the reader closes its end; false when it still reads at
+// `deadline`.
+bool streamUntilClosed(int fd, const std::string& head, Clock::time_point deadline) {
+    if (!sendWhenRead(fd, head, deadline)) {
+        return false;
+    }
+    const std::string digits(65536, '9');
+    while (Clock::now() < deadline) {
+        if (write(fd, digits.data(), digits.size()) < 0) {
+            if (errno == EPIPE) {
+                return true; // the viewer stopped reading and closed the file
+            }
+            pollfd p{fd, POLLOUT, 0};
+            poll(&p, 1, 100);
+        }
+    }
+    return false;
+}
+
+class AngleFileE2E : public ::testing::TestWithParam<AngleFileCase> {
+  protected:
+    void SetUp() override {
+        std::signal(SIGPIPE, SIG_IGN); // a closed FIFO shows as EPIPE
+        char tmpl[] = "/tmp/tolvane-anglefile-e2e-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+        path_ = dir_ + "/ri10vod.txt";
+    }
+    void TearDown() override {
+        if (writer_ >= 0) {
+            close(writer_);
+        }
+        if (socket_ >= 0) {
+            close(socket_);
+        }
+        std::system(("rm -rf '" + dir_ + "'").c_str());
+    }
+
+    // Puts the case's object at "ri10vod.txt".
+    void prepare(const AngleFileCase& c) {
+        switch (c.kind) {
+        case Kind::FifoWithoutWriter:
+        case Kind::FifoWithWriter:
+        case Kind::EndlessFifo:
+            ASSERT_EQ(mkfifo(path_.c_str(), 0600), 0);
+            if (c.kind != Kind::FifoWithoutWriter) {
+                writer_ = openWriter(path_);
+                ASSERT_GE(writer_, 0);
+            }
+            break;
+        case Kind::Socket: {
+            socket_ = socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            ASSERT_LT(path_.size(), sizeof address.sun_path);
+            std::strcpy(address.sun_path, path_.c_str());
+            ASSERT_EQ(bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+            ASSERT_EQ(listen(socket_, 1), 0);
+            break;
+        }
+        case Kind::File:
+        case Kind::HugeFile: {
+            std::ofstream out(path_, std::ios::binary);
+            out << c.content;
+            if (c.kind == Kind::HugeFile) {
+                const std::string digits(1 << 20, '7');
+                for (long written = 0; written < 100000000L; written += long(digits.size())) {
+                    out.write(digits.data(),
+                              std::min<long>(long(digits.size()), 100000000L - written));
+                }
+                out << " 20\n";
+            }
+            ASSERT_TRUE(out.good());
+            break;
+        }
+        }
+    }
+
+    std::string dir_, path_;
+    int writer_ = -1;
+    int socket_ = -1;
+};
+
+TEST_P(AngleFileE2E, ReadsWhatItCanAndKeepsAnswering) {
+    const AngleFileCase& c = GetParam();
+    prepare(c);
+    ViewerProcess viewer(builtBinary("tolvane"), dir_);
+    ASSERT_NE(viewer.waitForWindow(), 0UL);
+    const long peakBefore = peakMemoryKiB(viewer.pid());
+
+    viewer.key("g");
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(20);
+    if (c.kind == Kind::FifoWithWriter) {
+        ASSERT_TRUE(sendWhenRead(writer_, c.content, deadline)) << "the viewer never read";
+        close(writer_);
+        writer_ = -1;
+    } else if (c.kind == Kind::EndlessFifo) {
+        EXPECT_TRUE(streamUntilClosed(writer_, c.content, deadline))
+            << "the viewer kept reading the endless stream";
+    }
+    viewer.key("numbersign");
+    EXPECT_TRUE(viewer.waitForOutput("Angles: ")) << "no answer to #";
+    const long peakAfter = peakMemoryKiB(viewer.pid());
+    EXPECT_EQ(viewer.output(), c.output);
+    // Nothing of the file is held beyond one item of 4,096 characters and a stream buffer.
+    // (Under AddressSanitizer the memory every frame frees is held back in quarantine, so the
+    // peak keeps rising for a while whatever the file; the normal build checks it.)
+    ASSERT_GT(peakBefore, 0);
+    if (!kSanitized) {
+        EXPECT_LT(peakAfter - peakBefore, 4096)
+            << "peak memory " << peakBefore << " -> " << peakAfter << " KiB";
+    }
+
+    viewer.key("Escape");
+    EXPECT_EQ(viewer.waitForExit(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, AngleFileE2E, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<AngleFileCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+} // namespace
