@@ -22,6 +22,7 @@ namespace {
 SolverHooks solverHooks;
 int animatedDepth = 0; // animated solves currently on the call stack
 int lastPasses = 0;    // counted passes of the most recent solve
+int lastPassesRun = 0; // passes the most recent solve ran (a repeating cycle is counted, not run)
 
 constexpr float kReachTolerance = 0.1f; // cm: the wrist centre counts as on the target below this
 constexpr int kPassLimit = 200;         // the loop stops once more passes than this are counted
@@ -103,7 +104,8 @@ struct PassPose {
     float s[4] = {0.0f, 0.0f, 0.0f, 0.0f};
 
     // Aims the joint pair (twist, twist + 1) along direction d.
-    void aim(int twist, const Vec4f& d, const trig::AtanTable& table) {
+    __attribute__((always_inline)) void aim(int twist, const Vec4f& d,
+                                            const trig::AtanTable& table) {
         const AimTrig a = trig::fastAim(d.x, d.y, d.z, table);
         q[twist] = a.twist;
         q[twist + 1] = a.bend;
@@ -145,10 +147,12 @@ void showPass(const PassPose& pose, JointAngles& armAngles) {
     }
 }
 
-// Runs the CCD passes from the upright pose; returns the passes counted, `error` the last distance.
+// Runs the CCD passes from the upright pose; returns the passes counted, `error` the last distance
+// and `ran` the passes run.
 // The pose and the chain up to the wrist centre live in locals through the passes (the link
 // lengths and the target do not change during a solve) and are written back once at the end.
-int runPasses(const Vec3f& targetXyz, JointAngles& armAngles, bool animating, float& error) {
+int runPasses(const Vec3f& targetXyz, JointAngles& armAngles, bool animating, float& error,
+              int& ran) {
     const float len[4] = {scene.linkLengths[0], scene.linkLengths[1], scene.linkLengths[2],
                           scene.linkLengths[3]};
     const trig::AtanTable& table = trig::atanTable();
@@ -159,7 +163,7 @@ int runPasses(const Vec3f& targetXyz, JointAngles& armAngles, bool animating, fl
     const Vec4f shoulder = chain::upperArmOf(1.0f, 0.0f, 1.0f, 0.0f, len).shoulder;
     Vec4f b = difference(target, shoulder);
     chain::normalize(b);
-    int passes = 0;
+    int passes = 0, run = 0;
     float before[4] = {}, earlier[4] = {}; // S1..E1 at the start of this pass and the one before
     for (;;) {
         // An animated pass is drawn, so it gets the whole chain; the pass itself reads only the
@@ -174,6 +178,7 @@ int runPasses(const Vec3f& targetXyz, JointAngles& armAngles, bool animating, fl
         error = distance3(target, wrist);
         if (error < kReachTolerance || passes > kPassLimit) {
             writeBack(pose, upper, wrist);
+            ran = run;
             return passes;
         }
 
@@ -188,6 +193,7 @@ int runPasses(const Vec3f& targetXyz, JointAngles& armAngles, bool animating, fl
         error = distance3(target, wrist);
         if (error < kReachTolerance) {
             writeBack(pose, upper, wrist);
+            ran = run;
             return passes; // reached by the elbow step: this pass is not counted
         }
 
@@ -205,6 +211,7 @@ int runPasses(const Vec3f& targetXyz, JointAngles& armAngles, bool animating, fl
             pose.aim(S1, upperArm, table);
         } // else nearly perpendicular: the pass ends without turning the shoulder
         ++passes;
+        ++run;
         // A pass depends only on S1..E1 and the target. A pass that leaves them exactly as they
         // were at its start, or at the start of the pass before, begins a cycle of one or two
         // passes that repeats unchanged to the pass limit: count the whole cycles without
@@ -234,6 +241,10 @@ int lastSolvePasses() {
     return lastPasses;
 }
 
+int lastSolvePassesRun() {
+    return lastPassesRun;
+}
+
 AimAngles aimAngles(const Vec4f& d) {
     const double x = d.x, y = d.y, z = d.z;
     AimAngles aim;
@@ -258,7 +269,8 @@ void solveArm(int arm, int animate) {
         ++animatedDepth; // counted until the report is out, so nested frames start no solves
     }
     float error = 0.0f;
-    const int passes = runPasses(target, armAngles, animate != 0 && k.animateSolve != 0, error);
+    const int passes =
+        runPasses(target, armAngles, animate != 0 && k.animateSolve != 0, error, lastPassesRun);
     lastPasses = passes;
 
     copyUpperJoints(armAngles, k.ccdAngles);
