@@ -360,7 +360,7 @@ void printSolverRows(const SolverFigures& f) {
     row("201-pass solves, max vs KDL mean solve", f.limitMaxUs, kdl.meanUs, "us");
     row("201-pass solves, max vs KDL p99 solve", f.limitMaxUs, kdl.p99Us, "us");
     row("dependent-chain bound per 201-pass solve", f.boundUs, 0, "us");
-    row("201-pass solves, median vs dependent-chain bound", f.limitMedianUs, f.boundUs, "us");
+    row("201-pass solves, median vs chain bound", f.limitMedianUs, f.boundUs, "us");
     row("out-of-reach (200, 0, 31.5) vs KDL mean solve", f.solves.outOfReachUs, kdl.meanUs, "us");
 }
 

@@ -69,6 +69,33 @@ Vec4f point(const float* p) {
     return Vec4f{p[0], p[1], p[2], 1.0f};
 }
 
+void put3(const Vec4f& v, float* out) {
+    out[0] = v.x;
+    out[1] = v.y;
+    out[2] = v.z;
+}
+
+// The cosine between unit directions a and b and their normalised cross product, as a pass forms
+// them: the four values the turn of the upper arm waits on.
+void turnOf(const Vec4f& a, const Vec4f& b, float out[4]) {
+    Vec4f axis{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x, 1.0f};
+    chain::normalize(axis);
+    out[0] = a.x * b.x + a.y * b.y + a.z * b.z;
+    put3(axis, out + 1);
+}
+
+// The upper arm's rotation block (row by row) and elbow: the twelve values the next step waits on.
+void flatten(const chain::UpperArm& u, float out[12]) {
+    for (int r = 0; r < 3; ++r) {
+        for (int k = 0; k < 3; ++k) {
+            out[3 * r + k] = u.frame[4 * r + k];
+        }
+    }
+    out[9] = u.elbow.x;
+    out[10] = u.elbow.y;
+    out[11] = u.elbow.z;
+}
+
 } // namespace
 
 ChainBound measureChainBound(const Vec3f& targetXyz, const float pose[4]) {
@@ -95,25 +122,10 @@ ChainBound measureChainBound(const Vec3f& targetXyz, const float pose[4]) {
     const float shoulderTrig[4] = {c[0], s[0], c[1], s[1]};
     add("upper arm after S1, S2", 1,
         latencyNs<4, 12>(shoulderTrig, [&](const float* in, float* out) {
-            const chain::UpperArm u = chain::upperArmOf(in[0], in[1], in[2], in[3], len);
-            for (int r = 0; r < 3; ++r) {
-                for (int k = 0; k < 3; ++k) {
-                    out[3 * r + k] = u.frame[4 * r + k];
-                }
-            }
-            out[9] = u.elbow.x;
-            out[10] = u.elbow.y;
-            out[11] = u.elbow.z;
+            flatten(chain::upperArmOf(in[0], in[1], in[2], in[3], len), out);
         }));
     float frameAndElbow[12];
-    for (int r = 0; r < 3; ++r) {
-        for (int k = 0; k < 3; ++k) {
-            frameAndElbow[3 * r + k] = upper.frame[4 * r + k];
-        }
-    }
-    frameAndElbow[9] = upper.elbow.x;
-    frameAndElbow[10] = upper.elbow.y;
-    frameAndElbow[11] = upper.elbow.z;
+    flatten(upper, frameAndElbow);
     add("target direction in the upper arm's frame", 1,
         latencyNs<12, 3>(frameAndElbow, [&](const float* in, float* out) {
             Matrix4f f = upper.frame;
@@ -142,44 +154,28 @@ ChainBound measureChainBound(const Vec3f& targetXyz, const float pose[4]) {
         }));
     const float elbowTrig[4] = {c[2], s[2], c[3], s[3]};
     add("wrist centre", 1, latencyNs<4, 3>(elbowTrig, [&](const float* in, float* out) {
-            const Vec4f w =
-                chain::wristCentreOf(upper.frame, upper.elbow, in[0], in[1], in[2], in[3], len);
-            out[0] = w.x;
-            out[1] = w.y;
-            out[2] = w.z;
+            put3(chain::wristCentreOf(upper.frame, upper.elbow, in[0], in[1], in[2], in[3], len),
+                 out);
         }));
     const float wristXyz[3] = {wrist.x, wrist.y, wrist.z};
     add("wrist direction from the shoulder, normalised", 1,
         latencyNs<3, 3>(wristXyz, [&](const float* in, float* out) {
             Vec4f v{in[0] - shoulder.x, in[1] - shoulder.y, in[2] - shoulder.z, 1.0f};
             chain::normalize(v);
-            out[0] = v.x;
-            out[1] = v.y;
-            out[2] = v.z;
+            put3(v, out);
         }));
     const float aXyz[3] = {a.x, a.y, a.z};
     add("cosine and normalised axis of the turn", 1,
-        latencyNs<3, 4>(aXyz, [&](const float* in, float* out) {
-            const Vec4f v = point(in);
-            Vec4f axis{v.y * b.z - v.z * b.y, v.z * b.x - v.x * b.z, v.x * b.y - v.y * b.x, 1.0f};
-            chain::normalize(axis);
-            out[0] = v.x * b.x + v.y * b.y + v.z * b.z;
-            out[1] = axis.x;
-            out[2] = axis.y;
-            out[3] = axis.z;
-        }));
-    Vec4f axis0{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x, 1.0f};
-    chain::normalize(axis0);
-    const float turn[4] = {a.x * b.x + a.y * b.y + a.z * b.z, axis0.x, axis0.y, axis0.z};
+        latencyNs<3, 4>(aXyz, [&](const float* in, float* out) { turnOf(point(in), b, out); }));
+    float turn[4];
+    turnOf(a, b, turn);
     add("turned upper arm (sine, Rodrigues)", 1,
         latencyNs<4, 3>(turn, [&](const float* in, float* out) {
             Vec4f u{upper.elbow.x - shoulder.x, upper.elbow.y - shoulder.y,
                     upper.elbow.z - shoulder.z, 1.0f};
             const float s2 = 1.0f - in[0] * in[0];
             chain::rotateAbout(u, point(in + 1), in[0], s2 > 0.0f ? std::sqrt(s2) : 0.0f);
-            out[0] = u.x;
-            out[1] = u.y;
-            out[2] = u.z;
+            put3(u, out);
         }));
     return bound;
 }

@@ -153,6 +153,25 @@ void cosSinDegrees(const float degrees[2], float c[2], float s[2]) {
     }
 }
 
+void trig::fillAtanTable(AtanTable& table) {
+    for (int i = 0; i <= kAtanSteps; ++i) {
+        const double c = double(i) / kAtanSteps;
+        const double h = std::sqrt(1.0 + c * c);
+        const double sinTheta = 1.0 / h, cosTheta = c / h;
+        table.t[i][0] = std::atan(c);
+        double sinN = 0.0, cosN = 1.0, sinPower = 1.0, scale = 1.0; // n = 0
+        for (int n = 1; n <= 5; ++n) {
+            const double s = sinN * cosTheta + cosN * sinTheta;
+            cosN = cosN * cosTheta - sinN * sinTheta;
+            sinN = s;
+            sinPower *= sinTheta;
+            scale /= kAtanSteps;
+            const double sign = n % 2 == 1 ? 1.0 : -1.0;
+            table.t[i][n] = sign * sinPower * sinN / n * scale;
+        }
+    }
+}
+
 // The fast route where it surely rounds to the library's float, else the library.
 float atan2Degrees(double y, double x) {
     if (y == 0.0 && x > 0.0) {
@@ -185,13 +204,10 @@ float bendDegrees(double z, double r) {
     return static_cast<float>(90.0 - std::atan2(z, r) * kRadToDeg);
 }
 
-AimTrig trig::aimOneByOne(double x, double y, double z, double r) {
-    AimTrig aim;
-    aim.twist = atan2Degrees(y, x);
-    aim.bend = bendDegrees(z, r);
-    cosSinDegrees(aim.twist, aim.cosTwist, aim.sinTwist);
-    cosSinDegrees(aim.bend, aim.cosBend, aim.sinBend);
-    return aim;
+trig::CosSin trig::cosSinOf(float degrees) {
+    CosSin t;
+    cosSinDegrees(degrees, t.c, t.s);
+    return t;
 }
 
 AimTrig aimWithTrig(double x, double y, double z) {

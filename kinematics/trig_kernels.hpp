@@ -58,30 +58,19 @@ constexpr double kRound = 0x1.8p52; // adding it rounds a value below 2^51 to a 
 constexpr int kAtanSteps = 256;
 struct AtanTable {
     double t[kAtanSteps + 1][6];
-    AtanTable() {
-        for (int i = 0; i <= kAtanSteps; ++i) {
-            const double c = double(i) / kAtanSteps;
-            const double h = std::sqrt(1.0 + c * c);
-            const double sinTheta = 1.0 / h, cosTheta = c / h;
-            t[i][0] = std::atan(c);
-            double sinN = 0.0, cosN = 1.0, sinPower = 1.0, scale = 1.0; // n = 0
-            for (int n = 1; n <= 5; ++n) {
-                const double s = sinN * cosTheta + cosN * sinTheta;
-                cosN = cosN * cosTheta - sinN * sinTheta;
-                sinN = s;
-                sinPower *= sinTheta;
-                scale /= kAtanSteps;
-                const double sign = n % 2 == 1 ? 1.0 : -1.0;
-                t[i][n] = sign * sinPower * sinN / n * scale;
-            }
-        }
-    }
 };
+// Fills the table (out of line: it runs once).
+void fillAtanTable(AtanTable& table);
+
+// The table's storage: zero until the first use fills it. It has a fixed address, so the passes
+// reach it without holding a pointer in a register.
+inline AtanTable atanTableStorage;
 
 // The table, filled on first use; a solve looks it up once, outside its passes.
 inline const AtanTable& atanTable() {
-    static const AtanTable table;
-    return table;
+    static const bool filled = (fillAtanTable(atanTableStorage), true); // once, thread-safe
+    static_cast<void>(filled);
+    return atanTableStorage;
 }
 
 constexpr double kHalfPi = 0x1.921fb54442d18p+0;     // pi/2 rounded to double
@@ -137,9 +126,26 @@ inline bool fastAtan2Takes(double y, double x) {
     return ax > 0.0 && ay > 0.0 && ax < 1e300 && ay < 1e300;
 }
 
+// cosSinDegrees of one angle with both results in one register (out of line: a rare route).
+struct CosSin {
+    float c, s;
+};
+__attribute__((noinline)) CosSin cosSinOf(float degrees);
+
 // An aim with each angle on its own and its trig from the angle: the route for zeros,
-// infinities and angles the side-by-side route cannot round surely (out of line).
-__attribute__((noinline)) AimTrig aimOneByOne(double x, double y, double z, double r);
+// infinities and angles the side-by-side route cannot round surely. Each call returns its
+// results in registers.
+inline AimTrig aimOneByOne(double x, double y, double z, double r) {
+    AimTrig aim;
+    aim.twist = atan2Degrees(y, x);
+    aim.bend = bendDegrees(z, r);
+    const CosSin twist = cosSinOf(aim.twist), bend = cosSinOf(aim.bend);
+    aim.cosTwist = twist.c;
+    aim.sinTwist = twist.s;
+    aim.cosBend = bend.c;
+    aim.sinBend = bend.s;
+    return aim;
+}
 
 // aimWithTrig with the atan table at hand: the results come back in registers, and only the rare
 // routes that cannot decide call out.
@@ -196,13 +202,17 @@ __attribute__((always_inline)) inline AimTrig fastAim(double x, double y, double
         aim.cosTwist = c[0];
         aim.sinTwist = s[0];
     } else {
-        cosSinDegrees(aim.twist, aim.cosTwist, aim.sinTwist);
+        const CosSin t = cosSinOf(aim.twist);
+        aim.cosTwist = t.c;
+        aim.sinTwist = t.s;
     }
     if ((known & 2) != 0) {
         aim.cosBend = c[1];
         aim.sinBend = s[1];
     } else {
-        cosSinDegrees(aim.bend, aim.cosBend, aim.sinBend);
+        const CosSin t = cosSinOf(aim.bend);
+        aim.cosBend = t.c;
+        aim.sinBend = t.s;
     }
     return aim;
 }
