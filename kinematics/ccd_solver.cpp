@@ -148,9 +148,9 @@ void showPass(const PassPose& pose, JointAngles& armAngles) {
 }
 
 // Runs the CCD passes from the upright pose; returns the passes counted, `error` the last distance
-// and `ran` the passes run.
-// The pose and the chain up to the wrist centre live in locals through the passes (the link
-// lengths and the target do not change during a solve) and are written back once at the end.
+// and `ran` the passes run. The pose and the chain up to the wrist centre live in locals through
+// the passes (the link lengths and the target do not change during a solve) and are written back
+// once at the end.
 int runPasses(const Vec3f& targetXyz, JointAngles& armAngles, bool animating, float& error,
               int& ran) {
     const float len[4] = {scene.linkLengths[0], scene.linkLengths[1], scene.linkLengths[2],
