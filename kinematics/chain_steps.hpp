@@ -1,7 +1,8 @@
 // The steps of the chain and the vector routines that the solver's passes run, inline so that a
 // pass keeps its values in registers; forward_kinematics.cpp and matrix4f.cpp build on the same
-// steps. Only the kinematics library includes this header: it is compiled without the vectoriser
-// that would merge these float steps with their double neighbours and skip a rounding to float.
+// steps. Only the kinematics library includes this header (and the benchmark that times these
+// steps, with the same options): it is compiled without the vectoriser that would merge these
+// float steps with their double neighbours and skip a rounding to float.
 // Frames are row-major in the arm's base frame, lengths in cm (scene.linkLengths: L0..L3).
 #pragma once
 

@@ -1,7 +1,8 @@
 // The inner routines of the kinematics' trigonometry (angle_trig.hpp), inline so that the
 // solver's passes run them with their values in registers: pairs of doubles, the sure-rounding
 // test, the atan table and its side-by-side atan2, and the fast route of an aim. Only the
-// kinematics library includes this header; radians and degrees as in angle_trig.hpp.
+// kinematics library includes this header (and the benchmark that times the aim, with the same
+// options); radians and degrees as in angle_trig.hpp.
 #pragma once
 
 #include <cmath>
@@ -22,6 +23,7 @@ using Pair = double __attribute__((vector_size(16)));
 using FloatPair = float __attribute__((vector_size(8)));
 using PairBits = std::int64_t __attribute__((vector_size(16)));
 
+// |v| in each half.
 inline Pair magnitude(Pair v) {
     const PairBits noSign = {INT64_MAX, INT64_MAX};
     return reinterpret_cast<Pair>(reinterpret_cast<PairBits>(v) & noSign);
@@ -126,10 +128,11 @@ inline bool fastAtan2Takes(double y, double x) {
     return ax > 0.0 && ay > 0.0 && ax < 1e300 && ay < 1e300;
 }
 
-// cosSinDegrees of one angle with both results in one register (out of line: a rare route).
+// A cosine and a sine, returned together in one register.
 struct CosSin {
     float c, s;
 };
+// cosSinDegrees of one angle; out of line, for the rare routes of an aim.
 __attribute__((noinline)) CosSin cosSinOf(float degrees);
 
 // An aim with each angle on its own and its trig from the angle: the route for zeros,
