@@ -135,6 +135,14 @@ struct CosSin {
 // cosSinDegrees of one angle; out of line, for the rare routes of an aim.
 __attribute__((noinline)) CosSin cosSinOf(float degrees);
 
+// Stores the cosines and sines of an aim's twist and bend.
+inline void setTrig(AimTrig& aim, CosSin twist, CosSin bend) {
+    aim.cosTwist = twist.c;
+    aim.sinTwist = twist.s;
+    aim.cosBend = bend.c;
+    aim.sinBend = bend.s;
+}
+
 // An aim with each angle on its own and its trig from the angle: the route for zeros,
 // infinities and angles the side-by-side route cannot round surely. Each call returns its
 // results in registers.
@@ -142,11 +150,7 @@ inline AimTrig aimOneByOne(double x, double y, double z, double r) {
     AimTrig aim;
     aim.twist = atan2Degrees(y, x);
     aim.bend = bendDegrees(z, r);
-    const CosSin twist = cosSinOf(aim.twist), bend = cosSinOf(aim.bend);
-    aim.cosTwist = twist.c;
-    aim.sinTwist = twist.s;
-    aim.cosBend = bend.c;
-    aim.sinBend = bend.s;
+    setTrig(aim, cosSinOf(aim.twist), cosSinOf(aim.bend));
     return aim;
 }
 
@@ -201,22 +205,8 @@ __attribute__((always_inline)) inline AimTrig fastAim(double x, double y, double
     const int known = ((near[0] != 0 ? 1 : 0) | (near[1] != 0 ? 2 : 0)) &
                       roundsSurely(vc, magnitude(vc) * kTrust + slack, c) &
                       roundsSurely(vs, magnitude(vs) * kTrust + slack, s);
-    if ((known & 1) != 0) {
-        aim.cosTwist = c[0];
-        aim.sinTwist = s[0];
-    } else {
-        const CosSin t = cosSinOf(aim.twist);
-        aim.cosTwist = t.c;
-        aim.sinTwist = t.s;
-    }
-    if ((known & 2) != 0) {
-        aim.cosBend = c[1];
-        aim.sinBend = s[1];
-    } else {
-        const CosSin t = cosSinOf(aim.bend);
-        aim.cosBend = t.c;
-        aim.sinBend = t.s;
-    }
+    setTrig(aim, (known & 1) != 0 ? CosSin{c[0], s[0]} : cosSinOf(aim.twist),
+            (known & 2) != 0 ? CosSin{c[1], s[1]} : cosSinOf(aim.bend));
     return aim;
 }
 
