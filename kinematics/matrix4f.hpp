@@ -60,9 +60,6 @@ void rotationY(Matrix4f& m, float degrees);
 void translation(Matrix4f& m, float x, float y, float z);
 // dst = identity with its 3 x 3 block the inverse of src's block; identity when |det| < 1e-10.
 void invertRotation(const Matrix4f& src, Matrix4f& dst);
-// The inverse of src's 3 x 3 block into block (row-major); false, block untouched, if |det| <
-// 1e-10.
-bool inverseRotationBlock(const Matrix4f& src, float block[9]);
 // Direction d (x, y, z) in the axes of `frame`: the x, y, z that transformPoint gives for the
 // inverse of invertRotation(frame) and (d.x, d.y, d.z, 0), bit for bit; w = 0.
 Vec4f directionInFrame(const Matrix4f& frame, const Vec4f& d);
