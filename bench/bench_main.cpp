@@ -3,6 +3,7 @@
 //
 //   tolvane_bench [--own-share PERCENT] [--memory-frames N]   the whole set (needs an X display)
 //   tolvane_bench --profile-frames N   only N frames with every setting on (for callgrind)
+//   tolvane_bench --solves-only        only the solver rows and goals (no display needed)
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 
 #include "app/scene_state.hpp"
 #include "bench/bench_targets.hpp"
+#include "bench/chain_bound.hpp"
 #include "bench/frame_bench.hpp"
 #include "bench/kdl_peer.hpp"
 #include "bench/stylus_bench.hpp"
@@ -146,13 +148,18 @@ template <typename Solve> double timeUs(Solve solve) {
     return std::chrono::duration<double, std::micro>(t1 - t0).count();
 }
 
-// Both solvers on every target, and two fixed 201-pass targets, side by side in one loop, so
-// that every figure compared in the table comes from the same stretch of time on a machine
-// whose speed may drift. Only the solves are timed; whether each reached its target, and how
-// many iterations it used, is read afterwards.
+// The solvers on every target, and the fixed out-of-reach target, side by side in one loop, so
+// that every figure compared in the table comes from the same stretch of time on a machine whose
+// speed may drift: Tolvane, KDL with its default tolerance and KDL stopping at 0.1 cm (Tolvane's
+// own success test), taking turns going first. Only the solves are timed; whether each reached
+// its target, and how many iterations it used, is read afterwards.
 struct SideBySide {
-    SolveStats ours, kdl;
-    double slowestLimitUs = 0, outOfReachUs = 0; // mean time of each fixed target's solve
+    SolveStats ours, kdl, kdlMatched;
+    double outOfReachUs = 0; // mean time of the fixed target's solve
+    // The solves that run all 201 passes (no repeating cycle cut them short), each timed three
+    // times in the loop and the fastest kept, so that an interruption does not decide the maximum.
+    std::vector<double> limitRunUs;
+    std::vector<size_t> limitRunTargets; // their indices among the targets
 };
 
 bool tolvaneReached(const Vec3f& target) {
@@ -166,62 +173,104 @@ void solveTolvane(const Vec3f& target) {
     solveArm(1, 0);
 }
 
-SideBySide measureSideBySide(const Vec3f& slowestLimit) {
+// One solver's timings, successes and iterations over the targets.
+struct Tally {
+    std::vector<double> us;
+    long reached = 0, iterations = 0;
+    SolveStats stats() const { return statsOf(us, reached, iterations); }
+};
+
+void timePeer(KdlPeer& solver, const Vec3f& target, Tally& tally) {
+    PeerSolve last;
+    tally.us.push_back(timeUs([&] { last = solver.solve(target); }));
+    tally.reached += solver.reaches(target) ? 1 : 0;
+    tally.iterations += last.iterations;
+}
+
+SideBySide measureSideBySide() {
     const auto& targets = poseTargets();
     const Vec3f outOfReach{200, 0, 31.5f};
-    std::vector<double> ours, kdl;
-    ours.reserve(targets.size());
-    kdl.reserve(targets.size());
-    long oursReached = 0, oursPasses = 0, kdlReached = 0, kdlPasses = 0;
+    KdlPeer matched(0.1);
+    Tally ours, kdl, kdlMatched;
     SideBySide m;
     for (size_t i = 0; i < targets.size(); ++i) {
         const Vec3f& target = targets[i].target;
-        for (int turn = 0; turn < 2; ++turn) { // the two solvers take turns going first
-            if ((turn + i) % 2 == 0) {
-                PeerSolve last;
-                kdl.push_back(timeUs([&] { last = peer().solve(target); }));
-                kdlReached += peer().reaches(target) ? 1 : 0;
-                kdlPasses += last.iterations;
-            } else {
-                ours.push_back(timeUs([&] { solveTolvane(target); }));
-                oursReached += tolvaneReached(target) ? 1 : 0;
-                oursPasses += lastSolvePasses();
+        for (size_t turn = 0; turn < 3; ++turn) { // the solvers take turns going first
+            switch ((turn + i) % 3) {
+            case 0:
+                timePeer(peer(), target, kdl);
+                break;
+            case 1:
+                timePeer(matched, target, kdlMatched);
+                break;
+            default: {
+                const double us = timeUs([&] { solveTolvane(target); });
+                ours.us.push_back(us);
+                ours.reached += tolvaneReached(target) ? 1 : 0;
+                ours.iterations += lastSolvePasses();
+                if (lastSolvePassesRun() == 201) {
+                    double best = us;
+                    for (int again = 0; again < 2; ++again) {
+                        best = std::min(best, timeUs([&] { solveTolvane(target); }));
+                    }
+                    m.limitRunUs.push_back(best);
+                    m.limitRunTargets.push_back(i);
+                }
+            }
             }
         }
-        m.slowestLimitUs += timeUs([&] { solveTolvane(slowestLimit); });
         m.outOfReachUs += timeUs([&] { solveTolvane(outOfReach); });
     }
-    m.ours = statsOf(ours, oursReached, oursPasses);
-    m.kdl = statsOf(kdl, kdlReached, kdlPasses);
-    m.slowestLimitUs /= double(targets.size());
+    m.ours = ours.stats();
+    m.kdl = kdl.stats();
+    m.kdlMatched = kdlMatched.stats();
     m.outOfReachUs /= double(targets.size());
     return m;
 }
 
-// The target, among those that run to the 201-pass limit, whose solve takes longest (the
-// fastest of three timings of each, so that a preempted run does not decide it).
-Vec3f slowestLimitTarget() {
-    Vec3f slowest{200, 0, 31.5f};
-    double slowestUs = -1;
-    for (const PoseTarget& t : poseTargets()) {
-        scene.arm1Target = t.target;
-        solveArm(1, 0);
-        if (lastSolvePasses() <= 200) {
-            continue;
-        }
-        double best = 1e300;
-        for (int run = 0; run < 3; ++run) {
-            const auto t0 = std::chrono::steady_clock::now();
-            solveArm(1, 0);
-            const auto t1 = std::chrono::steady_clock::now();
-            best = std::min(best, std::chrono::duration<double, std::micro>(t1 - t0).count());
-        }
-        if (best > slowestUs) {
-            slowestUs = best;
-            slowest = t.target;
-        }
+double median(std::vector<double> v) {
+    if (v.empty()) {
+        return 0;
     }
-    return slowest;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+double maximum(const std::vector<double>& v) {
+    return v.empty() ? 0 : *std::max_element(v.begin(), v.end());
+}
+
+// Where the 201-pass solves' targets lie, and the pose each solve ends in (stderr).
+void describeLimitRuns(const std::vector<size_t>& indices) {
+    if (indices.empty()) {
+        return;
+    }
+    const auto& targets = poseTargets();
+    std::vector<double> reach, height, s2, e1;
+    int s3Zero = 0, s3Straight = 0;
+    for (size_t i : indices) {
+        const Vec3f& t = targets[i].target;
+        reach.push_back(std::sqrt(t.x * t.x + t.y * t.y + (t.z - 31.5) * (t.z - 31.5)));
+        height.push_back(t.z);
+        solveTolvane(t);
+        const JointAngles& q = kinematics.ccdAngles;
+        s2.push_back(q[S2]);
+        e1.push_back(q[E1]);
+        s3Zero += std::fabs(q[S3]) < 1.0f ? 1 : 0;
+        s3Straight += std::fabs(q[S3]) > 179.0f ? 1 : 0;
+    }
+    for (auto* v : {&reach, &height, &s2, &e1}) {
+        std::sort(v->begin(), v->end());
+    }
+    const size_t n = indices.size(), mid = n / 2;
+    const long high = std::count_if(height.begin(), height.end(), [](double z) { return z > 119; });
+    std::fprintf(stderr,
+                 "201-pass solves: %zu; targets %.1f to %.1f cm from the shoulder (median %.1f), "
+                 "z %.1f to %.1f cm (above 119 cm: %ld); they end with S2 %.1f to %.1f degrees "
+                 "(median %.1f), E1 %.1f to %.1f (median %.1f), S3 near 0 in %d, near 180 in %d\n",
+                 n, reach.front(), reach.back(), reach[mid], height.front(), height.back(), high,
+                 s2.front(), s2.back(), s2[mid], e1.front(), e1.back(), e1[mid], s3Zero,
+                 s3Straight);
 }
 
 void row(const char* what, double ours, double theirs, const char* unit) {
@@ -231,6 +280,10 @@ void row(const char* what, double ours, double theirs, const char* unit) {
     } else {
         std::printf("| %-46s | %12.2f %-3s | %16s | %8s |\n", what, ours, unit, "", "");
     }
+}
+
+void goal(const char* what, double ratio, double limit) {
+    std::printf("- %s: %.3f, %s\n", what, ratio, ratio <= limit ? "met" : "NOT met");
 }
 
 long argValue(int argc, char** argv, const char* name, long fallback) {
@@ -251,6 +304,83 @@ double argDouble(int argc, char** argv, const char* name, double fallback) {
     return fallback;
 }
 
+// The solver's figures: the side-by-side loop, then the chain bound, in one stretch.
+struct SolverFigures {
+    SideBySide solves;
+    double limitMedianUs = 0, limitMaxUs = 0; // the solves running all 201 passes
+    double boundUs = 0;                       // the dependent-chain bound of a 201-pass solve
+};
+
+SolverFigures measureSolvers() {
+    std::fprintf(stderr, "Solving %d targets with each solver...\n", kTargetCount);
+    resetSceneState();
+    SolverFigures f;
+    f.solves = measureSideBySide();
+    f.limitMedianUs = median(f.solves.limitRunUs);
+    f.limitMaxUs = maximum(f.solves.limitRunUs);
+    describeLimitRuns(f.solves.limitRunTargets);
+    // The chain is timed at the pose a 201-pass solve ends in, towards its target.
+    Vec3f target{200, 0, 31.5f};
+    if (!f.solves.limitRunTargets.empty()) {
+        target = poseTargets()[f.solves.limitRunTargets.front()].target;
+    }
+    solveTolvane(target);
+    std::fprintf(stderr, "Measuring the dependent chain of a pass...\n");
+    const ChainBound chain = measureChainBound(target, &kinematics.ccdAngles[S1]);
+    for (const ChainStep& step : chain.steps) {
+        std::fprintf(stderr, "  %-48s %d x %8.2f ns\n", step.name.c_str(), step.perPass,
+                     step.latencyNs);
+    }
+    std::fprintf(stderr, "  %-48s     %8.2f ns\n", "one pass", chain.passNs);
+    f.boundUs = chain.passNs * 201 / 1000.0;
+    resetSceneState();
+    return f;
+}
+
+void printHeader() {
+    std::printf("| %-46s | %16s | %16s | %8s |\n", "measure", "Tolvane", "KDL", "ratio");
+    std::printf("|%s|%s|%s|%s|\n", std::string(48, '-').c_str(), std::string(18, '-').c_str(),
+                std::string(18, '-').c_str(), std::string(10, '-').c_str());
+}
+
+void printSolverRows(const SolverFigures& f) {
+    const SolveStats& ours = f.solves.ours;
+    const SolveStats& kdl = f.solves.kdl;
+    const SolveStats& matched = f.solves.kdlMatched;
+    row("solve, mean (10,000 random-pose targets)", ours.meanUs, kdl.meanUs, "us");
+    row("solve, p99", ours.p99Us, kdl.p99Us, "us");
+    row("solve, max", ours.maxUs, kdl.maxUs, "us");
+    row("success rate (wrist centre within 0.1 cm)", ours.successRate, kdl.successRate, "%");
+    row("mean passes (KDL: LMA iterations)", ours.meanPasses, kdl.meanPasses, "");
+    row("solve, mean vs KDL stopping at 0.1 cm", ours.meanUs, matched.meanUs, "us");
+    row("solve, p99 vs KDL stopping at 0.1 cm", ours.p99Us, matched.p99Us, "us");
+    row("success rate vs KDL stopping at 0.1 cm", ours.successRate, matched.successRate, "%");
+    row("mean passes vs KDL stopping at 0.1 cm", ours.meanPasses, matched.meanPasses, "");
+    row("solves running all 201 passes (of 10,000)", double(f.solves.limitRunUs.size()), 0, "");
+    row("201-pass solves, median vs KDL mean solve", f.limitMedianUs, kdl.meanUs, "us");
+    row("201-pass solves, max vs KDL mean solve", f.limitMaxUs, kdl.meanUs, "us");
+    row("201-pass solves, max vs KDL p99 solve", f.limitMaxUs, kdl.p99Us, "us");
+    row("dependent-chain bound per 201-pass solve", f.boundUs, 0, "us");
+    row("201-pass solves, median vs chain bound", f.limitMedianUs, f.boundUs, "us");
+    row("out-of-reach (200, 0, 31.5) vs KDL mean solve", f.solves.outOfReachUs, kdl.meanUs, "us");
+}
+
+void printGoals(const SolverFigures& f) {
+    std::printf("\nGoals (ratios from this run):\n");
+    goal("median 201-pass solve <= 1.3 x dependent-chain bound", f.limitMedianUs / f.boundUs, 1.3);
+    goal("slowest 201-pass solve <= KDL's p99 solve", f.limitMaxUs / f.solves.kdl.p99Us, 1.0);
+    goal("mean solve <= 0.3 x KDL's mean solve", f.solves.ours.meanUs / f.solves.kdl.meanUs, 0.3);
+}
+
+bool hasFlag(int argc, char** argv, const char* name) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], name) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -266,9 +396,16 @@ int main(int argc, char** argv) {
     const double ownShare = argDouble(argc, argv, "--own-share", -1);
     const double deviceShare = argDouble(argc, argv, "--device-share", -1);
 
+    if (hasFlag(argc, argv, "--solves-only")) { // the solver rows alone, no display needed
+        const SolverFigures solvers = measureSolvers();
+        printHeader();
+        printSolverRows(solvers);
+        printGoals(solvers);
+        return 0;
+    }
+
     openBenchWindow();
     poseTargets();
-    const Vec3f limitTarget = slowestLimitTarget();
 
     benchmark::RegisterBenchmark("ForwardKinematics", ForwardKinematics);
     benchmark::RegisterBenchmark("KdlForwardKinematics", KdlForwardKinematics);
@@ -284,11 +421,7 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     auto& ns = reporter.nanoseconds;
 
-    std::fprintf(stderr, "Solving %d targets with each solver...\n", kTargetCount);
-    resetSceneState();
-    const SideBySide solves = measureSideBySide(limitTarget);
-    const SolveStats& ours = solves.ours;
-    const SolveStats& kdl = solves.kdl;
+    const SolverFigures solvers = measureSolvers();
 
     std::fprintf(stderr, "Drawing %ld frames for the memory figures...\n", memoryFrames);
     resetSceneState();
@@ -299,16 +432,8 @@ int main(int argc, char** argv) {
     drawFrames(memoryFrames > 10000 ? memoryFrames - 10000 : 0);
     const Memory afterAll = currentMemory();
 
-    std::printf("| %-46s | %16s | %16s | %8s |\n", "measure", "Tolvane", "KDL", "ratio");
-    std::printf("|%s|%s|%s|%s|\n", std::string(48, '-').c_str(), std::string(18, '-').c_str(),
-                std::string(18, '-').c_str(), std::string(10, '-').c_str());
-    row("solve, mean (10,000 random-pose targets)", ours.meanUs, kdl.meanUs, "us");
-    row("solve, p99", ours.p99Us, kdl.p99Us, "us");
-    row("solve, max", ours.maxUs, kdl.maxUs, "us");
-    row("success rate (wrist centre within 0.1 cm)", ours.successRate, kdl.successRate, "%");
-    row("mean passes (KDL: LMA iterations)", ours.meanPasses, kdl.meanPasses, "");
-    row("slowest 201-pass solve vs KDL mean solve", solves.slowestLimitUs, kdl.meanUs, "us");
-    row("out-of-reach (200, 0, 31.5) vs KDL mean solve", solves.outOfReachUs, kdl.meanUs, "us");
+    printHeader();
+    printSolverRows(solvers);
     row("continuous-tracking frame, both arms", ns["TrackingFrameBothArms"] / 1000.0, 0, "us");
     row("two live styluses frame vs tracking frame", ns["StylusFrameTwoControllers"] / 1000.0,
         ns["TrackingFrameBothArms"] / 1000.0, "us");
@@ -329,5 +454,6 @@ int main(int argc, char** argv) {
     std::snprintf(label, sizeof label, "resident memory after %ld frames vs 10,000", memoryFrames);
     row(label, double(afterAll.residentKiB), double(after10k.residentKiB), "KiB");
     row("peak resident memory at the end", double(afterAll.peakKiB), 0, "KiB");
+    printGoals(solvers);
     return 0;
 }

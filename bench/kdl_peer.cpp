@@ -17,7 +17,7 @@ struct KdlPeer::Impl {
     KDL::JntArray zero{4}, out{4}, q{4};
     KDL::Frame frame;
 
-    Impl() {
+    explicit Impl(double tolerance) {
         using KDL::Frame;
         using KDL::Joint;
         using KDL::Segment;
@@ -29,12 +29,12 @@ struct KdlPeer::Impl {
         chain.addSegment(Segment(Joint(Joint::RotY), Frame(Vector(0, 0, 50))));
         Eigen::Matrix<double, 6, 1> weights;
         weights << 1, 1, 1, 0, 0, 0;
-        ik = std::make_unique<KDL::ChainIkSolverPos_LMA>(chain, weights);
+        ik = std::make_unique<KDL::ChainIkSolverPos_LMA>(chain, weights, tolerance);
         fk = std::make_unique<KDL::ChainFkSolverPos_recursive>(chain);
     }
 };
 
-KdlPeer::KdlPeer() : impl_(std::make_unique<Impl>()) {}
+KdlPeer::KdlPeer(double tolerance) : impl_(std::make_unique<Impl>(tolerance)) {}
 KdlPeer::~KdlPeer() = default;
 
 PeerSolve KdlPeer::solve(const Vec3f& target) {
@@ -45,10 +45,13 @@ PeerSolve KdlPeer::solve(const Vec3f& target) {
     return r;
 }
 
-bool KdlPeer::reaches(const Vec3f& target) {
+double KdlPeer::distance(const Vec3f& target) {
     impl_->fk->JntToCart(impl_->out, impl_->frame);
-    const KDL::Vector d = impl_->frame.p - KDL::Vector(target.x, target.y, target.z);
-    return d.Norm() < 0.1;
+    return (impl_->frame.p - KDL::Vector(target.x, target.y, target.z)).Norm();
+}
+
+bool KdlPeer::reaches(const Vec3f& target) {
+    return distance(target) < 0.1;
 }
 
 Vec3f KdlPeer::forward(const float anglesDeg[4]) {

@@ -10,7 +10,9 @@
 
 #include "app/scene_state.hpp"
 #include "kinematics/angle_trig.hpp"
+#include "kinematics/chain_steps.hpp"
 #include "kinematics/forward_kinematics.hpp"
+#include "kinematics/trig_kernels.hpp"
 #include "kinematics/wrist_solver.hpp"
 
 namespace tolvane {
@@ -20,6 +22,7 @@ namespace {
 SolverHooks solverHooks;
 int animatedDepth = 0; // animated solves currently on the call stack
 int lastPasses = 0;    // counted passes of the most recent solve
+int lastPassesRun = 0; // passes the most recent solve ran (a repeating cycle is counted, not run)
 
 constexpr float kReachTolerance = 0.1f; // cm: the wrist centre counts as on the target below this
 constexpr int kPassLimit = 200;         // the loop stops once more passes than this are counted
@@ -101,24 +104,48 @@ void printReport(int passes, double error, const Vec3f& target) {
     }
 }
 
-// Aims a joint pair along direction d: twist and bend into ccdAngles, their trig into `trig`.
-void aimJoints(ChainTrig& trig, int twistJoint, int bendJoint, const Vec4f& d) {
-    const AimTrig aim = aimWithTrig(d.x, d.y, d.z);
-    kinematics.ccdAngles[twistJoint] = aim.twist;
-    kinematics.ccdAngles[bendJoint] = aim.bend;
-    trig.c[twistJoint] = aim.cosTwist;
-    trig.s[twistJoint] = aim.sinTwist;
-    trig.c[bendJoint] = aim.cosBend;
-    trig.s[bendJoint] = aim.sinBend;
+// S1..E1 of a solve in progress with their cosines and sines, as the elementary rotations form
+// them; a pass keeps them in locals and writes them back only when the solve ends or is drawn.
+struct PassPose {
+    float q[4] = {0.0f, 0.0f, 0.0f, 0.0f}; // degrees: ccdAngles are all zero at the start
+    float c[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    float s[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+
+    // Aims the joint pair (twist, twist + 1) along direction d.
+    __attribute__((always_inline)) void aim(int twist, const Vec4f& d,
+                                            const trig::AtanTable& table) {
+        const AimTrig a = trig::fastAim(d.x, d.y, d.z, table);
+        q[twist] = a.twist;
+        q[twist + 1] = a.bend;
+        c[twist] = a.cosTwist;
+        s[twist] = a.sinTwist;
+        c[twist + 1] = a.cosBend;
+        s[twist + 1] = a.sinBend;
+    }
+};
+
+// True when the two sets of S1..E1 hold exactly the same bits.
+bool sameBits(const float a[4], const float b[4]) {
+    return std::memcmp(a, b, 4 * sizeof(float)) == 0;
 }
 
-// True when S1..E1 of q hold exactly the bits of `pose`.
-bool sameUpperJoints(const JointAngles& q, const float pose[4]) {
-    return std::memcmp(&q[S1], pose, 4 * sizeof(float)) == 0;
+// Writes the pose into ccdAngles and the chain up to the wrist centre into the shared state.
+void writeBack(const PassPose& pose, const chain::UpperArm& upper, const Vec4f& wrist) {
+    KinematicsState& k = kinematics;
+    std::memcpy(&k.ccdAngles[S1], pose.q, sizeof pose.q);
+    scene.ccdUpperArmFrame = upper.frame;
+    k.upperArmBase = upper.shoulder;
+    k.lowerArmBase = upper.elbow;
+    k.wristBase = wrist;
 }
 
-// One animated frame: show the working S1..E1 on the arm, redraw, then wait.
-void showPass(JointAngles& armAngles) {
+// One animated frame: the whole chain of the pose, shown on the arm, redrawn, then a wait.
+void showPass(const PassPose& pose, JointAngles& armAngles) {
+    ChainTrig trig;
+    std::memcpy(trig.c, pose.c, sizeof pose.c);
+    std::memcpy(trig.s, pose.s, sizeof pose.s);
+    std::memcpy(&kinematics.ccdAngles[S1], pose.q, sizeof pose.q);
+    computeForwardKinematics(trig);
     copyUpperJoints(armAngles, kinematics.ccdAngles);
     if (solverHooks.redraw != nullptr) {
         solverHooks.redraw();
@@ -128,71 +155,80 @@ void showPass(JointAngles& armAngles) {
     }
 }
 
-// Shoulder step proper: turns the upper arm by the rotation carrying unit direction a onto unit
-// direction b (cosine c between them) about the shoulder, and aims S1, S2 along it.
-void turnShoulder(ChainTrig& trig, const Vec4f& a, const Vec4f& b, float c) {
-    const KinematicsState& k = kinematics;
-    Vec4f axis = cross3(a, b);
-    normalize3(axis);
-    Vec4f upperArm = difference(k.lowerArmBase, k.upperArmBase);
-    rotateAboutAxis(upperArm, axis, c, sineFromCosine(c));
-    // The shoulder pair turns in the arm's base frame, which is the identity, so the turned upper
-    // arm is aimed as it is.
-    aimJoints(trig, S1, S2, upperArm);
-}
-
-// Runs the CCD passes from the upright pose; returns the passes counted, `error` the last distance.
-int runPasses(const Vec3f& targetXyz, JointAngles& armAngles, bool animating, double& error) {
-    KinematicsState& k = kinematics;
+// Runs the CCD passes from the upright pose; returns the passes counted, `error` the last distance
+// and `ran` the passes run. The pose and the chain up to the wrist centre live in locals through
+// the passes (the link lengths and the target do not change during a solve) and are written back
+// once at the end.
+int runPasses(const Vec3f& targetXyz, JointAngles& armAngles, bool animating, double& error,
+              int& ran) {
+    const float len[4] = {scene.linkLengths[0], scene.linkLengths[1], scene.linkLengths[2],
+                          scene.linkLengths[3]};
+    const trig::AtanTable& table = trig::atanTable();
     const Vec4f target{targetXyz.x, targetXyz.y, targetXyz.z, 1.0f};
-    ChainTrig trig; // the trig of the upright pose: ccdAngles are all zero here
-    int passes = 0;
+    PassPose pose;
+    // The shoulder does not move with S1 and S2, so the direction from it to the target is the
+    // same in every pass.
+    const Vec4f shoulder = chain::upperArmOf(1.0f, 0.0f, 1.0f, 0.0f, len).shoulder;
+    Vec4f b = difference(target, shoulder);
+    chain::normalize(b);
+    int passes = 0, run = 0;
     float before[4] = {}, earlier[4] = {}; // S1..E1 at the start of this pass and the one before
     for (;;) {
-        // A pass reads the chain only up to the wrist centre; solveWrist recomputes the whole
-        // chain after the passes. An animated pass is drawn, so it gets the whole chain at once.
+        // An animated pass is drawn, so it gets the whole chain; the pass itself reads only the
+        // chain up to the wrist centre, which is the same bit for bit.
         if (animating) {
-            computeForwardKinematics(trig);
-            showPass(armAngles);
-        } else {
-            computeUpToWristCentre(trig);
+            showPass(pose, armAngles);
         }
-        error = distance3(target, k.wristBase);
+        chain::UpperArm upper =
+            chain::upperArmOf(pose.c[S1], pose.s[S1], pose.c[S2], pose.s[S2], len);
+        Vec4f wrist = chain::wristCentreOf(upper.frame, upper.elbow, pose.c[S3], pose.s[S3],
+                                           pose.c[E1], pose.s[E1], len);
+        error = distance3(target, wrist);
         if (error < kReachTolerance || passes > kPassLimit) {
+            writeBack(pose, upper, wrist);
+            ran = run;
             return passes;
         }
 
         std::memcpy(earlier, before, sizeof before);
-        std::memcpy(before, &k.ccdAngles[S1], sizeof before);
+        std::memcpy(before, pose.q, sizeof before);
 
         // Elbow step: point the lower arm from the elbow straight at the target.
-        aimJoints(trig, S3, E1,
-                  directionInFrame(scene.ccdUpperArmFrame, difference(target, k.lowerArmBase)));
-        computeWristCentre(trig); // S1 and S2 are unchanged: so is the upper arm
-        error = distance3(target, k.wristBase);
+        pose.aim(S3, chain::directionIn(upper.frame, difference(target, upper.elbow)), table);
+        // S1 and S2 are unchanged: so is the upper arm.
+        wrist = chain::wristCentreOf(upper.frame, upper.elbow, pose.c[S3], pose.s[S3], pose.c[E1],
+                                     pose.s[E1], len);
+        error = distance3(target, wrist);
         if (error < kReachTolerance) {
+            writeBack(pose, upper, wrist);
+            ran = run;
             return passes; // reached by the elbow step: this pass is not counted
         }
 
         // Shoulder step: the rotation carrying direction a (to the wrist) onto b (to the target).
-        Vec4f a = difference(k.wristBase, k.upperArmBase);
-        Vec4f b = difference(target, k.upperArmBase);
-        normalize3(a);
-        normalize3(b);
+        Vec4f a = difference(wrist, upper.shoulder);
+        chain::normalize(a);
         const float c = dot3(a, b);
         if (std::fabs(c) > kPerpendicularCos) {
-            turnShoulder(trig, a, b, c);
+            Vec4f axis = cross3(a, b);
+            chain::normalize(axis);
+            Vec4f upperArm = difference(upper.elbow, upper.shoulder);
+            chain::rotateAbout(upperArm, axis, c, sineFromCosine(c));
+            // The shoulder pair turns in the arm's base frame, which is the identity, so the
+            // turned upper arm is aimed as it is.
+            pose.aim(S1, upperArm, table);
         } // else nearly perpendicular: the pass ends without turning the shoulder
         ++passes;
+        ++run;
         // A pass depends only on S1..E1 and the target. A pass that leaves them exactly as they
         // were at its start, or at the start of the pass before, begins a cycle of one or two
         // passes that repeats unchanged to the pass limit: count the whole cycles without
         // running them. An animated solve still shows every pass.
         if (!animating) {
             const int remaining = kPassLimit + 1 - passes;
-            if (sameUpperJoints(k.ccdAngles, before)) {
+            if (sameBits(pose.q, before)) {
                 passes += remaining;
-            } else if (passes >= 2 && sameUpperJoints(k.ccdAngles, earlier)) {
+            } else if (passes >= 2 && sameBits(pose.q, earlier)) {
                 passes += remaining - remaining % 2;
             }
         }
@@ -211,6 +247,10 @@ int animatedSolveInProgress() {
 
 int lastSolvePasses() {
     return lastPasses;
+}
+
+int lastSolvePassesRun() {
+    return lastPassesRun;
 }
 
 AimAngles aimAngles(const Vec4f& d) {
@@ -237,7 +277,8 @@ void solveArm(int arm, int animate) {
         ++animatedDepth; // counted until the report is out, so nested frames start no solves
     }
     double error = 0.0;
-    const int passes = runPasses(target, armAngles, animate != 0 && k.animateSolve != 0, error);
+    const int passes =
+        runPasses(target, armAngles, animate != 0 && k.animateSolve != 0, error, lastPassesRun);
     lastPasses = passes;
 
     copyUpperJoints(armAngles, k.ccdAngles);

@@ -21,6 +21,9 @@ int animatedSolveInProgress();
 // Counted passes of the most recent solve of either arm (0 to 201).
 int lastSolvePasses();
 
+// Passes the most recent solve ran in full (a repeating cycle of passes is counted, not run).
+int lastSolvePassesRun();
+
 // Solves arm 1 or 2 (S1..E1 by CCD, then the wrist); animate = 1 redraws each pass and reports.
 void solveArm(int arm, int animate);
 

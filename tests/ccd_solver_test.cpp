@@ -239,6 +239,28 @@ TEST_F(CcdSolverTest, PerpendicularShoulderDirectionsSkipEveryPassToTheLimit) {
     EXPECT_EQ(lines(out)[0], first);
 }
 
+TEST_F(CcdSolverTest, PassesRunLeaveOutOnlyTheCyclesCountedWithoutRunning) {
+    struct Case {
+        Vec3f target;
+        int animate;
+        int passes; // counted
+        int ran;    // run
+    };
+    const Case cases[] = {
+        {{42, 0, 50}, 0, 2, 2},         // reached: every counted pass is run
+        {{200, 0, 31.5f}, 0, 201, 22},  // out of reach: the stretched arm soon repeats its pose
+        {{200, 0, 31.5f}, 1, 201, 201}, // animated: every pass is run and shown
+        {{0, 1, 124}, 0, 201, 201},     // near the top of the reach: creeps on, never repeats
+        {{6, 0, 45.34f}, 0, 201, 2},    // the shoulder never turns: the second pass repeats
+    };
+    for (const Case& c : cases) {
+        resetKinematicsState();
+        solve(c.target, c.animate);
+        EXPECT_EQ(lastSolvePasses(), c.passes) << c.target.x << " " << c.target.z;
+        EXPECT_EQ(lastSolvePassesRun(), c.ran) << c.target.x << " " << c.target.z;
+    }
+}
+
 TEST_F(CcdSolverTest, ArmTwoUsesItsOwnTargetAndAngles) {
     scene.arm1Target = Vec3f{0, 0, 126.5f};
     for (int j = 0; j < 7; ++j) {

@@ -3,7 +3,7 @@
 // shoulder, far away), with any finite hand orientation, and with haptics on or off and any
 // finite stylus "rotation" (proper rotations, the mirrored second device's, and matrices that
 // are no rotation at all). Every solve must end within 201 passes and leave only finite angles,
-// frames, goals and a finite hand direction tip.
+// frames, goals and a finite hand direction tip, having run no more passes than it counts.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cfloat>
@@ -139,6 +139,9 @@ void checkAfterSolve() {
     const int passes = lastSolvePasses();
     if (passes < 0 || passes > 201) {
         fail("pass count out of range", passes);
+    }
+    if (lastSolvePassesRun() < 0 || lastSolvePassesRun() > passes) {
+        fail("more passes run than counted", lastSolvePassesRun());
     }
     if (animatedSolveInProgress() != 0) {
         fail("an animated solve is still marked as running", 0);
