@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/window_capture.hpp"
+
 namespace tolvane::test {
 
 // Path of a built executable next to the tests (set by CMake), e.g. builtBinary("tolvane").
@@ -51,22 +53,11 @@ class ViewerProcess {
     bool ownsDir_ = false;
 };
 
-// Size of a window as X reports it.
-struct WindowGeometry {
-    int x = 0, y = 0, width = 0, height = 0;
-};
-WindowGeometry windowGeometry(unsigned long window);
-
-// RGB pixels of a window's visible contents, row by row from the top (3 bytes a pixel).
-struct WindowImage {
-    int width = 0, height = 0;
-    std::vector<unsigned char> rgb;
-    // Pixel (x, y) from the top-left as 0xRRGGBB.
-    unsigned pixel(int x, int y) const;
-};
-WindowImage captureWindow(unsigned long window);
-
-// Writes an image as an 8-bit RGB PNG; false when the file cannot be written.
-bool writePng(const std::string& path, const WindowImage& image);
+// Window geometry, pixels and PNG files, from the capture library.
+using capture::captureWindow;
+using capture::WindowGeometry;
+using capture::windowGeometry;
+using capture::WindowImage;
+using capture::writePng;
 
 } // namespace tolvane::test
