@@ -2,7 +2,11 @@
 // xdotool (XTEST), read its console output and its window's pixels.
 #pragma once
 
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tools/window_capture.hpp"
@@ -15,16 +19,22 @@ std::string builtBinary(const std::string& name);
 // Runs a shell command and returns its standard output (trailing newline removed).
 std::string runCommand(const std::string& command);
 
+// A viewer process on the X display. Its standard output is a pseudo-terminal, so the viewer's
+// console is line-buffered as in a terminal and each line can be waited for as it is printed.
+// Input goes through the X server, which hands the viewer its events in the order they were
+// sent, so a sequence of keys and pointer actions needs no pauses between its steps.
 class ViewerProcess {
   public:
-    // Starts `binary` with standard output captured to a file, in `workDir` (empty: a temp dir).
+    // Starts `binary` in `workDir` (empty: a temporary folder of its own, removed at the end).
     explicit ViewerProcess(const std::string& binary, const std::string& workDir = "");
     ~ViewerProcess();
     ViewerProcess(const ViewerProcess&) = delete;
     ViewerProcess& operator=(const ViewerProcess&) = delete;
 
-    // Waits until the window titled `title` is mapped; returns its X window id (0 on timeout).
-    unsigned long waitForWindow(const std::string& title = "Tolvane", double seconds = 20);
+    // Waits until the window titled `title` is mapped and shows its first drawn frame, then
+    // puts the pointer inside it (keyboard focus follows the pointer on a bare X server).
+    // Returns its X window id, 0 on timeout.
+    unsigned long waitForWindow(const std::string& title = "Tolvane", double seconds = 60);
     // Sends key names (xdotool syntax, e.g. "Escape", "numbersign") as real key events.
     void key(const std::string& keys);
     // Types literal text as real key events.
@@ -34,23 +44,36 @@ class ViewerProcess {
     // Presses (down) or releases (up) mouse button 1..3 at the current pointer position.
     void mouseDown(int button);
     void mouseUp(int button);
+    // Waits until every event sent so far has been handled and a frame drawn after it: sends
+    // "#" and waits for its angle line, twice. The viewer handles its pending events, then draws
+    // a frame, then looks for events again, so the second "#" (sent after the first was seen)
+    // is handled only after the frame that followed the first. Prints two angle lines; false
+    // on timeout.
+    bool waitUntilDrawn(double seconds = 60);
     // Waits for the process to end; returns its exit code, or -1 if it is still running after
     // `seconds` (then it is killed).
-    int waitForExit(double seconds = 20);
+    int waitForExit(double seconds = 60);
     // Everything the process has written to standard output so far.
     std::string output() const;
-    // Waits until the output contains `text`; false on timeout.
-    bool waitForOutput(const std::string& text, double seconds = 20) const;
+    // Waits until the output contains `text` `times` times or more; false on timeout.
+    bool waitForOutput(const std::string& text, double seconds = 60, int times = 1) const;
     // The window id found by waitForWindow.
     unsigned long window() const { return window_; }
     const std::string& workDir() const { return workDir_; }
 
   private:
+    void readOutput();
+
     int pid_ = -1;
+    int terminal_ = -1; // master side of the viewer's standard output
     unsigned long window_ = 0;
     std::string workDir_;
-    std::string outputPath_;
     bool ownsDir_ = false;
+    std::thread reader_;
+    mutable std::mutex mutex_;
+    mutable std::condition_variable grown_;
+    std::string output_;
+    bool outputClosed_ = false;
 };
 
 // Window geometry, pixels and PNG files, from the capture library.
@@ -59,5 +82,19 @@ using capture::WindowGeometry;
 using capture::windowGeometry;
 using capture::WindowImage;
 using capture::writePng;
+
+// How often `what` occurs in `text` (occurrences may overlap).
+size_t count(const std::string& text, const std::string& what);
+
+// A rectangle of window pixels, [x0, x1) x [y0, y1).
+struct PixelRect {
+    int x0 = 0, y0 = 0, x1 = 1 << 30, y1 = 1 << 30;
+};
+// Pixels that differ between two captures inside `area` (default: all of them).
+int changedPixels(const WindowImage& a, const WindowImage& b, PixelRect area = {});
+
+// Captures `window` until `done` holds for the capture or `seconds` pass; returns the last one.
+WindowImage captureUntil(unsigned long window, const std::function<bool(const WindowImage&)>& done,
+                         double seconds = 60);
 
 } // namespace tolvane::test
