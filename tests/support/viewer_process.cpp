@@ -130,10 +130,16 @@ std::chrono::steady_clock::time_point deadlineIn(double seconds) {
 
 unsigned long ViewerProcess::waitForWindow(const std::string& title, double seconds) {
     const auto deadline = deadlineIn(seconds);
-    // xdotool polls until the window is mapped; timeout ends it at the deadline.
-    const std::string id = runCommand("timeout " + std::to_string(int(seconds) + 1) +
-                                      " xdotool search --sync --onlyvisible --name '^" + title +
-                                      "$' 2>/dev/null | head -n 1");
+    // Asked again until the window is mapped: a search also fails when another client's window
+    // goes away while xdotool reads it, which the GL tests running alongside do all the time.
+    std::string id;
+    while (id.empty() && std::chrono::steady_clock::now() < deadline) {
+        id = runCommand("xdotool search --onlyvisible --name '^" + title +
+                        "$' 2>/dev/null | head -n 1");
+        if (id.empty()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
     if (id.empty()) {
         return 0;
     }
