@@ -1,10 +1,7 @@
 // Input on the real viewer binary: real X key and mouse events sent through XTEST (xdotool),
 // console output read from the captured standard output, window pixels from the X server.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "tests/support/viewer_process.hpp"
@@ -24,35 +21,10 @@ WindowImage captureUntilChanged(unsigned long window, const WindowImage& before,
     });
 }
 
-// A working directory of the test's own, removed at the end unless the test failed (then its
-// screenshots stay for a look).
-class TempDir {
-  public:
-    TempDir() {
-        char tmpl[] = "/tmp/tolvane-input-e2e-XXXXXX";
-        path_ = mkdtemp(tmpl) ? tmpl : "";
-    }
-    ~TempDir() {
-        if (!::testing::Test::HasFailure()) {
-            std::system(("rm -rf '" + path_ + "'").c_str());
-        }
-    }
-    const std::string& path() const { return path_; }
-    void write(const std::string& name, const std::string& content) const {
-        std::FILE* f = std::fopen((path_ + "/" + name).c_str(), "w");
-        ASSERT_NE(f, nullptr);
-        std::fputs(content.c_str(), f);
-        std::fclose(f);
-    }
-
-  private:
-    std::string path_;
-};
-
 TEST(InputE2E, JogKeysAndTheAngleFileShowInTheAngleLine) {
     TempDir dir;
     ASSERT_FALSE(dir.path().empty());
-    dir.write("ri10vod.txt", "0 30 0\n60 0 45 0\n");
+    ASSERT_TRUE(dir.write("ri10vod.txt", "0 30 0\n60 0 45 0\n"));
     ViewerProcess viewer(builtBinary("tolvane"), dir.path());
     ASSERT_NE(viewer.waitForWindow(), 0UL);
 

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -25,27 +24,8 @@ std::vector<std::string> lines(const std::string& text) {
     return out;
 }
 
-// A scratch folder removed at the end unless the test failed (then the package and cpack's log
-// stay for a look).
-class Scratch {
-  public:
-    Scratch() {
-        char tmpl[] = "/tmp/tolvane-package-XXXXXX";
-        path_ = mkdtemp(tmpl) ? tmpl : "";
-    }
-    ~Scratch() {
-        if (!path_.empty() && !::testing::Test::HasFailure()) {
-            runCommand("rm -rf '" + path_ + "'");
-        }
-    }
-    const std::string& path() const { return path_; }
-
-  private:
-    std::string path_;
-};
-
 TEST(PackageE2E, DebianPackageHoldsTheViewerWithItsDependenciesAndTheUnpackedViewerRuns) {
-    Scratch scratch;
+    TempDir scratch; // the package and cpack's log stay when the test fails
     ASSERT_FALSE(scratch.path().empty());
     const std::string dir = scratch.path();
     // The package folder of cpack's own is left alone: this one builds into the scratch folder.

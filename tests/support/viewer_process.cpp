@@ -1,6 +1,7 @@
 #include "tests/support/viewer_process.hpp"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -39,6 +40,26 @@ std::string runCommand(const std::string& command) {
         out.pop_back();
     }
     return out;
+}
+
+TempDir::TempDir() {
+    char tmpl[] = "/tmp/tolvane-e2e-XXXXXX";
+    path_ = mkdtemp(tmpl) ? tmpl : "";
+}
+
+TempDir::~TempDir() {
+    if (!path_.empty() && !::testing::Test::HasFailure()) {
+        runCommand("rm -rf '" + path_ + "'");
+    }
+}
+
+bool TempDir::write(const std::string& name, const std::string& content) const {
+    std::FILE* f = std::fopen((path_ + "/" + name).c_str(), "w");
+    if (f == nullptr) {
+        return false;
+    }
+    const bool written = std::fputs(content.c_str(), f) >= 0;
+    return std::fclose(f) == 0 && written;
 }
 
 ViewerProcess::ViewerProcess(const std::string& binary, const std::string& workDir)

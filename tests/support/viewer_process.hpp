@@ -19,6 +19,22 @@ std::string builtBinary(const std::string& name);
 // Runs a shell command and returns its standard output (trailing newline removed).
 std::string runCommand(const std::string& command);
 
+// A temporary folder of the test's own, removed at the end unless the test failed (then its
+// screenshots and logs stay for a look). The path is empty when it could not be made.
+class TempDir {
+  public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return path_; }
+    // Writes `content` to the file `name` in the folder; false when it cannot.
+    bool write(const std::string& name, const std::string& content) const;
+
+  private:
+    std::string path_;
+};
+
 // A viewer process on the X display. Its standard output is a pseudo-terminal, so the viewer's
 // console is line-buffered as in a terminal and each line can be waited for as it is printed.
 // Input goes through the X server, which hands the viewer its events in the order they were
