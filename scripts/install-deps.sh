@@ -1,27 +1,82 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Tolvane needs that are missing; does nothing when all are present.
-# Usage: scripts/install-deps.sh [extra-group...]   groups: bench, fuzz, valgrind
+# Before installing it says which packages it will install and why; when apt fails, apt's output
+# is shown.
+# Usage: scripts/install-deps.sh [group...]
+#   run       build the viewer and the capture tool, run them on a virtual display (always)
+#   test      the test suite and the package (the default when no group is given)
+#   bench, fuzz, valgrind   the benchmark, fuzz and memcheck runs
 set -euo pipefail
 
-packages=(
-  g++ cmake make pkg-config
-  freeglut3-dev libglu1-mesa-dev libgl1-mesa-dev libgl1-mesa-dri libglx-mesa0
-  libgtest-dev libx11-dev zlib1g-dev libsdl2-dev clang-format
-  xvfb xauth xdotool openbox
+# One array per group, one package a line. The viewer's group is always installed.
+run_why="to build the viewer (and tolvane-sim, with SDL2) and the capture tool and run them on a virtual display"
+run=(
+  g++
+  cmake
+  make
+  pkg-config
+  freeglut3-dev
+  libglu1-mesa-dev
+  libgl1-mesa-dev
+  libgl1-mesa-dri
+  libglx-mesa0
+  libx11-dev
+  zlib1g-dev
+  libsdl2-dev
+  xvfb
+  xauth
+  xdotool
 )
+test_why="for the test suite: GoogleTest, the format check, the manual page check, the package and a window manager (openbox)"
+test=(
+  libgtest-dev
+  clang-format
+  groff
+  dpkg-dev
+  openbox
+)
+bench_why="for the benchmarks: Google Benchmark, Orocos KDL with Eigen, callgrind"
+bench=(
+  libbenchmark-dev
+  liborocos-kdl-dev
+  libeigen3-dev
+  valgrind
+)
+fuzz_why="for the fuzz targets: clang and its libFuzzer runtime"
+fuzz=(
+  clang
+  libclang-rt-14-dev
+)
+valgrind_why="for the memcheck run"
+valgrind=(
+  valgrind
+)
+
+groups=(run)
+[ $# -eq 0 ] && set -- test
 for group in "$@"; do
   case "$group" in
-    bench) packages+=(libbenchmark-dev liborocos-kdl-dev libeigen3-dev valgrind) ;;
-    fuzz) packages+=(clang libclang-rt-14-dev) ;; # libclang-rt-14-dev has the libFuzzer runtime
-    valgrind) packages+=(valgrind) ;;
+    run | test | bench | fuzz | valgrind) groups+=("$group") ;;
     *) echo "install-deps: unknown group '$group'" >&2; exit 2 ;;
   esac
 done
 
+# The missing packages of each group, with the reason, printed before anything is installed.
 missing=()
-for p in "${packages[@]}"; do
-  status=$(dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null || true)
-  [ "$status" = "installed" ] || missing+=("$p")
+plan=()
+for group in "${groups[@]}"; do
+  declare -n members=$group
+  why_var=${group}_why
+  group_missing=()
+  for p in "${members[@]}"; do
+    status=$(dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null || true)
+    if [ "$status" != "installed" ] && [[ " ${missing[*]} " != *" $p "* ]]; then
+      group_missing+=("$p")
+      missing+=("$p")
+    fi
+  done
+  unset -n members
+  [ ${#group_missing[@]} -gt 0 ] && plan+=("  ${!why_var}: ${group_missing[*]}")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
@@ -30,10 +85,18 @@ if [ "$(id -u)" -eq 0 ]; then
 elif command -v sudo >/dev/null 2>&1; then
   as_root=(sudo)
 else
-  echo "install-deps: these packages are missing and neither root nor sudo is available: ${missing[*]}" >&2
+  echo "install-deps: these packages are missing and neither root nor sudo is available:" >&2
+  printf '%s\n' "${plan[@]}" >&2
   exit 1
 fi
-echo "install-deps: installing ${missing[*]}"
+echo "install-deps: installing ${#missing[@]} Debian package(s) with apt-get:"
+printf '%s\n' "${plan[@]}"
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
 export DEBIAN_FRONTEND=noninteractive
-"${as_root[@]}" apt-get update -qq
-"${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+if ! { "${as_root[@]}" apt-get update -qq &&
+  "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"; } >"$log" 2>&1; then
+  echo "install-deps: apt-get failed; its output:" >&2
+  cat "$log" >&2
+  exit 1
+fi

@@ -1,25 +1,43 @@
 #!/usr/bin/env bash
-# Runs the built viewer on a virtual X display, lets it draw, saves its window as a PNG and
-# ends it with Escape: scripts/screenshot.sh BUILD-DIR OUT.png [xdotool keys to send first...]
+# Runs the built viewer on a virtual X display of its own, sends it the given keys, saves its
+# window as a PNG once it has drawn a frame after them, and ends it with Escape:
+#   scripts/screenshot.sh BUILD-DIR OUT.png [xdotool keys to send first...]
 set -euo pipefail
 build=$1 out=$2
 shift 2
-keys=("$@")
-export TOLVANE_BUILD="$build" TOLVANE_SHOT="$out"
-xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
-  set -euo pipefail
-  "$TOLVANE_BUILD/app/tolvane" >/dev/null &
-  pid=$!
-  win=""
-  for _ in $(seq 100); do
-    win=$(xdotool search --onlyvisible --name "^Tolvane$" 2>/dev/null | head -n 1) && [ -n "$win" ] && break
-    sleep 0.1
+. "$(dirname "$0")/xdisplay.sh" 1280x1024
+console=$(mktemp)
+trap 'rm -f "$console"; xdisplay_stop' EXIT
+
+# Line-buffered, so each console line can be waited for as it is printed.
+stdbuf -oL "$build/app/tolvane" >"$console" &
+pid=$!
+win=$(timeout 60 xdotool search --sync --onlyvisible --name '^Tolvane$' 2>/dev/null | head -n 1) || true
+if [ -z "$win" ]; then
+  echo "screenshot: the viewer window did not appear" >&2
+  kill "$pid" 2>/dev/null || true
+  exit 1
+fi
+# Keyboard focus follows the pointer on a bare X server.
+xdotool mousemove --window "$win" 10 10
+for k in "$@"; do xdotool key "$k"; done
+
+# The viewer handles its pending events, then draws a frame, then looks for events again. Each
+# "#" prints an angle line; a second "#", sent once the first one's line is seen, is handled
+# only after the frame that followed every key above.
+angle_lines() { grep -c '^Angles: ' "$console" || true; }
+for want in $(($(angle_lines) + 1)) $(($(angle_lines) + 2)); do
+  xdotool key numbersign
+  deadline=$((SECONDS + 60))
+  while [ "$(angle_lines)" -lt "$want" ]; do
+    if [ "$SECONDS" -ge "$deadline" ] || ! kill -0 "$pid" 2>/dev/null; then
+      echo "screenshot: the viewer did not handle its keys" >&2
+      kill "$pid" 2>/dev/null || true
+      exit 1
+    fi
+    sleep 0.05
   done
-  [ -n "$win" ] || { echo "screenshot: the viewer window did not appear" >&2; kill $pid; exit 1; }
-  xdotool mousemove --window "$win" 10 10
-  for k in "$@"; do xdotool key "$k"; sleep 0.2; done
-  sleep 3
-  "$TOLVANE_BUILD/tests/xshot" "$win" "$TOLVANE_SHOT"
-  xdotool key Escape
-  wait $pid
-' screenshot "${keys[@]}"
+done
+"$build/tools/xshot" "$win" "$out"
+xdotool key Escape
+wait "$pid"

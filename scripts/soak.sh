@@ -24,7 +24,7 @@ if [ "${1:-}" = "--on-display" ]; then # the run itself, inside xvfb-run
 fi
 
 seconds=${1:-600}
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh run
 dir=build/soak
 bash scripts/build.sh "$dir" RelWithDebInfo -DTOLVANE_TESTS=OFF
 samples=$PWD/$dir/rss-samples.txt

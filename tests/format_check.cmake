@@ -5,6 +5,7 @@ file(GLOB_RECURSE sources
   ${SOURCE_DIR}/render/*.cpp ${SOURCE_DIR}/render/*.hpp
   ${SOURCE_DIR}/haptics/*.cpp ${SOURCE_DIR}/haptics/*.hpp
   ${SOURCE_DIR}/tests/*.cpp ${SOURCE_DIR}/tests/*.hpp
+  ${SOURCE_DIR}/tools/*.cpp ${SOURCE_DIR}/tools/*.hpp
   ${SOURCE_DIR}/bench/*.cpp ${SOURCE_DIR}/bench/*.hpp)
 execute_process(COMMAND ${CLANG_FORMAT} --dry-run -Werror --style=file ${sources}
   WORKING_DIRECTORY ${SOURCE_DIR} RESULT_VARIABLE rc)

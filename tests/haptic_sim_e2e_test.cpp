@@ -3,9 +3,7 @@
 // a held button of stylus 1 shows the dark-red hand direction marker.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/support/viewer_process.hpp"
@@ -13,20 +11,6 @@
 using namespace tolvane::test;
 
 namespace {
-
-void settle(double seconds) {
-    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-}
-
-int changedPixels(const WindowImage& a, const WindowImage& b) {
-    int n = 0;
-    for (int y = 0; y < a.height && y < b.height; ++y) {
-        for (int x = 0; x < a.width && x < b.width; ++x) {
-            n += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
-        }
-    }
-    return n;
-}
 
 // Pixels of the lit dark-red marker: a clear red well short of the pure red of the axis lines,
 // with hardly any green or blue.
@@ -45,13 +29,16 @@ int darkRedPixels(const WindowImage& img) {
 // The pop-up menu opens at the pointer; each main-menu entry is 25 pixels tall.
 void pickMenuEntry(ViewerProcess& viewer, int index) {
     viewer.moveTo(100, 100);
+    const WindowImage closed = captureWindow(viewer.window());
     viewer.mouseDown(2);
     viewer.mouseUp(2);
-    settle(0.5);
+    const PixelRect menuArea{100, 100, 260, 260};
+    captureUntil(viewer.window(), [&](const WindowImage& now) {
+        return changedPixels(closed, now, menuArea) > 160 * 160 / 2;
+    });
     viewer.moveTo(150, 100 + 25 * index + 12);
     viewer.mouseDown(2);
     viewer.mouseUp(2);
-    settle(0.3);
     viewer.moveTo(780, 580); // out of the way of the arms
 }
 
@@ -80,21 +67,20 @@ TEST(HapticSimE2E, ContinuousTrackingFromTheMenuMovesBothArmsWithTheStyluses) {
     ViewerProcess viewer(builtBinary("tolvane-sim"));
     ASSERT_NE(viewer.waitForWindow("Tolvane"), 0UL);
     viewer.moveTo(780, 580);
-    settle(1.0);
     viewer.key("numbersign");
     const WindowImage before = captureWindow(viewer.window());
 
     pickMenuEntry(viewer, kContinuousTrackingEntry);
-    settle(1.5);
-    const WindowImage tracking = captureWindow(viewer.window());
-    settle(1.5);
-    const WindowImage later = captureWindow(viewer.window());
+    // Both arms leave the upright start pose for the styluses' targets, and keep following.
+    const WindowImage tracking = captureUntil(
+        viewer.window(), [&](const WindowImage& now) { return changedPixels(before, now) > 3000; });
+    const WindowImage later = captureUntil(viewer.window(), [&](const WindowImage& now) {
+        return changedPixels(tracking, now) > 300;
+    });
     viewer.key("numbersign");
     const std::string dir = viewer.workDir();
     writePng(dir + "/before.png", before);
     writePng(dir + "/tracking.png", tracking);
-
-    // Both arms leave the upright start pose for the styluses' targets, and keep following.
     EXPECT_GT(changedPixels(before, tracking), 3000);
     EXPECT_GT(changedPixels(tracking, later), 300);
 
@@ -110,15 +96,18 @@ TEST(HapticSimE2E, HeldButtonOfStylusOneShowsTheHandDirectionMarker) {
     ViewerProcess viewer(builtBinary("tolvane-sim"));
     ASSERT_NE(viewer.waitForWindow("Tolvane"), 0UL);
     viewer.moveTo(780, 580);
-    // Stylus 1 holds button 1 for two seconds of every six; watch for longer than a cycle.
+    // Stylus 1 holds button 1 for two seconds of every six: watch until the marker has been
+    // seen both shown and gone.
     int most = 0, least = 1 << 30;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(8);
-    while (std::chrono::steady_clock::now() < end) {
-        const int n = darkRedPixels(captureWindow(viewer.window()));
-        most = n > most ? n : most;
-        least = n < least ? n : least;
-        settle(0.25);
-    }
+    captureUntil(
+        viewer.window(),
+        [&](const WindowImage& now) {
+            const int n = darkRedPixels(now);
+            most = n > most ? n : most;
+            least = n < least ? n : least;
+            return most > 5 && least == 0;
+        },
+        60);
     EXPECT_GT(most, 5) << "the marker never appeared";
     EXPECT_EQ(least, 0) << "the marker never went away";
     viewer.key("Escape");

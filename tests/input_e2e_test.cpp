@@ -1,13 +1,8 @@
 // Input on the real viewer binary: real X key and mouse events sent through XTEST (xdotool),
 // console output read from the captured standard output, window pixels from the X server.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
-#include <thread>
 
 #include "tests/support/viewer_process.hpp"
 
@@ -15,79 +10,21 @@ using namespace tolvane::test;
 
 namespace {
 
-void settle(double seconds) {
-    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-}
-
-size_t count(const std::string& text, const std::string& what) {
-    size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
-        ++n;
-    }
-    return n;
-}
-
-// A rectangle of window pixels, [x0, x1) x [y0, y1).
-struct Rect {
-    int x0, y0, x1, y1;
-};
-
-const Rect kWholeWindow{0, 0, 800, 600};
-
-// Pixels that differ between two captures inside `area`.
-int changedPixels(const WindowImage& a, const WindowImage& b, Rect area) {
-    int n = 0;
-    for (int y = area.y0; y < area.y1 && y < a.height && y < b.height; ++y) {
-        for (int x = area.x0; x < area.x1 && x < a.width && x < b.width; ++x) {
-            n += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
-        }
-    }
-    return n;
-}
+const PixelRect kWholeWindow{0, 0, 800, 600};
 
 // Captures the window until more than `minChanged` pixels of `area` differ from `before` (the
-// viewer may take a few frames to react), or `seconds` pass; returns the last capture.
-WindowImage captureUntilChanged(unsigned long window, const WindowImage& before, Rect area,
-                                int minChanged, double seconds = 5) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    WindowImage now = captureWindow(window);
-    while (changedPixels(before, now, area) <= minChanged &&
-           std::chrono::steady_clock::now() < deadline) {
-        settle(0.1);
-        now = captureWindow(window);
-    }
-    return now;
+// viewer may take a few frames to react); returns the last capture.
+WindowImage captureUntilChanged(unsigned long window, const WindowImage& before, PixelRect area,
+                                int minChanged) {
+    return captureUntil(window, [&](const WindowImage& now) {
+        return changedPixels(before, now, area) > minChanged;
+    });
 }
-
-// A working directory of the test's own, removed at the end unless the test failed (then its
-// screenshots stay for a look).
-class TempDir {
-  public:
-    TempDir() {
-        char tmpl[] = "/tmp/tolvane-input-e2e-XXXXXX";
-        path_ = mkdtemp(tmpl) ? tmpl : "";
-    }
-    ~TempDir() {
-        if (!::testing::Test::HasFailure()) {
-            std::system(("rm -rf '" + path_ + "'").c_str());
-        }
-    }
-    const std::string& path() const { return path_; }
-    void write(const std::string& name, const std::string& content) const {
-        std::FILE* f = std::fopen((path_ + "/" + name).c_str(), "w");
-        ASSERT_NE(f, nullptr);
-        std::fputs(content.c_str(), f);
-        std::fclose(f);
-    }
-
-  private:
-    std::string path_;
-};
 
 TEST(InputE2E, JogKeysAndTheAngleFileShowInTheAngleLine) {
     TempDir dir;
     ASSERT_FALSE(dir.path().empty());
-    dir.write("ri10vod.txt", "0 30 0\n60 0 45 0\n");
+    ASSERT_TRUE(dir.write("ri10vod.txt", "0 30 0\n60 0 45 0\n"));
     ViewerProcess viewer(builtBinary("tolvane"), dir.path());
     ASSERT_NE(viewer.waitForWindow(), 0UL);
 
@@ -137,7 +74,8 @@ TEST(InputE2E, DotPrintsTheTransformsOnTheNextFrame) {
     ViewerProcess viewer(builtBinary("tolvane"));
     ASSERT_NE(viewer.waitForWindow(), 0UL);
     viewer.key("period");
-    settle(0.5);
+    // The printout runs on the frame after the key; Escape must not come before that frame.
+    EXPECT_TRUE(viewer.waitForOutput("Get Open GL Transform\n"));
     viewer.key("Escape");
     EXPECT_EQ(viewer.waitForExit(), 0);
     const std::string out = viewer.output();
@@ -151,9 +89,9 @@ TEST(InputE2E, DotPrintsTheTransformsOnTheNextFrame) {
 TEST(InputE2E, AtPrintsOneSolverReportPerArm) {
     ViewerProcess viewer(builtBinary("tolvane"));
     ASSERT_NE(viewer.waitForWindow(), 0UL);
+    // The animated solve runs inside the key's handler (a redraw and 250 ms a pass), so Escape
+    // is handled only after both reports.
     viewer.key("at");
-    // Each animated pass waits 250 ms; the default targets take a few passes.
-    settle(1.0);
     viewer.key("Escape");
     EXPECT_EQ(viewer.waitForExit(60), 0);
     const std::string out = viewer.output();
@@ -166,10 +104,9 @@ TEST(InputE2E, MiddleButtonOpensThePopUpMenu) {
     ViewerProcess viewer(builtBinary("tolvane"), dir.path());
     ASSERT_NE(viewer.waitForWindow(), 0UL);
     viewer.moveTo(100, 100);
-    settle(0.3);
     const WindowImage before = captureWindow(viewer.window());
     viewer.mouseDown(2);
-    const Rect menuArea{100, 100, 260, 260};
+    const PixelRect menuArea{100, 100, 260, 260};
     const WindowImage open = captureUntilChanged(viewer.window(), before, menuArea, 160 * 160 / 2);
     EXPECT_TRUE(writePng(dir.path() + "/menu.png", open));
     // The menu opens at the pointer and extends right and down from it.
@@ -180,8 +117,9 @@ TEST(InputE2E, MiddleButtonOpensThePopUpMenu) {
     // Releasing outside the menu closes it without choosing an entry.
     viewer.moveTo(700, 550);
     viewer.mouseUp(2);
-    settle(0.5);
-    const WindowImage closed = captureWindow(viewer.window());
+    const WindowImage closed = captureUntil(viewer.window(), [&](const WindowImage& now) {
+        return changedPixels(before, now, menuArea) < 160 * 160 / 10;
+    });
     EXPECT_LT(changedPixels(before, closed, menuArea), 160 * 160 / 10);
     viewer.key("Escape");
     EXPECT_EQ(viewer.waitForExit(), 0);
@@ -191,18 +129,18 @@ TEST(InputE2E, LeftDragOrbitsTheView) {
     ViewerProcess viewer(builtBinary("tolvane"));
     ASSERT_NE(viewer.waitForWindow(), 0UL);
     viewer.moveTo(300, 300);
-    settle(0.3);
     const WindowImage before = captureWindow(viewer.window());
     viewer.mouseDown(1);
     for (int x = 320; x <= 500; x += 20) {
         viewer.moveTo(x, 300);
     }
     viewer.mouseUp(1);
-    const WindowImage after = captureUntilChanged(viewer.window(), before, kWholeWindow, 2000);
+    ASSERT_TRUE(viewer.waitUntilDrawn());
+    const WindowImage after = captureWindow(viewer.window());
     EXPECT_GT(changedPixels(before, after, kWholeWindow), 2000);
     // Without a held button the pointer leaves the view alone.
     viewer.moveTo(100, 100);
-    settle(0.5);
+    ASSERT_TRUE(viewer.waitUntilDrawn());
     const WindowImage still = captureWindow(viewer.window());
     EXPECT_LT(changedPixels(after, still, kWholeWindow), 50);
     viewer.key("Escape");

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -304,16 +305,18 @@ class Storm {
     int pointerY_ = 300;
 };
 
-// Resizes the test window and waits until X has done it.
-void resizeWindow(int width, int height) {
+// Resizes the test window and waits until X has done it; false if it has not within a minute.
+bool resizeWindow(int width, int height) {
     glutReshapeWindow(width, height);
-    for (int i = 0; i < 200; ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
         glutMainLoopEvent();
         if (glutGet(GLUT_WINDOW_WIDTH) == width && glutGet(GLUT_WINDOW_HEIGHT) == height) {
-            return;
+            return true;
         }
         usleep(5000);
     }
+    return false;
 }
 
 class InputStormTest : public test::SceneTest {
@@ -321,7 +324,7 @@ class InputStormTest : public test::SceneTest {
     void SetUp() override {
         test::SceneTest::SetUp();
         // A small window: the software renderer's time per frame grows with the window's pixels.
-        resizeWindow(200, 150);
+        ASSERT_TRUE(resizeWindow(200, 150));
         test::resetHaptics();
         resetInputState();
         setSolverHooks({countedDisplay, noPause});
@@ -338,7 +341,7 @@ class InputStormTest : public test::SceneTest {
         devsim::resetSimulation();
         resetHapticSession();
         resetInputState();
-        resizeWindow(800, 600);
+        EXPECT_TRUE(resizeWindow(800, 600));
         reshape(800, 600);
         if (previous_ != nullptr) {
             EXPECT_EQ(chdir(previous_), 0);

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -47,31 +48,37 @@ int darkPixels(const WindowImage& img) {
 }
 
 TEST(MessageBoxE2E, ShowsTheTextUntilOkIsPressed) {
-    std::atomic<bool> closed{false};
-    std::thread box([&] {
+    // Shared with the box's thread, which is left behind if the box cannot be closed at all.
+    const auto closed = std::make_shared<std::atomic<bool>>(false);
+    std::thread box([closed] {
         showXMessageBox("ERROR bad spring effect");
-        closed = true;
+        *closed = true;
     });
-    const unsigned long w = waitForBox(10);
+    const unsigned long w = waitForBox(60);
     ASSERT_NE(w, 0UL);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(runCommand("xdotool getwindowname " + std::to_string(w) + " 2>/dev/null"), "");
     const WindowGeometry g = windowGeometry(w);
-    const WindowImage img = captureWindow(w);
-    // Text and the button outline are drawn in black on white.
+    // Text and the button outline are drawn in black on white once the box is exposed.
+    const WindowImage img =
+        captureUntil(w, [](const WindowImage& now) { return darkPixels(now) > 100; });
     EXPECT_GT(darkPixels(img), 100);
 
     // A click beside the button leaves the box up.
     runCommand("xdotool mousemove --window " + std::to_string(w) + " 4 4 click 1");
-    EXPECT_FALSE(waitFor(closed, 0.5));
+    EXPECT_FALSE(waitFor(*closed, 0.5));
 
     // The OK button sits centred at the bottom.
     runCommand("xdotool mousemove --window " + std::to_string(w) + " " +
                std::to_string(g.width / 2) + " " + std::to_string(g.height - 30) + " click 1");
-    EXPECT_TRUE(waitFor(closed, 5));
-    if (!closed) {
-        // Do not leave the thread behind: Return also dismisses the box.
+    EXPECT_TRUE(waitFor(*closed, 60));
+    if (!*closed) {
+        // Return also dismisses the box; if even that fails, the thread stays blocked in the
+        // box's event loop and is left to the process's exit rather than hanging the test.
         runCommand("xdotool mousemove --window " + std::to_string(w) + " 4 4 key Return");
+        if (!waitFor(*closed, 10)) {
+            box.detach();
+            return;
+        }
     }
     box.join();
     EXPECT_EQ(waitForBox(0.3), 0UL);

@@ -1,12 +1,10 @@
 #include "tests/support/viewer_process.hpp"
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <chrono>
 #include <cstdio>
@@ -21,21 +19,6 @@
 #endif
 
 namespace tolvane::test {
-
-namespace {
-
-void sleepSeconds(double s) {
-    std::this_thread::sleep_for(std::chrono::duration<double>(s));
-}
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-} // namespace
 
 std::string builtBinary(const std::string& name) {
     return std::string(TOLVANE_BINARY_DIR) + "/app/" + name;
@@ -57,6 +40,26 @@ std::string runCommand(const std::string& command) {
         out.pop_back();
     }
     return out;
+}
+
+TempDir::TempDir() {
+    char tmpl[] = "/tmp/tolvane-e2e-XXXXXX";
+    path_ = mkdtemp(tmpl) ? tmpl : "";
+}
+
+TempDir::~TempDir() {
+    if (!path_.empty() && !::testing::Test::HasFailure()) {
+        runCommand("rm -rf '" + path_ + "'");
+    }
+}
+
+bool TempDir::write(const std::string& name, const std::string& content) const {
+    std::FILE* f = std::fopen((path_ + "/" + name).c_str(), "w");
+    if (f == nullptr) {
+        return false;
+    }
+    const bool written = std::fputs(content.c_str(), f) >= 0;
+    return std::fclose(f) == 0 && written;
 }
 
 ViewerProcess::ViewerProcess(const std::string& binary, const std::string& workDir,
@@ -112,73 +115,121 @@ ViewerProcess::~ViewerProcess() {
         waitpid(pid_, nullptr, 0);
     }
     if (ownsDir_) {
-        std::remove(outputPath_.c_str());
-        std::remove(errorPath_.c_str());
         runCommand("rm -rf '" + workDir_ + "'");
     }
 }
 
-unsigned long ViewerProcess::waitForWindow(const std::string& title, double seconds) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < deadline) {
-        std::string id = runCommand("xdotool search --onlyvisible --name '^" + title +
-                                    "$' 2>/dev/null | head -n 1");
-        if (!id.empty()) {
-            window_ = std::stoul(id);
-            // Keyboard focus follows the pointer on a bare X server: put it inside the window.
-            runCommand("xdotool mousemove --window " + std::to_string(window_) + " 10 10");
-            sleepSeconds(0.3);
-            return window_;
+namespace {
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+bool hasDrawnPixel(const WindowImage& img) {
+    for (int y = 0; y < img.height; ++y) {
+        for (int x = 0; x < img.width; ++x) {
+            if (img.pixel(x, y) != 0) {
+                return true;
+            }
         }
-        sleepSeconds(0.1);
     }
-    return 0;
+    return false;
+}
+
+std::chrono::steady_clock::time_point deadlineIn(double seconds) {
+    return std::chrono::steady_clock::now() +
+           std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+               std::chrono::duration<double>(seconds));
+}
+
+} // namespace
+
+unsigned long ViewerProcess::waitForWindow(const std::string& title, double seconds) {
+    const auto deadline = deadlineIn(seconds);
+    // Asked again until the window is mapped: a search also fails when another client's window
+    // goes away while xdotool reads it, which the GL tests running alongside do all the time.
+    std::string id;
+    while (id.empty() && std::chrono::steady_clock::now() < deadline) {
+        id = runCommand("xdotool search --onlyvisible --name '^" + title +
+                        "$' 2>/dev/null | head -n 1");
+        if (id.empty()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+    if (id.empty()) {
+        return 0;
+    }
+    window_ = std::stoul(id);
+    // Until its first frame is swapped the window shows the black root background.
+    const double left =
+        std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count();
+    if (!hasDrawnPixel(captureUntil(window_, hasDrawnPixel, left))) {
+        return 0;
+    }
+    runCommand("xdotool mousemove --window " + std::to_string(window_) + " 10 10");
+    return window_;
 }
 
 void ViewerProcess::key(const std::string& keys) {
-    runCommand("xdotool key --delay 60 " + keys);
-    sleepSeconds(0.2);
+    runCommand("xdotool key --delay 20 " + keys);
 }
 
 void ViewerProcess::type(const std::string& text) {
-    runCommand("xdotool type --delay 60 '" + text + "'");
-    sleepSeconds(0.2);
+    runCommand("xdotool type --delay 20 '" + text + "'");
 }
 
 void ViewerProcess::moveTo(int x, int y) {
     runCommand("xdotool mousemove --window " + std::to_string(window_) + " " + std::to_string(x) +
                " " + std::to_string(y));
-    sleepSeconds(0.1);
 }
 
 void ViewerProcess::mouseDown(int button) {
     runCommand("xdotool mousedown " + std::to_string(button));
-    sleepSeconds(0.1);
 }
 
 void ViewerProcess::mouseUp(int button) {
     runCommand("xdotool mouseup " + std::to_string(button));
-    sleepSeconds(0.1);
+}
+
+bool ViewerProcess::waitUntilDrawn(double seconds) {
+    for (int probe = 0; probe < 2; ++probe) {
+        const size_t printed = count(output(), "Angles: ");
+        key("numbersign");
+        if (!waitForOutput("Angles: ", seconds, int(printed) + 1)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 int ViewerProcess::waitForExit(double seconds) {
     if (pid_ <= 0) {
         return -1;
     }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < deadline) {
-        int status = 0;
-        pid_t r = waitpid(pid_, &status, WNOHANG);
-        if (r == pid_) {
-            pid_ = -1;
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        }
-        sleepSeconds(0.05);
+    const auto deadline = deadlineIn(seconds);
+    int status = 0;
+    pid_t r = waitpid(pid_, &status, WNOHANG);
+    while (r != pid_ && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        r = waitpid(pid_, &status, WNOHANG);
     }
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
+    if (r != pid_) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+        return -1;
+    }
     pid_ = -1;
-    return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+bool ViewerProcess::hasEnded() const {
+    siginfo_t info{};
+    return pid_ <= 0 || waitid(P_PID, id_t(pid_), &info, WEXITED | WNOHANG | WNOWAIT) != 0 ||
+           info.si_pid != 0;
 }
 
 bool ViewerProcess::signal(int sig) const {
@@ -193,131 +244,48 @@ std::string ViewerProcess::errorOutput() const {
     return readFile(errorPath_);
 }
 
-bool ViewerProcess::waitForOutput(const std::string& text, double seconds) const {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (output().find(text) != std::string::npos) {
+bool ViewerProcess::waitForOutput(const std::string& text, double seconds, int times) const {
+    // The log file is read again until it holds the text (the viewer writes each line as it is
+    // printed), the deadline passes, or the viewer has ended without printing it.
+    const auto deadline = deadlineIn(seconds);
+    for (;;) {
+        if (count(output(), text) >= size_t(times)) {
             return true;
         }
-        sleepSeconds(0.1);
+        if (std::chrono::steady_clock::now() >= deadline || hasEnded()) {
+            return count(output(), text) >= size_t(times);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    return false;
 }
 
-WindowGeometry windowGeometry(unsigned long window) {
-    WindowGeometry g;
-    Display* d = XOpenDisplay(nullptr);
-    if (d == nullptr) {
-        return g;
+size_t count(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
+        ++n;
     }
-    XWindowAttributes a;
-    if (XGetWindowAttributes(d, window, &a)) {
-        Window child;
-        XTranslateCoordinates(d, window, a.root, 0, 0, &g.x, &g.y, &child);
-        g.width = a.width;
-        g.height = a.height;
-    }
-    XCloseDisplay(d);
-    return g;
+    return n;
 }
 
-unsigned WindowImage::pixel(int x, int y) const {
-    const unsigned char* p = &rgb[3 * (size_t(y) * width + x)];
-    return (unsigned(p[0]) << 16) | (unsigned(p[1]) << 8) | p[2];
-}
-
-WindowImage captureWindow(unsigned long window) {
-    WindowImage img;
-    Display* d = XOpenDisplay(nullptr);
-    if (d == nullptr) {
-        return img;
-    }
-    XWindowAttributes a;
-    if (XGetWindowAttributes(d, window, &a)) {
-        XImage* xi = XGetImage(d, window, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
-        if (xi != nullptr) {
-            img.width = a.width;
-            img.height = a.height;
-            img.rgb.resize(size_t(a.width) * a.height * 3);
-            auto channel = [](unsigned long v, unsigned long mask) {
-                int shift = 0;
-                while (mask && !(mask & 1)) {
-                    mask >>= 1;
-                    ++shift;
-                }
-                return static_cast<unsigned char>(mask ? ((v >> shift) & mask) * 255 / mask : 0);
-            };
-            for (int y = 0; y < a.height; ++y) {
-                for (int x = 0; x < a.width; ++x) {
-                    unsigned long v = XGetPixel(xi, x, y);
-                    unsigned char* p = &img.rgb[3 * (size_t(y) * a.width + x)];
-                    p[0] = channel(v, xi->red_mask);
-                    p[1] = channel(v, xi->green_mask);
-                    p[2] = channel(v, xi->blue_mask);
-                }
-            }
-            XDestroyImage(xi);
+int changedPixels(const WindowImage& a, const WindowImage& b, PixelRect area) {
+    int n = 0;
+    for (int y = area.y0; y < area.y1 && y < a.height && y < b.height; ++y) {
+        for (int x = area.x0; x < area.x1 && x < a.width && x < b.width; ++x) {
+            n += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
         }
     }
-    XCloseDisplay(d);
-    return img;
+    return n;
 }
 
-namespace {
-
-unsigned crc32(const unsigned char* data, size_t n, unsigned crc = 0) {
-    crc = ~crc;
-    for (size_t i = 0; i < n; ++i) {
-        crc ^= data[i];
-        for (int k = 0; k < 8; ++k) {
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-        }
+WindowImage captureUntil(unsigned long window, const std::function<bool(const WindowImage&)>& done,
+                         double seconds) {
+    const auto deadline = deadlineIn(seconds);
+    WindowImage now = captureWindow(window);
+    while (!done(now) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        now = captureWindow(window);
     }
-    return ~crc;
-}
-
-void put32(std::string& s, unsigned v) {
-    s += char(v >> 24);
-    s += char(v >> 16);
-    s += char(v >> 8);
-    s += char(v);
-}
-
-void chunk(std::string& out, const char* type, const std::string& data) {
-    put32(out, unsigned(data.size()));
-    std::string body = std::string(type, 4) + data;
-    out += body;
-    put32(out, crc32(reinterpret_cast<const unsigned char*>(body.data()), body.size()));
-}
-
-} // namespace
-
-bool writePng(const std::string& path, const WindowImage& image) {
-    // Scanlines with filter byte 0, deflated by zlib.
-    std::string raw;
-    for (int y = 0; y < image.height; ++y) {
-        raw += char(0);
-        raw.append(reinterpret_cast<const char*>(&image.rgb[3 * size_t(y) * image.width]),
-                   3 * size_t(image.width));
-    }
-    uLongf size = compressBound(uLong(raw.size()));
-    std::string z(size, '\0');
-    if (compress2(reinterpret_cast<Bytef*>(&z[0]), &size,
-                  reinterpret_cast<const Bytef*>(raw.data()), uLong(raw.size()), 9) != Z_OK) {
-        return false;
-    }
-    z.resize(size);
-    std::string ihdr;
-    put32(ihdr, unsigned(image.width));
-    put32(ihdr, unsigned(image.height));
-    ihdr += std::string("\x08\x02\x00\x00\x00", 5);
-    std::string png = "\x89PNG\r\n\x1a\n";
-    chunk(png, "IHDR", ihdr);
-    chunk(png, "IDAT", z);
-    chunk(png, "IEND", "");
-    std::ofstream out(path, std::ios::binary);
-    out << png;
-    return bool(out);
+    return now;
 }
 
 } // namespace tolvane::test

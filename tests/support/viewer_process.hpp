@@ -2,8 +2,11 @@
 // xdotool (XTEST), read its console output and its window's pixels.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
+
+#include "tools/window_capture.hpp"
 
 namespace tolvane::test {
 
@@ -13,6 +16,22 @@ std::string builtBinary(const std::string& name);
 // Runs a shell command and returns its standard output (trailing newline removed).
 std::string runCommand(const std::string& command);
 
+// A temporary folder of the test's own, removed at the end unless the test failed (then its
+// screenshots and logs stay for a look). The path is empty when it could not be made.
+class TempDir {
+  public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return path_; }
+    // Writes `content` to the file `name` in the folder; false when it cannot.
+    bool write(const std::string& name, const std::string& content) const;
+
+  private:
+    std::string path_;
+};
+
 // How a viewer process is started beyond its binary.
 struct ViewerLaunch {
     std::vector<std::string> args;   // command-line arguments after the binary
@@ -20,10 +39,15 @@ struct ViewerLaunch {
     std::vector<int> ignoredSignals; // ignored when the viewer starts, as nohup leaves SIGHUP
 };
 
+// A viewer process on the X display. Its standard output and standard error go to files in its
+// working directory, as a log would; the viewer's console is line-buffered, so each line can be
+// waited for as it is printed. Input goes through the X server, which hands the viewer its
+// events in the order they were sent, so a sequence of keys and pointer actions needs no pauses
+// between its steps.
 class ViewerProcess {
   public:
-    // Starts `binary` with `args`, standard output and standard error captured to files, in
-    // `workDir` (empty: a temp dir).
+    // Starts `binary` with `args` in `workDir` (empty: a temporary folder of its own, removed at
+    // the end).
     explicit ViewerProcess(const std::string& binary, const std::string& workDir = "",
                            const std::vector<std::string>& args = {});
     // The same with ignored signals too. Every other signal the viewer handles starts with its
@@ -33,8 +57,10 @@ class ViewerProcess {
     ViewerProcess(const ViewerProcess&) = delete;
     ViewerProcess& operator=(const ViewerProcess&) = delete;
 
-    // Waits until the window titled `title` is mapped; returns its X window id (0 on timeout).
-    unsigned long waitForWindow(const std::string& title = "Tolvane", double seconds = 20);
+    // Waits until the window titled `title` is mapped and shows its first drawn frame, then
+    // puts the pointer inside it (keyboard focus follows the pointer on a bare X server).
+    // Returns its X window id, 0 on timeout.
+    unsigned long waitForWindow(const std::string& title = "Tolvane", double seconds = 60);
     // Sends key names (xdotool syntax, e.g. "Escape", "numbersign") as real key events.
     void key(const std::string& keys);
     // Types literal text as real key events.
@@ -44,9 +70,15 @@ class ViewerProcess {
     // Presses (down) or releases (up) mouse button 1..3 at the current pointer position.
     void mouseDown(int button);
     void mouseUp(int button);
+    // Waits until every event sent so far has been handled and a frame drawn after it: sends
+    // "#" and waits for its angle line, twice. The viewer handles its pending events, then draws
+    // a frame, then looks for events again, so the second "#" (sent after the first was seen)
+    // is handled only after the frame that followed the first. Prints two angle lines; false
+    // on timeout.
+    bool waitUntilDrawn(double seconds = 60);
     // Waits for the process to end; returns its exit code, or -1 if it is still running after
     // `seconds` (then it is killed).
-    int waitForExit(double seconds = 20);
+    int waitForExit(double seconds = 60);
     // Sends `sig` to the process; false when it has ended already.
     bool signal(int sig) const;
     // Process id while it runs, -1 after waitForExit.
@@ -55,13 +87,16 @@ class ViewerProcess {
     std::string output() const;
     // Everything the process has written to standard error so far.
     std::string errorOutput() const;
-    // Waits until the output contains `text`; false on timeout.
-    bool waitForOutput(const std::string& text, double seconds = 20) const;
+    // Waits until the output contains `text` `times` times or more; false on timeout.
+    bool waitForOutput(const std::string& text, double seconds = 60, int times = 1) const;
     // The window id found by waitForWindow.
     unsigned long window() const { return window_; }
     const std::string& workDir() const { return workDir_; }
 
   private:
+    // Whether the process has ended (it stays to be reaped by waitForExit).
+    bool hasEnded() const;
+
     int pid_ = -1;
     unsigned long window_ = 0;
     std::string workDir_;
@@ -70,22 +105,25 @@ class ViewerProcess {
     bool ownsDir_ = false;
 };
 
-// Size of a window as X reports it.
-struct WindowGeometry {
-    int x = 0, y = 0, width = 0, height = 0;
-};
-WindowGeometry windowGeometry(unsigned long window);
+// Window geometry, pixels and PNG files, from the capture library.
+using capture::captureWindow;
+using capture::WindowGeometry;
+using capture::windowGeometry;
+using capture::WindowImage;
+using capture::writePng;
 
-// RGB pixels of a window's visible contents, row by row from the top (3 bytes a pixel).
-struct WindowImage {
-    int width = 0, height = 0;
-    std::vector<unsigned char> rgb;
-    // Pixel (x, y) from the top-left as 0xRRGGBB.
-    unsigned pixel(int x, int y) const;
-};
-WindowImage captureWindow(unsigned long window);
+// How often `what` occurs in `text` (occurrences may overlap).
+size_t count(const std::string& text, const std::string& what);
 
-// Writes an image as an 8-bit RGB PNG; false when the file cannot be written.
-bool writePng(const std::string& path, const WindowImage& image);
+// A rectangle of window pixels, [x0, x1) x [y0, y1).
+struct PixelRect {
+    int x0 = 0, y0 = 0, x1 = 1 << 30, y1 = 1 << 30;
+};
+// Pixels that differ between two captures inside `area` (default: all of them).
+int changedPixels(const WindowImage& a, const WindowImage& b, PixelRect area = {});
+
+// Captures `window` until `done` holds for the capture or `seconds` pass; returns the last one.
+WindowImage captureUntil(unsigned long window, const std::function<bool(const WindowImage&)>& done,
+                         double seconds = 60);
 
 } // namespace tolvane::test
