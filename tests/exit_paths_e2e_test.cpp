@@ -175,18 +175,12 @@ TEST(ExitPathsE2E, SignalDuringAnAnimatedSolveEndsItWithinThePass) {
     viewer.key("at");
     // From the first passes on, arm 1's upper half leaves the upright pose: the solve is under
     // way. (The stylus markers are small and far from this part of the window.)
-    bool moving = false;
-    for (int i = 0; i < 100 && !moving; ++i) {
-        const WindowImage now = captureWindow(viewer.window());
-        int changed = 0;
-        for (int y = 80; y < 230 && y < now.height && y < before.height; ++y) {
-            for (int x = 240; x < 320 && x < now.width && x < before.width; ++x) {
-                changed += now.pixel(x, y) != before.pixel(x, y) ? 1 : 0;
-            }
-        }
-        moving = changed > 2000;
-    }
-    ASSERT_TRUE(moving) << "the animated solve did not start";
+    const PixelRect upperHalf{240, 80, 320, 230};
+    auto solving = [&](const WindowImage& now) {
+        return changedPixels(before, now, upperHalf) > 2000;
+    };
+    ASSERT_TRUE(solving(captureUntil(viewer.window(), solving)))
+        << "the animated solve did not start";
 
     ASSERT_TRUE(viewer.signal(SIGINT));
     // Far less than the 50 s the solve of arm 1 alone still had to go.
