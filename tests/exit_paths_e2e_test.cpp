@@ -36,14 +36,6 @@ std::vector<std::string> readLines(const std::string& path) {
     return lines;
 }
 
-size_t count(const std::string& text, const std::string& what) {
-    size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
-        ++n;
-    }
-    return n;
-}
-
 // The shutdown of both devices as the stand-in records it; {X} stands for an identifier that
 // must be the same wherever the same name appears.
 const char* const kShutdown[] = {
