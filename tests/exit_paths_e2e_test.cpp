@@ -241,12 +241,17 @@ TEST(ExitPathsE2E, XServerKilledUnderTheViewerLeavesNoDeviceEnabled) {
 
     display.killServer();
     const int status = viewer.waitForExit();
-    // Xlib reports the lost connection and ends the process with its own exit code.
+    // Xlib reports the lost connection and ends the process with its own exit code. Its words
+    // depend on how the read failed: a broken pipe, or another error such as EAGAIN.
     EXPECT_GT(status, 0);
     EXPECT_LT(status, 128) << "ended by a signal, not by an exit";
-    EXPECT_NE(viewer.errorOutput().find("X connection to " + display.name() + " broken"),
-              std::string::npos)
-        << viewer.errorOutput();
+    const std::string errors = viewer.errorOutput();
+    const bool brokenPipe =
+        errors.find("X connection to " + display.name() + " broken") != std::string::npos;
+    const bool otherError =
+        errors.find("fatal IO error") != std::string::npos &&
+        errors.find("on X server \"" + display.name() + "\"") != std::string::npos;
+    EXPECT_TRUE(brokenPipe || otherError) << errors;
     EXPECT_EQ(viewer.output(), kAnglesZero + kAnglesS1);
     expectShutdownOnceAtTheEnd(readLines(viewer.workDir() + "/" + kCallLog));
 }
