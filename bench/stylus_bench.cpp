@@ -18,9 +18,9 @@ namespace {
 // Attaches the two virtual controllers and opens their devices, once for the process (the
 // benchmark case runs several times); empty on success, else what failed.
 std::string setUpControllers(HlContext contexts[2]) {
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER) != 0) {
-        return SDL_GetError();
+    std::string error;
+    if (!devsim::startControllerInput(error)) {
+        return error;
     }
     for (int i = 0; i < 2; ++i) {
         SDL_VirtualJoystickDesc desc;
@@ -38,7 +38,6 @@ std::string setUpControllers(HlContext contexts[2]) {
         SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_RIGHTY, 8000);
     }
     const char* const names[2] = {"benchmark pad 1", "benchmark pad 2"};
-    std::string error;
     if (devsim::attachControllers(names, 2, error) != 2) {
         return "two controllers did not attach: " + error;
     }

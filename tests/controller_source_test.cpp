@@ -36,9 +36,8 @@ class ControllerSourceTest : public test::HapticSceneTest {
         test::HapticSceneTest::SetUp();
         fakeNow = 100;
         devsim::setClock([] { return fakeNow; });
-        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER), 0)
-            << SDL_GetError();
+        std::string error;
+        ASSERT_TRUE(devsim::startControllerInput(error)) << error;
     }
     void TearDown() override {
         devsim::resetSimulation(); // closes the sources' devices

@@ -129,10 +129,7 @@ void turnAboutFixedAxes(const double w[3], double r[16]) {
 class Hub {
   public:
     bool start(std::string& error) {
-        // SDL must not take over the process's signals: Ctrl-C and kill keep their meaning.
-        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-        if (SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER) != 0) {
-            error = SDL_GetError();
+        if (!startControllerInput(error)) {
             return false;
         }
         started_ = true;
@@ -297,6 +294,19 @@ class ControllerSource : public StylusSource {
 };
 
 } // namespace
+
+bool startControllerInput(std::string& error) {
+    // SDL must not take over the process's signals: Ctrl-C and kill keep their meaning.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // With udev, every SDL_JoystickUpdate polls udev's socket for plugged devices; SDL's own
+    // watch on /dev/input notices them as well without that system call in every frame.
+    SDL_SetHint("SDL_JOYSTICK_DISABLE_UDEV", "1");
+    if (SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER) != 0) {
+        error = SDL_GetError();
+        return false;
+    }
+    return true;
+}
 
 int attachControllers(const char* const names[], int count, std::string& error) {
     auto hub = std::make_shared<Hub>();

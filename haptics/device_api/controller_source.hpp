@@ -26,6 +26,12 @@ inline constexpr double kDeadZone = 0.10;    // fraction of an axis's travel
 inline constexpr double kTurnRate = 90.0;    // degrees per second at full deflection
 inline constexpr double kLongestStep = 0.25; // seconds
 
+// Starts (or counts one more user of) SDL's joystick and game-controller subsystems, with SDL
+// kept off the process's signals and hot-plug noticed through the file system rather than by
+// asking udev at every poll (a system call per frame). False with SDL's reason in `error`.
+// Each success is matched by one SDL_QuitSubSystem of the two.
+bool startControllerInput(std::string& error);
+
 // Starts SDL's joystick and game-controller subsystems and attaches the first `count` connected
 // devices under `names` (the first device as names[0]), each with a controller stylus source.
 // Returns how many were attached, or -1 with SDL's reason in `error` when SDL cannot start.
