@@ -71,6 +71,7 @@ void installSignalHandlers() {
 }
 
 void shutDownAtExit() {
+    exitUnderWay.store(1); // a signal from here on ends the process at once
     shutDownDevicesOnce();
 }
 

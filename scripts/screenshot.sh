@@ -9,8 +9,8 @@ shift 2
 console=$(mktemp)
 trap 'rm -f "$console"; xdisplay_stop' EXIT
 
-# Line-buffered, so each console line can be waited for as it is printed.
-stdbuf -oL "$build/app/tolvane" >"$console" &
+# The viewer's console is line-buffered, so each line can be waited for as it is printed.
+"$build/app/tolvane" >"$console" &
 pid=$!
 win=$(timeout 60 xdotool search --sync --onlyvisible --name '^Tolvane$' 2>/dev/null | head -n 1) || true
 if [ -z "$win" ]; then

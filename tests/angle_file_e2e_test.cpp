@@ -211,6 +211,9 @@ TEST_P(AngleFileE2E, ReadsWhatItCanAndKeepsAnswering) {
     prepare(c);
     ViewerProcess viewer(builtBinary("tolvane"), dir_);
     ASSERT_NE(viewer.waitForWindow(), 0UL);
+    // The baseline once a few frames have been drawn, so that their one-off growth is in it.
+    ASSERT_TRUE(viewer.waitUntilDrawn());
+    const size_t printedBefore = viewer.output().size(); // the two lines waitUntilDrawn asked for
     const long peakBefore = peakMemoryKiB(viewer.pid());
 
     viewer.key("g");
@@ -224,9 +227,9 @@ TEST_P(AngleFileE2E, ReadsWhatItCanAndKeepsAnswering) {
             << "the viewer kept reading the endless stream";
     }
     viewer.key("numbersign");
-    EXPECT_TRUE(viewer.waitForOutput("Angles: ")) << "no answer to #";
+    EXPECT_TRUE(viewer.waitForOutput("Angles: ", 60, 3)) << "no answer to #";
     const long peakAfter = peakMemoryKiB(viewer.pid());
-    EXPECT_EQ(viewer.output(), c.output);
+    EXPECT_EQ(viewer.output().substr(printedBefore), c.output);
     // Nothing of the file is held beyond one item of 4,096 characters and a stream buffer.
     // (Under AddressSanitizer the memory every frame frees is held back in quarantine, so the
     // peak keeps rising for a while whatever the file; the normal build checks it.)

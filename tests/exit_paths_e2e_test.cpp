@@ -9,13 +9,16 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <map>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/private_display.hpp"
@@ -24,6 +27,8 @@
 using namespace tolvane::test;
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 const char* const kCallLog = "calls.txt";
 
@@ -183,27 +188,35 @@ TEST(ExitPathsE2E, SignalDuringAnAnimatedSolveEndsItWithinThePass) {
     expectShutdownOnceAtTheEnd(readLines(viewer.workDir() + "/" + kCallLog));
 }
 
+// Whether the process's main thread is inside the system call `number` (it is blocked there
+// when it stays so).
+bool inSystemCall(int pid, long number) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+    long current = -1;
+    return bool(in >> current) && current == number;
+}
+
 TEST(ExitPathsE2E, SecondSignalWhileTheShutdownHangsEndsTheProcessAtOnce) {
-    // The call log is written last on the way out; as a FIFO that nobody reads, its open never
-    // returns, so the exit path hangs there after the device shutdown and only a second signal
-    // can end the process.
+    // The call log is written after the device shutdown on the way out; as a FIFO that nobody
+    // reads, its open never returns, so the exit path hangs there and only a second signal can
+    // end the process.
+    TempDir dir;
+    ASSERT_FALSE(dir.path().empty());
     ViewerLaunch launch = simulated();
-    char tmpl[] = "/tmp/tolvane-exit-e2e-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    launch.workDir = tmpl;
-    const std::string fifo = launch.workDir + "/" + kCallLog;
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    launch.workDir = dir.path();
+    ASSERT_EQ(mkfifo((launch.workDir + "/" + kCallLog).c_str(), 0600), 0);
     ViewerProcess viewer(builtBinary("tolvane-sim"), launch);
     ASSERT_NE(viewer.waitForWindow(), 0UL);
     ASSERT_TRUE(viewer.signal(SIGTERM));
+    // The first signal has been taken: the exit path waits in the open of the call log.
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(20);
+    while (!inSystemCall(viewer.pid(), SYS_openat) && Clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(inSystemCall(viewer.pid(), SYS_openat)) << "the exit path never reached the log";
     ASSERT_TRUE(viewer.signal(SIGINT));
-    // Ended by a signal's default action (128 + its number), not by the exit path.
-    const int status = viewer.waitForExit();
-    EXPECT_TRUE(status == 128 + SIGINT || status == 128 + SIGTERM) << status;
-    std::remove(fifo.c_str());
-    std::remove((launch.workDir + "/stdout.txt").c_str());
-    std::remove((launch.workDir + "/stderr.txt").c_str());
-    rmdir(tmpl);
+    // Ended by the second signal's default action (128 + its number), not by the exit path.
+    EXPECT_EQ(viewer.waitForExit(), 128 + SIGINT);
 }
 
 TEST(ExitPathsE2E, SignalIgnoredAtStartStaysIgnored) {

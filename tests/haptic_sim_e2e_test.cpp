@@ -27,19 +27,24 @@ int darkRedPixels(const WindowImage& img) {
 }
 
 // The pop-up menu opens at the pointer; each main-menu entry is 25 pixels tall.
-void pickMenuEntry(ViewerProcess& viewer, int index) {
+// False when the menu never opened.
+bool pickMenuEntry(ViewerProcess& viewer, int index) {
     viewer.moveTo(100, 100);
     const WindowImage closed = captureWindow(viewer.window());
     viewer.mouseDown(2);
     viewer.mouseUp(2);
     const PixelRect menuArea{100, 100, 260, 260};
-    captureUntil(viewer.window(), [&](const WindowImage& now) {
+    auto open = [&](const WindowImage& now) {
         return changedPixels(closed, now, menuArea) > 160 * 160 / 2;
-    });
+    };
+    if (!open(captureUntil(viewer.window(), open))) {
+        return false;
+    }
     viewer.moveTo(150, 100 + 25 * index + 12);
     viewer.mouseDown(2);
     viewer.mouseUp(2);
     viewer.moveTo(780, 580); // out of the way of the arms
+    return true;
 }
 
 std::vector<std::string> linesStartingWith(const std::string& text, const std::string& prefix) {
@@ -70,7 +75,7 @@ TEST(HapticSimE2E, ContinuousTrackingFromTheMenuMovesBothArmsWithTheStyluses) {
     viewer.key("numbersign");
     const WindowImage before = captureWindow(viewer.window());
 
-    pickMenuEntry(viewer, kContinuousTrackingEntry);
+    ASSERT_TRUE(pickMenuEntry(viewer, kContinuousTrackingEntry)) << "the menu did not open";
     // Both arms leave the upright start pose for the styluses' targets, and keep following.
     const WindowImage tracking = captureUntil(
         viewer.window(), [&](const WindowImage& now) { return changedPixels(before, now) > 3000; });

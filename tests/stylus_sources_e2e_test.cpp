@@ -149,7 +149,7 @@ TEST(StylusSourcesE2E, ControllersWithNoneConnectedRunWithoutHaptics) {
 TEST(StylusSourcesE2E, HelpGivesEveryOptionOnItsOwnLine) {
     const std::string help = runCommand(quoted(builtBinary("tolvane-sim")) + " --help");
     for (const char* option : {"--track", "--frames N", "--seconds S", "--styluses SOURCE",
-                               "--record FILE", "--angles FILE", "--help"}) {
+                               "--record FILE", "--angles FILE", "--call-log FILE", "--help"}) {
         EXPECT_NE(help.find("\n  " + std::string(option) + " "), std::string::npos) << option;
     }
     EXPECT_NE(help.find("scripted (default), controllers, replay:FILE"), std::string::npos);

@@ -152,6 +152,7 @@ TEST_F(WorkspaceFitTest, OnlyDevicesInUseAreRefittedAndNoContextStaysCurrent) {
     for (const char* at = mult.c_str() + mult.find('(') + 1; *at != '\0' && *at != ')';) {
         char* end = nullptr;
         args.push_back(std::strtod(at, &end));
+        ASSERT_NE(end, at) << "not a number at: " << at;
         at = end + (*end == ',' ? 2 : 0);
     }
     expectNear(args, kWorkedExample, 1e-12);

@@ -181,12 +181,19 @@ bool finishRecording(std::string& error) {
     if (recorder.file == nullptr) {
         return true;
     }
-    const bool flushed = std::fflush(recorder.file) == 0;
-    const int flushError = errno;
-    const bool closed = std::fclose(recorder.file) == 0;
+    // The reason is the one of the call that failed; an earlier failed write left it in
+    // recorder.failed only, so then the reason is the stream's own state.
+    int reason = 0;
+    if (std::fflush(recorder.file) != 0) {
+        reason = errno;
+    }
+    if (std::fclose(recorder.file) != 0 && reason == 0) {
+        reason = errno;
+    }
     recorder.file = nullptr;
-    if (recorder.failed || !flushed || !closed) {
-        error = recorder.path + ": writing the recording failed: " + std::strerror(flushError);
+    if (recorder.failed || reason != 0) {
+        error = recorder.path + ": writing the recording failed" +
+                (reason != 0 ? std::string(": ") + std::strerror(reason) : std::string());
         return false;
     }
     return true;

@@ -70,7 +70,10 @@ ViewerProcess::ViewerProcess(const std::string& binary, const ViewerLaunch& laun
     : workDir_(launch.workDir) {
     if (workDir_.empty()) {
         char tmpl[] = "/tmp/tolvane-e2e-XXXXXX";
-        workDir_ = mkdtemp(tmpl);
+        if (mkdtemp(tmpl) == nullptr) {
+            return; // no process: waitForWindow and waitForExit fail
+        }
+        workDir_ = tmpl;
         ownsDir_ = true;
     }
     outputPath_ = workDir_ + "/stdout.txt";

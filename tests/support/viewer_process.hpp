@@ -79,7 +79,7 @@ class ViewerProcess {
     // Waits for the process to end; returns its exit code, or -1 if it is still running after
     // `seconds` (then it is killed).
     int waitForExit(double seconds = 60);
-    // Sends `sig` to the process; false when it has ended already.
+    // Sends `sig` to the process; false when it has been reaped by waitForExit already.
     bool signal(int sig) const;
     // Process id while it runs, -1 after waitForExit.
     int pid() const { return pid_; }
