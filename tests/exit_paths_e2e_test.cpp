@@ -32,15 +32,6 @@ using Clock = std::chrono::steady_clock;
 
 const char* const kCallLog = "calls.txt";
 
-std::vector<std::string> readLines(const std::string& path) {
-    std::vector<std::string> lines;
-    std::ifstream in(path);
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
-
 // The shutdown of both devices as the stand-in records it; {X} stands for an identifier that
 // must be the same wherever the same name appears.
 const char* const kShutdown[] = {

@@ -38,15 +38,6 @@ SimRun runSim(const std::string& dir, const std::string& args, const std::string
     return r;
 }
 
-std::vector<std::string> lines(const std::string& path) {
-    std::ifstream in(path);
-    std::vector<std::string> out;
-    for (std::string line; std::getline(in, line);) {
-        out.push_back(line);
-    }
-    return out;
-}
-
 TEST(StylusSourcesE2E, ReplayedTrackRunDrivesTheArmsToTheSameAnglesFrameForFrame) {
     ScopedWorkDir dir("tolvane-styluses");
     ASSERT_TRUE(dir.ok());
@@ -57,8 +48,8 @@ TEST(StylusSourcesE2E, ReplayedTrackRunDrivesTheArmsToTheSameAnglesFrameForFrame
         runSim(dir.path(), "--track --frames 90 --styluses replay:rec.txt --angles replayed.txt");
     ASSERT_EQ(replayed.code, 0) << replayed.err;
 
-    const std::vector<std::string> a = lines(dir.path() + "/recorded.txt");
-    const std::vector<std::string> b = lines(dir.path() + "/replayed.txt");
+    const std::vector<std::string> a = readLines(dir.path() + "/recorded.txt");
+    const std::vector<std::string> b = readLines(dir.path() + "/replayed.txt");
     ASSERT_GE(a.size(), 90u);
     ASSERT_GE(b.size(), 90u);
     for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
@@ -67,7 +58,7 @@ TEST(StylusSourcesE2E, ReplayedTrackRunDrivesTheArmsToTheSameAnglesFrameForFrame
     // The arms really moved with the styluses: the run is not a still picture.
     EXPECT_NE(a[5].substr(a[5].find(' ')), a[80].substr(a[80].find(' ')));
     // Both styluses are in the recording, one reading per frame each, after the header.
-    const std::vector<std::string> rec = lines(dir.path() + "/rec.txt");
+    const std::vector<std::string> rec = readLines(dir.path() + "/rec.txt");
     ASSERT_FALSE(rec.empty());
     EXPECT_EQ(rec[0], "tolvane-stylus-recording 1");
     int second = 0;

@@ -112,6 +112,9 @@ using capture::windowGeometry;
 using capture::WindowImage;
 using capture::writePng;
 
+// The lines of the file at `path`, without their line ends; none when it cannot be read.
+std::vector<std::string> readLines(const std::string& path);
+
 // How often `what` occurs in `text` (occurrences may overlap).
 size_t count(const std::string& text, const std::string& what);
 
