@@ -57,12 +57,6 @@ void setIdentity(double m[16]) {
     }
 }
 
-void copy(const double* from, double* to, int n) {
-    for (int i = 0; i < n; ++i) {
-        to[i] = from[i];
-    }
-}
-
 // Lets the device's stylus source, if any, fill the stylus; changed buttons raise their events.
 // An unplugged device holds still.
 void advanceStylus(Device& d) {

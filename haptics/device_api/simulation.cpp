@@ -18,12 +18,6 @@ Device& device(const char* name) {
     return *findDevice(name);
 }
 
-void copy(const double* from, double* to, int n) {
-    for (int i = 0; i < n; ++i) {
-        to[i] = from[i];
-    }
-}
-
 Clock clockOverride = nullptr;
 
 // The scripted paths of a StylusScript, timed from when the script was set.

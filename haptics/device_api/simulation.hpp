@@ -23,7 +23,9 @@
 
 namespace tolvane::devsim {
 
+// One stylus reading (stylus_source.hpp).
 using StylusPose = tolvane::StylusPose;
+// One event registration of a context (device_state.hpp).
 using RegisteredCallback = devlib::RegisteredCallback;
 
 // Forgets every device, context, identifier, event and recorded call; recording switches off.
@@ -51,13 +53,15 @@ void setWorkspace(const char* name, const double box[6]);
 // Whether effects generated on the device's contexts are real effects (hlIsEffect).
 void setEffectValid(const char* name, bool valid);
 
-// Presses or releases button 1 or 2; the event is raised now and its callbacks run at the next
-// hlCheckEvents of a context on the device. A press of a held button raises nothing.
+// Presses button 1 or 2; the event is raised now and its callbacks run at the next hlCheckEvents
+// of a context on the device. A press of a held button raises nothing.
 void pressButton(const char* name, int button);
+// Releases button 1 or 2 in the same way; a release of a button not held raises nothing.
 void releaseButton(const char* name, int button);
 
 // Seconds on the simulation's clock: a steady clock by default; tests may set their own.
 double clockSeconds();
+// A replacement clock: returns seconds.
 using Clock = double (*)();
 // Replaces the clock; nullptr restores the steady clock.
 void setClock(Clock clock);
@@ -74,24 +78,29 @@ std::vector<std::string> attachedDevices();
 // part of the device transform (OpenGL element order, the translation is ignored) and the
 // button states. Button changes raise their events.
 using StylusScript = void (*)(double seconds, StylusPose& pose);
+// Makes `script` the device's stylus source, timed from now.
 void setStylusScript(const char* name, StylusScript script);
 
 // The device is pulled out while running: its stylus holds still where it was, held buttons are
 // released (their release events are raised) and its source is no longer asked. Plugging it in
 // again lets the source carry on.
 void unplugDevice(const char* name);
+// Plugs the device in again after unplugDevice.
 void plugDevice(const char* name);
 
 // What creation on the open device fails from now on: hlCreateContext, hlGenShapes or
 // hlGenEffects returns 0.
 enum class Creation { Context, Shapes, Effects };
+// Makes `what` fail on the device from now on; earlier failures stay.
 void failCreation(const char* name, Creation what);
 
 // Call recording: when on, every library call is appended as text, e.g. "hlMakeCurrent(2)",
 // "hlEnable(HL_ADAPTIVE_VIEWPORT)", "hlAddEventCallback(HL_EVENT_1BUTTONUP, 1)" (event, user
 // data), "hdInitDevice(PHANToM2)". Callbacks run by hlCheckEvents record their own calls.
 void recordCalls(bool on);
+// The recorded calls, oldest first.
 const std::vector<std::string>& recordedCalls();
+// Empties the recording; whether it is on stays.
 void clearRecordedCalls();
 
 // Depth capture: when on, hlEndShape counts the pixels of the current GL viewport whose depth
@@ -103,18 +112,27 @@ long shapeCoverage(HlId shape);
 bool shapeMaterial(HlId shape, HlEnum face, HlEnum property, float& value);
 
 // Inspection of the library's state.
+
+// The current context; 0 when none is current.
 HlContext currentContext();
+// Whether `context` was created and not deleted.
 bool contextExists(HlContext context);
+// The event registrations of `context` in registration order; empty when there is no such
+// context.
 std::vector<RegisteredCallback> eventCallbacks(HlContext context);
 // The touch-workspace matrix of `context`; false when there is no such context.
 bool touchWorkspaceMatrix(HlContext context, double out[16]);
+// The last hlMatrixMode on `context`; 0 when none or there is no such context.
 HlEnum matrixMode(HlContext context);
 // Whether a frame begun on `context` has not been ended.
 bool frameOpen(HlContext context);
 // Whether a capability was enabled on `context`.
 bool capabilityEnabled(HlContext context, HlEnum capability);
+// Whether the attached device `name` is open (hdInitDevice succeeded, not disabled since).
 bool deviceOpen(const char* name);
+// Shapes generated and not deleted, over all contexts.
 int liveShapeCount();
+// Effects generated and not deleted, over all contexts.
 int liveEffectCount();
 
 } // namespace tolvane::devsim
