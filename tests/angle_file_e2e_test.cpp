@@ -146,9 +146,8 @@ class AngleFileE2E : public ::testing::TestWithParam<AngleFileCase> {
   protected:
     void SetUp() override {
         std::signal(SIGPIPE, SIG_IGN); // a closed FIFO shows as EPIPE
-        char tmpl[] = "/tmp/tolvane-anglefile-e2e-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
+        ASSERT_FALSE(tempDir_.path().empty());
+        dir_ = tempDir_.path();
         path_ = dir_ + "/ri10vod.txt";
     }
     void TearDown() override {
@@ -158,7 +157,6 @@ class AngleFileE2E : public ::testing::TestWithParam<AngleFileCase> {
         if (socket_ >= 0) {
             close(socket_);
         }
-        std::system(("rm -rf '" + dir_ + "'").c_str());
     }
 
     // Puts the case's object at "ri10vod.txt".
@@ -201,6 +199,7 @@ class AngleFileE2E : public ::testing::TestWithParam<AngleFileCase> {
         }
     }
 
+    TempDir tempDir_; // kept when the case failed
     std::string dir_, path_;
     int writer_ = -1;
     int socket_ = -1;
