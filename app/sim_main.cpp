@@ -7,7 +7,6 @@
 #include <GL/glut.h>
 
 #include <cerrno>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,10 +15,11 @@
 
 #include "app/scene_state.hpp"
 #include "app/viewer.hpp"
-#include "haptics/device_api/controller_source.hpp"
-#include "haptics/device_api/simulation.hpp"
-#include "haptics/device_api/stylus_recording.hpp"
 #include "haptics/haptic_session.hpp"
+#include "haptics/stylus_sim/controller_source.hpp"
+#include "haptics/stylus_sim/scripted_paths.hpp"
+#include "haptics/stylus_sim/simulation.hpp"
+#include "haptics/stylus_sim/stylus_recording.hpp"
 
 namespace {
 
@@ -186,50 +186,6 @@ int takeOptions(int& argc, char** argv) {
 
 // --- stylus sources -------------------------------------------------------------------------
 
-// A rotation by `angle` radians about the unit axis (ax, ay, az), OpenGL element order.
-void axisRotation(double angle, double ax, double ay, double az, double m[16]) {
-    const double c = std::cos(angle), s = std::sin(angle), t = 1.0 - c;
-    const double r[3][3] = {{t * ax * ax + c, t * ax * ay - s * az, t * ax * az + s * ay},
-                            {t * ax * ay + s * az, t * ay * ay + c, t * ay * az - s * ax},
-                            {t * ax * az - s * ay, t * ay * az + s * ax, t * az * az + c}};
-    for (int i = 0; i < 16; ++i) {
-        m[i] = (i % 5 == 0) ? 1.0 : 0.0;
-    }
-    for (int row = 0; row < 3; ++row) {
-        for (int col = 0; col < 3; ++col) {
-            m[4 * col + row] = r[row][col];
-        }
-    }
-}
-
-// Whether `t` falls in [from, to) of a repeating cycle of `period` seconds.
-bool inWindow(double t, double period, double from, double to) {
-    const double phase = std::fmod(t, period);
-    return phase >= from && phase < to;
-}
-
-// Stylus 1: a slow Lissajous loop around the workspace centre (mm), a gentle wrist roll, and
-// button 1 held for two seconds of every six.
-void stylus1(double t, tolvane::StylusPose& pose) {
-    pose.position[0] = 60.0 * std::sin(0.5 * t);
-    pose.position[1] = 40.0 * std::sin(0.7 * t + 0.5);
-    pose.position[2] = 50.0 * std::sin(0.3 * t + 1.0);
-    axisRotation(0.4 * std::sin(0.4 * t), 0.0, 0.0, 1.0, pose.rotation);
-    pose.button1 = inWindow(t, 6.0, 3.0, 5.0);
-    pose.button2 = false;
-}
-
-// Stylus 2: another loop, a slow tilt, and button 2 held for one and a half seconds of every
-// five.
-void stylus2(double t, tolvane::StylusPose& pose) {
-    pose.position[0] = 50.0 * std::cos(0.4 * t);
-    pose.position[1] = 45.0 * std::sin(0.6 * t);
-    pose.position[2] = 55.0 * std::cos(0.35 * t + 0.3);
-    axisRotation(0.3 * std::sin(0.5 * t), 1.0, 0.0, 0.0, pose.rotation);
-    pose.button1 = false;
-    pose.button2 = inWindow(t, 5.0, 1.0, 2.5);
-}
-
 // Writes the recorded library calls to the --call-log file. Registered before the viewer starts,
 // so it runs after the viewer's own exit handler has shut the devices down.
 void writeCallLog() {
@@ -263,8 +219,8 @@ int attachStyluses() {
     if (source == "scripted") {
         sim::attachDevice(kDeviceNames[0]);
         sim::attachDevice(kDeviceNames[1]);
-        sim::setStylusScript(kDeviceNames[0], stylus1);
-        sim::setStylusScript(kDeviceNames[1], stylus2);
+        sim::setStylusScript(kDeviceNames[0], sim::scriptedStylus1);
+        sim::setStylusScript(kDeviceNames[1], sim::scriptedStylus2);
     } else if (source == "controllers") {
         std::string error;
         const int attached = sim::attachControllers(kDeviceNames, 2, error);

@@ -8,8 +8,8 @@
 
 #include "app/frame_loop.hpp"
 #include "app/scene_state.hpp"
-#include "haptics/device_api/simulation.hpp"
 #include "haptics/haptic_session.hpp"
+#include "haptics/stylus_sim/simulation.hpp"
 #include "kinematics/ccd_solver.hpp"
 
 namespace tolvane::bench {

@@ -7,9 +7,9 @@
 
 #include <string>
 
-#include "haptics/device_api/controller_source.hpp"
 #include "haptics/device_api/hd.hpp"
 #include "haptics/device_api/hl.hpp"
+#include "haptics/stylus_sim/controller_source.hpp"
 
 namespace tolvane::bench {
 

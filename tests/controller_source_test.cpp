@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "app/frame_loop.hpp"
-#include "haptics/device_api/controller_source.hpp"
 #include "haptics/haptic_frame.hpp"
+#include "haptics/stylus_sim/controller_source.hpp"
 #include "tests/support/haptic_scene_test.hpp"
 #include "tests/support/haptic_sim.hpp"
 

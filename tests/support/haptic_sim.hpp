@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "app/scene_state.hpp"
-#include "haptics/device_api/simulation.hpp"
 #include "haptics/haptic_session.hpp"
 #include "haptics/message_box.hpp"
+#include "haptics/stylus_sim/simulation.hpp"
 
 namespace tolvane::test {
 

@@ -1,5 +1,5 @@
 // Scripting and inspection of the simulated devices.
-#include "haptics/device_api/simulation.hpp"
+#include "haptics/stylus_sim/simulation.hpp"
 
 #include <chrono>
 

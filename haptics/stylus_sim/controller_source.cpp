@@ -1,5 +1,5 @@
 // Game controllers and joysticks through SDL2 as stylus sources, with hot-plug.
-#include "haptics/device_api/controller_source.hpp"
+#include "haptics/stylus_sim/controller_source.hpp"
 
 #include <SDL2/SDL.h>
 
@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "haptics/device_api/simulation.hpp"
+#include "haptics/stylus_sim/simulation.hpp"
 
 namespace tolvane::devsim {
 

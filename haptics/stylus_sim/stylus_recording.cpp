@@ -1,5 +1,5 @@
 // Stylus recordings: a source that writes every reading, the reader and the replay source.
-#include "haptics/device_api/stylus_recording.hpp"
+#include "haptics/stylus_sim/stylus_recording.hpp"
 
 #include <cerrno>
 #include <cmath>
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <memory>
 
-#include "haptics/device_api/simulation.hpp"
+#include "haptics/stylus_sim/simulation.hpp"
 
 namespace tolvane::devsim {
 
