@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The frame loop: display() is both GLUT's display and idle callback, so the scene is redrawn
 // continuously and no input handler has to post a redisplay.
 #include "app/frame_loop.hpp"

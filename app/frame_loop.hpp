@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The frame loop: one full redraw per call (display and idle callback) and the projection.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Keyboard, special-key and mouse input. Every handler only changes the scene record (or starts
 // a solve); the continuous redraw shows the change on the next frame, so none posts a redisplay.
 #include "app/input.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Keyboard, special-key and mouse input. The GLUT callbacks read the modifier keys (valid only
 // inside a GLUT input callback) and hand them to the plain handlers, which tests call directly.
 #pragma once

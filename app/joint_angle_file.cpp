@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Arm 1's pose from the text file "ri10vod.txt": seven numbers in degrees (S1..W2) in the C
 // library's floating-point syntax, separated by any white space. The values are stored one after
 // another until the first item that is not a finite number; later joints keep their angles.

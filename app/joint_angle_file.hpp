@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Arm 1's pose from the text file "ri10vod.txt" in the working directory.
 #pragma once
 

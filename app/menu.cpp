@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The pop-up menu on the middle mouse button. All menus share menuSelect, which dispatches on
 // the entry's value; the menu is built once and never changed (no check marks on the toggles).
 #include "app/menu.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The pop-up menu on the middle mouse button.
 #pragma once
 

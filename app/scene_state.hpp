@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // SceneState: the one process-wide record through which the subsystems share state.
 // World frame: z up, centimetres, joint angles in degrees; arm 1 stands at the origin, arm 2 at
 // (0, 100, 0), and each arm's angles and target are in that arm's own base frame.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Demonstration viewer with simulated styluses: before the viewer starts, "Default PHANToM"
 // and "PHANToM2" are attached with a stylus source each, and everything else is the ordinary
 // viewer. The default source moves both styluses along fixed smooth paths inside their

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Start-up and the ways out of the viewer.
 //
 // Every way out shuts the haptic devices down once:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Program start-up and the ways out of the viewer.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The Tolvane benchmark: the CCD solver against Orocos KDL's LMA solver on the same targets, the
 // forward kinematics of both, the continuous-tracking frame and the frame budget; prints one table.
 //

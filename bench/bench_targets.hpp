@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Benchmark workload: wrist-centre targets reached by random arm poses (arm base frame, cm).
 #pragma once
 

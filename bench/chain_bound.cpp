@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The dependent-chain bound. A pass of the solver is one chain of steps, each waiting on the
 // result of the one before: the upper arm after S1 and S2, the target's direction in its frame,
 // the elbow's aim, the wrist centre, the wrist's direction from the shoulder, the cosine and axis

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The dependent-chain bound of a solver pass: the latencies, measured on this machine, of the
 // steps of a pass that each wait on the one before, summed over the passes of a solve.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "bench/frame_bench.hpp"
 
 #include <GL/glut.h>

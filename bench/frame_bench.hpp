@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Frame-budget measurements on a real 800 x 600 GL window (virtual display in headless runs).
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "bench/kdl_peer.hpp"
 
 #include <kdl/chain.hpp>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The peer solver: Orocos KDL on the PA10 wrist-centre chain (S1, S2, S3, E1; cm, radians).
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Two virtual game controllers driving two devices of their own (apart from the simulated
 // styluses of the frame benchmarks), sticks and a trigger deflected so that every part of the
 // mapping runs each frame.

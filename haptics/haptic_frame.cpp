@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Per-frame haptic readout and the touch shapes of both devices.
 #include "haptics/haptic_frame.hpp"
 

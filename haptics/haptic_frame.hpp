@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Per-frame haptic readout (device positions in fitted haptic coordinates, row-major rotations).
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Haptic device start-up, contexts, button events and shutdown.
 #include "haptics/haptic_session.hpp"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Haptic device start-up, rendering contexts, stylus button events and shutdown.
 // Device 1 ("Default PHANToM") is required for any haptic work; device 2 ("PHANToM2") is
 // optional. The running states are told apart by hapticContext2 (0: device 1 only).

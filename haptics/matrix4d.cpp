@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Double-precision matrix kit; see matrix4d.hpp for the conventions.
 #include "haptics/matrix4d.hpp"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Double-precision vectors, matrices and boxes for the haptic workspace fit.
 //
 // Matrix conventions of this file (different from the row-major Matrix4f of the kinematics):

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The message box: an Xlib window of its own with its own event loop, so it works whether or
 // not GLUT's main loop is running.
 #include "haptics/message_box.hpp"

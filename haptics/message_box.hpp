@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The modal message box of the haptic start-up, behind a replaceable presenter.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Touch workspace fit: the device workspace is matched to a fixed box of the scene, centre on
 // centre, with one scale factor for all three axes.
 #include "haptics/workspace_fit.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Fits each device's touch workspace to its fixed box of the scene (double precision).
 // Matrices are Matrix4d in OpenGL element order; the box is in the frame of the fit's model
 // matrix (the identity), centimetres; the workspace is the device's, in its own units.

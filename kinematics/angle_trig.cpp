@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Exact float results of the kinematics' trigonometry; see angle_trig.hpp.
 //
 // The faster routes evaluate short polynomials after reducing the argument, in double, to within

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The trigonometry of the arm kinematics in the exact form its results are defined by: the C
 // library's double-precision cos, sin and atan2, with degrees converted by kDegToRad and
 // kRadToDeg, and every result rounded to float. Each routine returns exactly that float; the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Cyclic coordinate descent over two joint pairs: the elbow pair (S3, E1) aims the lower arm at
 // the target, then the shoulder pair (S1, S2) turns the upper arm by the rotation that carries the
 // wrist centre's direction onto the target's, both seen from the shoulder. Each solve starts from

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Cyclic coordinate descent solver: drives an arm's wrist centre to its target (arm base frame,
 // cm).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The steps of the chain and the vector routines that the solver's passes run, inline so that a
 // pass keeps its values in registers; forward_kinematics.cpp and matrix4f.cpp build on the same
 // steps. Only the kinematics library includes this header (and the benchmark that times these

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Euler angle conversion after Shoemake's packed order codes (Graphics Gems IV).
 //
 // An order code packs, from the least significant bit: the frame (0 static, 1 rotating axes), the

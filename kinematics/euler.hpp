@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Conversion between three Euler angles and a rotation matrix (Shoemake's packed order codes).
 // Angles are radians; matrices are the row-major Matrix4f of matrix4f.hpp.
 #pragma once

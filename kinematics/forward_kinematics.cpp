@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Forward kinematics of the PA10 chain and the Euler round-trip check of the hand goals.
 #include "kinematics/forward_kinematics.hpp"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Forward kinematics of the PA10 chain and the per-frame Euler round-trip check of the hand goals.
 // All frames and points are in the base frame of the arm solved last (cm, row-major Matrix4f).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Row-major float matrix kit; see matrix4f.hpp for the conventions.
 #include "kinematics/matrix4f.hpp"
 

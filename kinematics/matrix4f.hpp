@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Single-precision vectors and 4 x 4 homogeneous matrices for the arm kinematics.
 //
 // Matrix conventions (stated once, used everywhere in the kinematics and overlays):

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The inner routines of the kinematics' trigonometry (angle_trig.hpp), inline so that the
 // solver's passes run them with their values in registers: pairs of doubles, the sure-rounding
 // test, the atan table and its side-by-side atan2, and the fast route of an aim. Only the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Closed-form wrist step. E2 and W1 aim the wrist frame's z axis (along which the hand extends)
 // at the approach direction X; W2 then rolls the hand so that its x axis points toward the roll
 // reference Z, plus the keyboard roll h2. X and Z come from handOrientation, or, while haptics are

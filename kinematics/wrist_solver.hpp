@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Closed-form wrist step: E2, W1, W2 from the hand orientation or the arm's stylus rotation.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The PA10 arm model and the world axes. Both hang their pieces on the same chain of GL
 // rotations and translations as the forward kinematics: twists about local z, bends about local
 // y, links along local +z (degrees, cm).

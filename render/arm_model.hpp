@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The PA10 arm model and the world axes with arm 1's joint frames (current modelview frame, cm).
 #pragma once
 

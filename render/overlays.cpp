@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Markers, the kinematic chain frames and the transform printout. Positions are in the world
 // frame (arm 1's base, cm); stored frames are row-major Matrix4f and are turned into GL element
 // order only at the moment they are loaded.

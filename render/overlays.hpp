@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Markers, kinematic chain frames and the transform printout (world frame = arm 1 base, cm).
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Drawing primitives: closed cylinders in three styles, joint cylinders, yokes, axis triads and
 // spheres, each built from scratch on every call in immediate mode.
 #include "render/primitives.hpp"

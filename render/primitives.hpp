@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Immediate-mode drawing primitives; sizes in cm, drawn in the current modelview frame, which
 // each routine leaves as it found it. Colour enters lighting only through colour material and
 // every colouring routine leaves the front diffuse material white.

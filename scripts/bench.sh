@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Installs what is missing, builds the benchmarks (Release) and runs the whole set on a virtual
 # X display: the solver against Orocos KDL, the frame budget, memory, and the share of a frame's
 # instructions spent in Tolvane's own code (counted by callgrind). Prints one table.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Configures and builds Tolvane; with --target only the named targets and what they need.
 # Uses ccache when it is installed.
 # Usage: scripts/build.sh BUILD-DIR BUILD-TYPE [cmake options...] [--target TARGET...]

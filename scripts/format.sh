@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Formats every C++ source of the project in place with the house style.
 set -euo pipefail
 cd "$(dirname "$0")/.."

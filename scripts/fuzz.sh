@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Builds the fuzz targets with clang++ (libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer)
 # and runs each one for SECONDS (default 30) from its seed corpus in tests/fuzz/corpus/. Prints
 # the inputs each one tried. When one finds a crash or a broken invariant it stops, the input is

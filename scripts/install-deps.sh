@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Installs the Debian packages Tolvane needs that are missing; does nothing when all are present.
 # Before installing it says which packages it will install and why; when apt fails, apt's output
 # is shown.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Runs the simulated-stylus viewer (tolvane-sim) with continuous tracking on a virtual display
 # under valgrind memcheck for FRAMES frames (default 2000), then quits it through its exit path
 # (haptic shutdown, exit code 0). Prints valgrind's summaries and fails when an invalid access,

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Installs what is missing for the viewer, builds the viewer and the capture tool (Release) and
 # starts the viewer. Without a reachable X display it runs the viewer on a virtual display,
 # saves a screenshot of its window and says where.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Runs the built viewer on a virtual X display of its own, sends it the given keys, saves its
 # window as a PNG once it has drawn a frame after them, and ends it with Escape:
 #   scripts/screenshot.sh BUILD-DIR OUT.png [xdotool keys to send first...]

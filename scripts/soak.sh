@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Soak run: the simulated-stylus viewer (tolvane-sim) with continuous tracking on a virtual
 # display for SECONDS (default 600), its resident memory sampled every 10 seconds. Prints the
 # samples and a verdict: flat when the last sample exceeds the one after the first 30 seconds

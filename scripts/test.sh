@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Installs what is missing, builds with warnings as errors and runs the whole test suite on one
 # virtual X display that it starts itself and keeps for the whole run: first a short run of each
 # fuzz target, then the suite under AddressSanitizer and UndefinedBehaviorSanitizer, then the

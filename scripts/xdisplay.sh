@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Sourced by the scripts: starts one virtual X server (Xvfb) for the rest of the script, exports
 # DISPLAY and stops the server when the script exits. -noreset keeps the server up when its last
 # client leaves, so a test that connects just as another one disconnects never finds it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Hostile "ri10vod.txt" files on the real viewer: FIFOs with and without a writer, a socket, an
 // endless stream of digits, number items far beyond any angle's length and a byte-order mark.
 // After "g" the viewer must print what is expected, hold the expected pose and still answer "#",

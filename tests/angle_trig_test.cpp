@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The kinematics' trigonometry gives exactly the library's results rounded to float: the fast
 // routes must agree bit for bit with cos, sin and atan2 wherever they answer, including next to
 // rounding boundaries, zeros of cos and sin, signed zeros and the angles the arm often holds.

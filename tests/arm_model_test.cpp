@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The arm model and the world axes on a real GL context: the drawn chain coincides with the
 // forward kinematics of the PA10 for a handful of poses, for either arm, and the world axes
 // show arm 1's joint frames.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The CCD solver: pass counting and its two exits, the stretched and skipped cases, the report, the
 // animated redraws, and that no target, however placed, leaves a non-finite angle.
 #include "kinematics/ccd_solver.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Live styluses from SDL2's virtual joysticks, through SDL's real joystick and game-controller
 // path and the haptic frame: rate-controlled movement with its dead zone and workspace edge,
 // turning, buttons, two devices on two arms, and pulling a device out and plugging it in.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Euler angle conversion for the two order codes in use: 21 (X-Y-Z) and 23 (Z-Y-Z), both about
 // rotating axes.
 #include "kinematics/euler.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Every way out of the viewer on the real binary with two simulated styluses: a quit signal,
 // one during an animated solve, a second signal during the shutdown, a window closed by a real
 // window manager and an X server killed under the viewer. Each way out must leave the devices

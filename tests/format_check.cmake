@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Fails when any C++ source of the project differs from its clang-format output.
 file(GLOB_RECURSE sources
   ${SOURCE_DIR}/app/*.cpp ${SOURCE_DIR}/app/*.hpp

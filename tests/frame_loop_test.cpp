@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The frame loop on a real GL context: matrices left behind, the published view, the projection.
 #include <GL/glut.h>
 #include <gtest/gtest.h>

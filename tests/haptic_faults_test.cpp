@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The haptic side on a library that behaves as a faithful one would: a button callback that
 // clears the current context, creation that fails on an open device, and a device pulled out
 // while the viewer runs.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The haptic frame on a real GL context: readouts and their rotation layout, the copy for a
 // missing second device, the call order of each device's frame, and the empty touch shapes.
 #include <GL/gl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Haptic start-up in its three end states, the button events of both styluses, and shutdown,
 // on the simulated device library.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The demonstration viewer with two simulated styluses, driven through real X events:
 // continuous tracking switched on from the pop-up menu makes both arms follow the styluses, and
 // a held button of stylus 1 shows the dark-red hand direction marker.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Continuous tracking through the whole frame: the styluses become both arms' targets and both
 // arms are solved toward them, after the reshape has fitted the workspaces.
 #include <gtest/gtest.h>

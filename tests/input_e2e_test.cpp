@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Input on the real viewer binary: real X key and mouse events sent through XTEST (xdotool),
 // console output read from the captured standard output, window pixels from the X server.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A storm of seeded random input through the plain input functions, interleaved with whole
 // frames, with simulated styluses attached and the haptics started: every key code but Escape,
 // special keys with any modifiers, mouse buttons and drags, menu values (valid ones but "Quit",

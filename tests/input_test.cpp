@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Keyboard, special-key and mouse input through the plain handlers the GLUT callbacks call.
 #include <GL/glut.h>
 #include <gtest/gtest.h>

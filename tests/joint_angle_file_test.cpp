@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Reading arm 1's pose from "ri10vod.txt": a table of file fixtures, each read in a fresh
 // working directory.
 #include <gtest/gtest.h>

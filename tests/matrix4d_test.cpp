@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The double-precision kit: products and point transforms in GL element order, the pivoting
 // inverse on its hard cases, and the in-place vector and box helpers.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The float matrix kit: elementary transforms, products, point transforms, rotation inversion,
 // normalisation and Rodrigues rotation.
 #include "kinematics/matrix4f.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The pop-up menu: the tree buildMenu creates, and every value menuSelect dispatches.
 #include <GL/glut.h>
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The real message box on the X display: it shows its text without a title, stays up until OK
 // is pressed, and the presenter layer can replace it.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Markers, chain frames and the transform printout on a real GL context: where each marker
 // stands and in which colour, the chain frames through the view matrix, the printout's exact
 // text and the state it moves, and a whole frame's pixels.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The Debian package built from this build folder: what it holds, what it depends on, and the
 // viewer unpacked from it opening its window on the X display and quitting with Escape.
 #include <gtest/gtest.h>

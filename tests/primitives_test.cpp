@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The drawing primitives on a real GL context: the render state each leaves behind, where its
 // geometry lands, its colours, its quadric objects and its caps under back-face culling.
 #include "render/primitives.hpp"

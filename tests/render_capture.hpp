@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Read-back helpers for the rendering tests: GL feedback under an orthographic view whose
 // coordinates map straight back to the frame the modelview matrix starts from, plus the few
 // geometric queries the tests ask of the captured vertices.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The recorded cases and the bit-exact text form of their results.
 #include "tests/solver_golden_cases.hpp"
 

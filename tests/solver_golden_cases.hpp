@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Recorded solver results, bit for bit: the cases, how one case is run and how its results are
 // written as text. Shared by the generator that writes tests/fixtures/solver_golden.txt and by
 // the test that replays it, so both format every value the same way.

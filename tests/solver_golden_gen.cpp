@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Writes the recorded solver results that solver_golden_test replays:
 //   solver_golden_gen FILE
 // Run it only to pin the results of a deliberate change of the solver's arithmetic; any other

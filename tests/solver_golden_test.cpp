@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The solver's and the forward kinematics' results are pinned bit for bit: every recorded case
 // of tests/fixtures/solver_golden.txt is replayed and must give the same pass count, the same
 // angles, frames and points down to the last bit, and the same printed report text. Faster forms

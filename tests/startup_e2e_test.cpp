@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The real viewer binary on the X display: its window, its background and its exit.
 #include <gtest/gtest.h>
 

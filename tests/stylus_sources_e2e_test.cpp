@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The stylus sources of the demonstration viewer, end to end: a recorded run replayed to the
 // same arm angles frame for frame, start-up refusing bad replay and recording files before any
 // window opens, live controllers with none connected, and the shipped viewer holding none of it.

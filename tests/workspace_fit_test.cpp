@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The touch workspace fit: the worked example, corner order, equal ratios, degenerate inputs,
 // the refit order of updateWorkspaces, and where a stylus is reported after the fit.
 #include <GL/gl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The wrist step: approach direction and roll from the hand orientation or a stylus rotation, the
 // hand goal matrix and the direction marker.
 #include "kinematics/wrist_solver.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Reading an X window back from the server: its place on the screen and its pixels, and writing
 // those pixels as a PNG. Used by the capture tool and the end-to-end tests.
 #pragma once

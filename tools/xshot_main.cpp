@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // xshot WINDOW-ID FILE.png: saves the contents of an X window as a PNG (used by the scripts).
 #include <cstdio>
 #include <string>

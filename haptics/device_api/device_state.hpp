@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // State behind the device library (hd.hpp) and the rendering library (hl.hpp): the attached
 // devices, contexts, identifiers and the call recording. Shared with the stylus simulation
 // layer, which attaches devices and gives them stylus sources.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Device library over the attached devices, and the state it shares with the rendering library
 // and the stylus simulation: lookups, call recording, button events, the position answers and
 // the matrix inverse they need.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Device library: opens and releases haptic stylus devices by name and reports the last error.
 // Devices are attached by the stylus simulation layer (simulation.hpp); a name with no attached
 // (or a pulled-out) device fails.

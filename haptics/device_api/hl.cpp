@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Rendering library over the attached devices: contexts, identifiers, frames, shapes, events,
 // queries and the touch-workspace matrix.
 #include "haptics/device_api/hl.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Haptic rendering library: rendering contexts on opened devices, shape and effect identifiers,
 // depth-buffer shapes with materials, button events dispatched on the client thread, state
 // queries and the touch-workspace matrix. Matrices are 16 doubles in OpenGL element order

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Where a device's stylus comes from: at every hlBeginFrame on the device, its source fills the
 // stylus point, rotation and buttons. Sources are set up by the stylus simulation layer
 // (simulation.hpp); a device without a source keeps whatever was last set.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Game controllers and joysticks through SDL2 as stylus sources, with hot-plug.
 #include "haptics/stylus_sim/controller_source.hpp"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Live styluses from game controllers, joysticks and 3-D mice (six-axis devices) through SDL2's
 // joystick and game-controller subsystems; no SDL window is opened.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The scripted stylus paths of the demonstration viewer.
 #include "haptics/stylus_sim/scripted_paths.hpp"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The scripted stylus paths of the demonstration viewer: each stylus moves along a fixed smooth
 // loop inside its workspace (millimetres, physical workspace frame, about the workspace centre),
 // turns gently and presses a button now and then. Both are StylusScript functions

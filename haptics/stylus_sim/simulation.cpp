@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Scripting and inspection of the simulated devices.
 #include "haptics/stylus_sim/simulation.hpp"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Simulated stylus devices behind the device and rendering libraries, for tests and the
 // demonstration viewer. A device is attached under a name; hdInitDevice of that name opens it.
 // Its stylus is moved by hand through the calls below or by a stylus source (scripted paths,

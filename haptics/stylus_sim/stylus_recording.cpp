@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Stylus recordings: a source that writes every reading, the reader and the replay source.
 #include "haptics/stylus_sim/stylus_recording.hpp"
 

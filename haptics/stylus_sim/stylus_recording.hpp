@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Recording of stylus sessions and their replay.
 //
 // A recording is text. Its first line names the format and its version,

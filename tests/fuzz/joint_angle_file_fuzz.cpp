@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Fuzz target of the joint angle file reader: any bytes as the content of "ri10vod.txt" (in a
 // private working directory) must leave a pose that an independent parse of the same bytes
 // predicts, and nothing of the scene record but arm 1's angles may change.

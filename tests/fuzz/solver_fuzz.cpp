@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Fuzz target of the CCD solver and the wrist step: a short sequence of solves of either arm,
 // animated or not, toward finite targets of every kind (huge, tiny, on the z axis, at the
 // shoulder, far away), with any finite hand orientation, and with haptics on or off and any

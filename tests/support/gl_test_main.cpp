@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // gtest main for tests that need a GL context: opens the test window before any case runs.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A real GLUT window on the (virtual) X display for tests that need a GL context.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // GL test fixture for the haptic side: the scene fixture plus a clean simulated device library,
 // a recording message box, and everything released again after the case.
 #pragma once

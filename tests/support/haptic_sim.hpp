@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Test helpers for the haptic side: a clean simulated device library, a recorded message box,
 // and a started session on simulated styluses.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // An X server of a test's own: a fresh Xvfb, optionally with the openbox window manager on it,
 // that the test may close windows on or kill without touching the display the other tests share.
 #pragma once

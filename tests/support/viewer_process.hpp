@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // End-to-end helpers: start the real viewer binary, drive it with real X events through
 // xdotool (XTEST), read its console output and its window's pixels.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A fresh temporary working directory for one test, left again (and removed) at scope exit.
 #pragma once
 
