@@ -3,5 +3,6 @@
 #include "app/viewer.hpp"
 
 int main(int argc, char** argv) {
+    tolvane::prepareProcess();
     return tolvane::runViewer(argc, argv);
 }

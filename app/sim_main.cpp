@@ -291,6 +291,7 @@ int openOutputs() {
 } // namespace
 
 int main(int argc, char** argv) {
+    tolvane::prepareProcess();
     tolvane::devsim::clockSeconds(); // --seconds counts from here
     int code = takeOptions(argc, argv);
     if (code < 0) {

@@ -41,6 +41,8 @@ std::atomic<int> exitSignal{0};
 std::atomic<int> exitUnderWay{0};
 static_assert(std::atomic<int>::is_always_lock_free, "the signal handler needs a lock-free flag");
 bool devicesShutDown = false;
+// Set by failExit(); read by the last exit handler.
+bool exitFailed = false;
 
 const int kExitSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
@@ -88,7 +90,24 @@ void pauseMilliseconds(int ms) {
     exitIfSignalled();
 }
 
+// The last exit handler to run (prepareProcess() registers it first): an exit with status 0
+// becomes 1 when an output failed.
+void settleExitStatus() {
+    if (exitFailed) {
+        std::fflush(nullptr);
+        std::_Exit(1);
+    }
+}
+
 } // namespace
+
+void prepareProcess() {
+    std::atexit(settleExitStatus);
+}
+
+void failExit() {
+    exitFailed = true;
+}
 
 int runViewer(int argc, char** argv) {
     // Each printed line reaches a file or a pipe as soon as it is printed, not at exit.

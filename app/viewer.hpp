@@ -4,6 +4,15 @@
 
 namespace tolvane {
 
+// Sets the process up for the ways out below; the first call of each executable's main, before
+// anything opens a file or the X connection. Exit handlers registered after it run before the
+// process's status is settled, so they may still call failExit().
+void prepareProcess();
+
+// Makes the process end with status 1 where it would have ended with 0: an output that failed.
+// May be called from an exit handler registered after prepareProcess().
+void failExit();
+
 // GLUT start-up in the viewer's order, the menu, haptic start-up, then the main loop; returns 0
 // after printing "Program Ended" if the main loop ever returns. Before anything else it makes
 // standard output line-buffered and installs the signal and exit handlers below.
