@@ -28,11 +28,12 @@ run=(
   xauth
   xdotool
 )
-test_why="for the test suite: GoogleTest, the format check, the manual page check, the package and a window manager (openbox)"
+test_why="for the test suite: GoogleTest, the format check, the manual page checks (groff and mandoc), the package and a window manager (openbox)"
 test=(
   libgtest-dev
   clang-format
   groff
+  mandoc
   dpkg-dev
   openbox
 )
