@@ -28,13 +28,15 @@ run=(
   xauth
   xdotool
 )
-test_why="for the test suite: GoogleTest, the format check, the manual page check, the package and a window manager (openbox)"
+test_why="for the test suite: GoogleTest, the format check, the manual page check, the package, a window manager (openbox), and clang with lld (the pinned solver table is also built with clang, optimised at link time)"
 test=(
   libgtest-dev
   clang-format
   groff
   dpkg-dev
   openbox
+  clang
+  lld
 )
 bench_why="for the benchmarks: Google Benchmark, Orocos KDL with Eigen, callgrind"
 bench=(
