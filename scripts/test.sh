@@ -21,7 +21,7 @@ run_suite() { # BUILD-DIR [ctest options...]
 echo "== Pinned solver table with clang (Release) =="
 bash scripts/build.sh build/clang Release -DCMAKE_CXX_COMPILER=clang++ -DTOLVANE_WERROR=ON \
   --target solver_golden_test
-build/clang/tests/solver_golden_test
+build/clang/tests/solver_golden_test --gtest_brief=1
 
 echo "== Fuzzing (30 s for each target) =="
 bash scripts/fuzz.sh 30
