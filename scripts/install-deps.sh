@@ -28,7 +28,7 @@ run=(
   xauth
   xdotool
 )
-test_why="for the test suite: GoogleTest, the format check, the manual page checks (groff and mandoc), the package and a window manager (openbox)"
+test_why="for the test suite: GoogleTest, the format check, the manual page checks (groff and mandoc), the package, a window manager (openbox), and clang with lld (the pinned solver table is also built with clang, optimised at link time)"
 test=(
   libgtest-dev
   clang-format
@@ -36,6 +36,8 @@ test=(
   mandoc
   dpkg-dev
   openbox
+  clang
+  lld
 )
 bench_why="for the benchmarks: Google Benchmark, Orocos KDL with Eigen, callgrind"
 bench=(
