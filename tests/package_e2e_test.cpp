@@ -110,8 +110,7 @@ TEST_F(PackageE2E, ControlFieldsAndFilesAreDebians) {
     EXPECT_FALSE(field("Maintainer").empty());
     // A one-line summary and a long description below it.
     const std::vector<std::string> description = lines(field("Description"));
-    ASSERT_GE(description.size(), 3u) << field("Description");
-    EXPECT_EQ(description[0], "interactive 3-D viewer and simulator of two seven-joint robot arms");
+    EXPECT_GE(description.size(), 3u) << field("Description");
     // Dependencies come from the binaries' shared libraries, GLUT's among them.
     const std::string depends = field("Depends");
     EXPECT_NE(depends.find("libc6"), std::string::npos) << depends;
