@@ -27,6 +27,7 @@
 #include "app/input.hpp"
 #include "app/menu.hpp"
 #include "app/scene_state.hpp"
+#include "app/window_class.hpp"
 #include "haptics/haptic_session.hpp"
 #include "kinematics/ccd_solver.hpp"
 
@@ -120,6 +121,7 @@ int runViewer(int argc, char** argv) {
     glutInitWindowSize(800, 600);
     glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
     glutCreateWindow("Tolvane");
+    setWindowClass();
 
     glutDisplayFunc(display);
     glutReshapeFunc(reshape);

@@ -7,6 +7,7 @@
 #   run       build the viewer and the capture tool, run them on a virtual display (always)
 #   test      the test suite and the package (the default when no group is given)
 #   bench, fuzz, valgrind   the benchmark, fuzz and memcheck runs
+#   icons     scripts/make-icons.sh, which makes the desktop icons (run by hand)
 set -euo pipefail
 
 # One array per group, one package a line. The viewer's group is always installed.
@@ -28,13 +29,16 @@ run=(
   xauth
   xdotool
 )
-test_why="for the test suite: GoogleTest, the format check, the manual page checks (groff and mandoc), the package, a window manager (openbox), and clang with lld (the pinned solver table is also built with clang, optimised at link time)"
+test_why="for the test suite: GoogleTest, the format check, the manual page checks (groff and mandoc), the package with its checks (lintian, the desktop entry and AppStream validators), a window manager (openbox), and clang with lld (the pinned solver table is also built with clang, optimised at link time)"
 test=(
   libgtest-dev
   clang-format
   groff
   mandoc
   dpkg-dev
+  lintian
+  desktop-file-utils
+  appstream
   openbox
   clang
   lld
@@ -51,6 +55,10 @@ fuzz=(
   clang
   libclang-rt-14-dev
 )
+icons_why="to cut and scale the desktop icons from a capture of the viewer: netpbm"
+icons=(
+  netpbm
+)
 valgrind_why="for the memcheck run"
 valgrind=(
   valgrind
@@ -60,7 +68,7 @@ groups=(run)
 [ $# -eq 0 ] && set -- test
 for group in "$@"; do
   case "$group" in
-    run | test | bench | fuzz | valgrind) groups+=("$group") ;;
+    run | test | bench | fuzz | valgrind | icons) groups+=("$group") ;;
     *) echo "install-deps: unknown group '$group'" >&2; exit 2 ;;
   esac
 done

@@ -1,14 +1,22 @@
 // SPDX-License-Identifier: Apache-2.0
-// The Debian package built from this build folder: what it holds, what it depends on, and the
-// viewer unpacked from it opening its window on the X display and quitting with Escape.
+// The Debian package as scripts/package.sh makes it: its control fields and files, what lintian
+// and the desktop validators say about it, and the viewer unpacked from it opening its window,
+// with the window class its desktop entry names, on the X display and quitting with Escape.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/support/viewer_process.hpp"
+
+// Xlib last: its macros (None, Bool) would clash with GoogleTest's names.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 using namespace tolvane::test;
 
@@ -25,42 +33,184 @@ std::vector<std::string> lines(const std::string& text) {
     return out;
 }
 
-TEST(PackageE2E, DebianPackageHoldsTheViewerWithItsDependenciesAndTheUnpackedViewerRuns) {
-    TempDir scratch; // the package and cpack's log stay when the test fails
-    ASSERT_FALSE(scratch.path().empty());
-    const std::string dir = scratch.path();
-    // The package folder of cpack's own is left alone: this one builds into the scratch folder.
-    ASSERT_EQ(runCommand(std::string("'") + TOLVANE_CPACK + "' -G DEB --config '" +
-                         TOLVANE_CPACK_CONFIG + "' -B '" + dir + "/pkg' >'" + dir +
-                         "/cpack.log' 2>&1; echo $?"),
-              "0")
-        << "cpack failed; log " << dir << "/cpack.log";
-    const std::vector<std::string> debs = lines(runCommand("ls '" + dir + "'/pkg/*.deb"));
-    ASSERT_EQ(debs.size(), 1u) << runCommand("ls -R '" + dir + "/pkg'");
-    const std::string& deb = debs[0];
+std::string shellWord(const std::string& path) {
+    return "'" + path + "'";
+}
 
-    EXPECT_EQ(runCommand("dpkg-deb -f '" + deb + "' Package"), "tolvane");
-    EXPECT_FALSE(runCommand("dpkg-deb -f '" + deb + "' Maintainer").empty());
+// The value of `key` in a desktop entry's lines; empty when it has none.
+std::string entryValue(const std::vector<std::string>& entry, const std::string& key) {
+    for (const std::string& line : entry) {
+        if (line.rfind(key + "=", 0) == 0) {
+            return line.substr(key.size() + 1);
+        }
+    }
+    return "";
+}
+
+struct PngSize {
+    int width = 0, height = 0;
+};
+
+// Width and height from a PNG file's header; zero when the file is not a PNG.
+PngSize pngSize(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string head((std::istreambuf_iterator<char>(in)), {});
+    if (head.size() < 24 || head.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 ||
+        head.compare(12, 4, "IHDR") != 0) {
+        return {};
+    }
+    auto be32 = [&](size_t at) {
+        uint32_t v = 0;
+        for (size_t i = 0; i < 4; ++i) {
+            v = (v << 8) | uint8_t(head[at + i]);
+        }
+        return int(v);
+    };
+    return {be32(16), be32(20)};
+}
+
+const char* const kEntryDir = "usr/share/applications";
+const char* const kIconSizes[] = {"48x48", "64x64", "128x128", "256x256"};
+
+// The package made by the package_build step, unpacked into a scratch folder of the test's own
+// (kept when the test fails).
+class PackageE2E : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_FALSE(scratch_.path().empty());
+        const std::vector<std::string> debs =
+            lines(runCommand("ls " + shellWord(TOLVANE_PACKAGE_DIR) + "/*.deb"));
+        ASSERT_EQ(debs.size(), 1u) << "expected one package in " << TOLVANE_PACKAGE_DIR;
+        deb_ = debs[0];
+        root_ = scratch_.path() + "/root";
+        ASSERT_EQ(runCommand("dpkg -x " + shellWord(deb_) + " " + shellWord(root_) + "; echo $?"),
+                  "0");
+    }
+
+    std::string field(const std::string& name) const {
+        return runCommand("dpkg-deb -f " + shellWord(deb_) + " " + name);
+    }
+    // The one desktop entry's path inside the unpacked tree ("" and a failure otherwise).
+    std::string entryPath() const {
+        const std::vector<std::string> entries =
+            lines(runCommand("cd " + shellWord(root_) + " && ls " + kEntryDir));
+        EXPECT_EQ(entries, std::vector<std::string>{"org.example.tolvane.desktop"})
+            << "one menu entry, the viewer's (tolvane-sim gets none)";
+        return entries.size() == 1 ? root_ + "/" + kEntryDir + "/" + entries[0] : "";
+    }
+
+    TempDir scratch_;
+    std::string deb_;
+    std::string root_;
+};
+
+TEST_F(PackageE2E, ControlFieldsAndFilesAreDebians) {
+    EXPECT_EQ(field("Package"), "tolvane");
+    EXPECT_EQ(field("Section"), "science");
+    EXPECT_FALSE(field("Maintainer").empty());
+    // A one-line summary and a long description below it.
+    const std::vector<std::string> description = lines(field("Description"));
+    EXPECT_GE(description.size(), 3u) << field("Description");
     // Dependencies come from the binaries' shared libraries, GLUT's among them.
-    const std::string depends = runCommand("dpkg-deb -f '" + deb + "' Depends");
+    const std::string depends = field("Depends");
     EXPECT_NE(depends.find("libc6"), std::string::npos) << depends;
     EXPECT_NE(depends.find("libglut"), std::string::npos) << depends;
 
-    ASSERT_EQ(runCommand("dpkg -x '" + deb + "' '" + dir + "/root'; echo $?"), "0");
-    const std::string root = dir + "/root";
     // Only the two viewers are executables: no test, benchmark or tool comes along.
-    EXPECT_EQ(lines(runCommand("cd '" + root + "' && find . -type f -perm -u+x | sort")),
+    EXPECT_EQ(lines(runCommand("cd " + shellWord(root_) + " && find . -type f -perm -u+x | sort")),
               (std::vector<std::string>{"./usr/bin/tolvane", "./usr/bin/tolvane-sim"}));
     for (const char* file :
-         {"usr/share/man/man1/tolvane.1.gz", "usr/share/doc/tolvane/README.md"}) {
-        EXPECT_EQ(access((root + "/" + file).c_str(), R_OK), 0) << file << " is missing";
+         {"usr/share/man/man1/tolvane.1.gz", "usr/share/man/man1/tolvane-sim.1.gz",
+          "usr/share/doc/tolvane/README.md", "usr/share/doc/tolvane/copyright",
+          "usr/share/doc/tolvane/changelog.gz",
+          "usr/share/metainfo/org.example.tolvane.metainfo.xml",
+          "usr/share/applications/org.example.tolvane.desktop"}) {
+        EXPECT_EQ(access((root_ + "/" + file).c_str(), R_OK), 0) << file << " is missing";
     }
 
-    ViewerProcess viewer(root + "/usr/bin/tolvane");
+    // The copyright file in Debian's machine-readable format, for the whole tree.
+    const std::vector<std::string> copyright =
+        readLines(root_ + "/usr/share/doc/tolvane/copyright");
+    ASSERT_FALSE(copyright.empty());
+    EXPECT_EQ(copyright[0],
+              "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/");
+    const std::string text =
+        runCommand("cat " + shellWord(root_ + "/usr/share/doc/tolvane/copyright"));
+    EXPECT_NE(text.find("Files: *\nCopyright: 2026 The Tolvane authors\nLicense: Apache-2.0\n"),
+              std::string::npos)
+        << text;
+    // The changelog's entry is the package's version.
+    EXPECT_EQ(runCommand("zcat " + shellWord(root_ + "/usr/share/doc/tolvane/changelog.gz") +
+                         " | dpkg-parsechangelog -l - -S Version"),
+              field("Version"));
+
+    // Each icon is a PNG of its folder's size.
+    for (const char* size : kIconSizes) {
+        const std::string icon = root_ + "/usr/share/icons/hicolor/" + size + "/apps/tolvane.png";
+        const PngSize got = pngSize(icon);
+        EXPECT_EQ(std::to_string(got.width) + "x" + std::to_string(got.height), size) << icon;
+    }
+}
+
+TEST_F(PackageE2E, LintianHasNothingToSayEvenAtInfoLevel) {
+    // No error, no warning, and no info tag either: neither hardening nor unneeded sections.
+    const std::string tags = scratch_.path() + "/lintian.txt";
+    EXPECT_EQ(runCommand("lintian -I --color never " + shellWord(deb_) + " >" + shellWord(tags) +
+                         " 2>" + shellWord(scratch_.path() + "/lintian.err") + "; echo $?"),
+              "0")
+        << runCommand("cat " + shellWord(tags) + " " + shellWord(scratch_.path() + "/lintian.err"));
+    EXPECT_EQ(readLines(tags), std::vector<std::string>{});
+}
+
+TEST_F(PackageE2E, DesktopEntryIconsAndMetainfoFitTogetherAndValidate) {
+    const std::string entry = entryPath();
+    ASSERT_FALSE(entry.empty());
+    // desktop-file-validate prints nothing at all for a clean entry, not even a hint.
+    EXPECT_EQ(runCommand("desktop-file-validate " + shellWord(entry) + " 2>&1; echo $?"), "0");
+    const std::vector<std::string> fields = readLines(entry);
+    EXPECT_EQ(entryValue(fields, "Exec"), "tolvane");
+    EXPECT_EQ(access((root_ + "/usr/bin/tolvane").c_str(), X_OK), 0);
+    const std::string icon = entryValue(fields, "Icon");
+    for (const char* size : kIconSizes) {
+        const std::string path = "/usr/share/icons/hicolor/" + std::string(size) + "/apps/";
+        EXPECT_EQ(access((root_ + path + icon + ".png").c_str(), R_OK), 0) << path << icon;
+    }
+
+    const std::string metainfo = root_ + "/usr/share/metainfo/org.example.tolvane.metainfo.xml";
+    const std::string report =
+        runCommand("appstreamcli validate --no-net --pedantic " + shellWord(metainfo) + " 2>&1");
+    EXPECT_EQ(report, "\xE2\x9C\x94 Validation was successful.") << report;
+    // The metainfo launches the entry it ships with and shows the screenshot.
+    const std::string xml = runCommand("cat " + shellWord(metainfo));
+    const std::string entryName = entry.substr(entry.rfind('/') + 1);
+    EXPECT_NE(xml.find("<launchable type=\"desktop-id\">" + entryName + "</launchable>"),
+              std::string::npos)
+        << xml;
+    EXPECT_NE(xml.find("<screenshot type=\"default\">"), std::string::npos) << xml;
+}
+
+TEST_F(PackageE2E, UnpackedViewerRunsWithTheWindowClassItsEntryNames) {
+    const std::string entry = entryPath();
+    ASSERT_FALSE(entry.empty());
+    const std::string wmClass = entryValue(readLines(entry), "StartupWMClass");
+    EXPECT_EQ(wmClass, "Tolvane");
+
+    ViewerProcess viewer(root_ + "/usr/bin/tolvane");
     ASSERT_NE(viewer.waitForWindow("Tolvane"), 0UL);
     const WindowGeometry g = windowGeometry(viewer.window());
     EXPECT_EQ(g.width, 800);
     EXPECT_EQ(g.height, 600);
+
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    XClassHint hint{};
+    ASSERT_NE(XGetClassHint(display, viewer.window(), &hint), 0) << "the window has no WM_CLASS";
+    EXPECT_STREQ(hint.res_name, "tolvane");
+    EXPECT_EQ(std::string(hint.res_class), wmClass);
+    XFree(hint.res_name);
+    XFree(hint.res_class);
+    XCloseDisplay(display);
+
     viewer.key("Escape");
     EXPECT_EQ(viewer.waitForExit(), 0);
 }
