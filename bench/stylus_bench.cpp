@@ -9,6 +9,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -104,7 +105,12 @@ void runFrames(const HlContext contexts[2]) {
 
 } // namespace
 
-void StylusFrameSpacemouseAndController(benchmark::State& state) {
+namespace {
+
+// The 3-D mouse's and the controller's frames, timed by hand around the frames alone: the
+// daemon's write of a motion event before a frame, when it sends one, is the daemon's work (in
+// use another process's), not the frame's.
+void spacemouseAndPadFrames(benchmark::State& state, bool eventEachFrame) {
     static HlContext contexts[2] = {0, 0};
     static const std::string failure = setUpSpacemouseAndPad(contexts);
     if (!failure.empty()) {
@@ -113,12 +119,25 @@ void StylusFrameSpacemouseAndController(benchmark::State& state) {
     }
     int sign = 1;
     for (auto _ : state) {
-        // One motion event a frame, as spacenavd sends them while the cap is held: its write
-        // is counted in the frame too.
-        sign = -sign;
-        daemon->motion(200 * sign, 150, -120, 100, -90 * sign, 80);
+        if (eventEachFrame) {
+            sign = -sign;
+            daemon->motion(200 * sign, 150, -120, 100, -90 * sign, 80);
+        }
+        const auto start = std::chrono::steady_clock::now();
         runFrames(contexts);
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
+}
+
+} // namespace
+
+void StylusFrameSpacemouseEvent(benchmark::State& state) {
+    spacemouseAndPadFrames(state, true);
+}
+
+void StylusFrameSpacemouseIdle(benchmark::State& state) {
+    spacemouseAndPadFrames(state, false);
 }
 
 void StylusFrameTwoControllers(benchmark::State& state) {

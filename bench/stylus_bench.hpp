@@ -10,7 +10,9 @@ namespace tolvane::bench {
 
 // Benchmark case: both styluses' frames, per iteration.
 void StylusFrameTwoControllers(benchmark::State& state);
-// Benchmark case: the 3-D mouse's and the controller's frames, per iteration.
-void StylusFrameSpacemouseAndController(benchmark::State& state);
+// Benchmark cases: the 3-D mouse's and the controller's frames, per iteration (manual time),
+// with one motion event from the daemon before each frame (the cap held), or none.
+void StylusFrameSpacemouseEvent(benchmark::State& state);
+void StylusFrameSpacemouseIdle(benchmark::State& state);
 
 } // namespace tolvane::bench

@@ -6,7 +6,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <spnav.h>
-#include <sys/socket.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -50,29 +49,24 @@ bool openConnection(std::string& error) {
     return open;
 }
 
-// What the socket holds now, asked without waiting.
-enum class Readiness { Nothing, Events, Lost };
+// What the socket holds now, asked without waiting: events, and whether the daemon's end has
+// closed (libspnav reads the end of the stream as no event and keeps the socket).
+struct Readiness {
+    bool events = false;
+    bool lost = false;
+};
 
 Readiness readiness(int fd) {
-    pollfd p = {fd, POLLIN, 0};
+    pollfd p = {fd, POLLIN | POLLRDHUP, 0};
+    Readiness r;
     const int ready = ::poll(&p, 1, 0);
-    if (ready == 0 || (ready < 0 && errno == EINTR)) {
-        return Readiness::Nothing;
+    if (ready < 0) {
+        r.lost = errno != EINTR && errno != ENOMEM;
+        return r;
     }
-    if (ready < 0 || (p.revents & (POLLERR | POLLNVAL)) != 0) {
-        return Readiness::Lost;
-    }
-    // Readable with nothing to read is the daemon's end closed (libspnav reads the end of the
-    // stream as no event and keeps the socket).
-    char byte;
-    const ssize_t n = recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
-    if (n > 0) {
-        return Readiness::Events;
-    }
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
-        return Readiness::Nothing;
-    }
-    return Readiness::Lost;
+    r.events = (p.revents & POLLIN) != 0;
+    r.lost = (p.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) != 0;
+    return r;
 }
 
 class SpacemouseSource : public StylusSource {
@@ -112,18 +106,8 @@ class SpacemouseSource : public StylusSource {
   private:
     void takeEvents() {
         const Readiness r = readiness(spnav_fd());
-        if (r == Readiness::Lost) {
-            spnav_close();
-            connected_ = false;
-            lastTry_ = clockSeconds();
-            removed();
-            return;
-        }
-        if (r == Readiness::Nothing) {
-            return;
-        }
         spnav_event e;
-        while (spnav_poll_event(&e) != 0) {
+        while (r.events && spnav_poll_event(&e) != 0) {
             if (e.type == SPNAV_EVENT_MOTION) {
                 const int values[6] = {e.motion.x,  e.motion.y,  e.motion.z,
                                        e.motion.rx, e.motion.ry, e.motion.rz};
@@ -137,6 +121,13 @@ class SpacemouseSource : public StylusSource {
             } else if (e.type == SPNAV_EVENT_DEV && e.dev.op == SPNAV_DEV_ADD) {
                 devicePresent_ = true;
             }
+        }
+        // What the daemon sent before it went is taken in first; then the device is gone.
+        if (r.lost) {
+            spnav_close();
+            connected_ = false;
+            lastTry_ = clockSeconds();
+            removed();
         }
     }
 
