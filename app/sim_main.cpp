@@ -146,7 +146,7 @@ void printHelp() {
     std::printf("usage: tolvane-sim [option...] [GLUT option...]\n");
     for (const Option& o : kOptions) {
         const std::string left = std::string(o.name) + (o.value ? std::string(" ") + o.value : "");
-        std::printf("  %-18s %s\n", left.c_str(), o.help);
+        std::printf("  %-26s %s\n", left.c_str(), o.help);
     }
 }
 
