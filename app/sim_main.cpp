@@ -2,9 +2,10 @@
 // Demonstration viewer with simulated styluses: before the viewer starts, "Default PHANToM"
 // and "PHANToM2" are attached with a stylus source each, and everything else is the ordinary
 // viewer. The default source moves both styluses along fixed smooth paths inside their
-// workspaces, pressing their buttons now and then; live game controllers and joysticks, or a
-// recorded session, can take its place. `tolvane-sim --help` lists the options; the ones it
-// knows are taken out of the command line before GLUT sees it.
+// workspaces, pressing their buttons now and then; live game controllers and joysticks, a 3-D
+// mouse through spacenavd, or a recorded session, can take its place, one source or two.
+// `tolvane-sim --help` lists the options; the ones it knows are taken out of the command line
+// before GLUT sees it.
 #include <GL/glut.h>
 
 #include <cerrno>
@@ -17,10 +18,9 @@
 #include "app/scene_state.hpp"
 #include "app/viewer.hpp"
 #include "haptics/haptic_session.hpp"
-#include "haptics/stylus_sim/controller_source.hpp"
-#include "haptics/stylus_sim/scripted_paths.hpp"
 #include "haptics/stylus_sim/simulation.hpp"
 #include "haptics/stylus_sim/stylus_recording.hpp"
+#include "haptics/stylus_sim/stylus_sources.hpp"
 
 namespace {
 
@@ -116,8 +116,9 @@ const Option kOptions[] = {
          settings.secondsLimit = std::strtod(v, &end);
          return end != v && *end == '\0' && settings.secondsLimit >= 0;
      }},
-    {"--styluses", "SOURCE",
-     "where the styluses come from: scripted (default), controllers, replay:FILE",
+    {"--styluses", "SOURCE[,SOURCE]",
+     "where stylus 1, then stylus 2 come from: scripted (default), controllers, spacemouse, "
+     "replay:FILE",
      [](const char* v) {
          settings.styluses = v;
          return true;
@@ -145,7 +146,7 @@ void printHelp() {
     std::printf("usage: tolvane-sim [option...] [GLUT option...]\n");
     for (const Option& o : kOptions) {
         const std::string left = std::string(o.name) + (o.value ? std::string(" ") + o.value : "");
-        std::printf("  %-18s %s\n", left.c_str(), o.help);
+        std::printf("  %-26s %s\n", left.c_str(), o.help);
     }
 }
 
@@ -214,46 +215,12 @@ void finishRecordingAtExit() {
 
 // Attaches the styluses that --styluses names. Returns -1 to go on, or the exit code.
 int attachStyluses() {
-    namespace sim = tolvane::devsim;
-    const std::string& source = settings.styluses;
-    const std::string replay = "replay:";
-    if (source == "scripted") {
-        sim::attachDevice(kDeviceNames[0]);
-        sim::attachDevice(kDeviceNames[1]);
-        sim::setStylusScript(kDeviceNames[0], sim::scriptedStylus1);
-        sim::setStylusScript(kDeviceNames[1], sim::scriptedStylus2);
-    } else if (source == "controllers") {
-        std::string error;
-        const int attached = sim::attachControllers(kDeviceNames, 2, error);
-        if (attached < 0) {
-            std::fprintf(
-                stderr, "tolvane-sim: game controllers unavailable (%s); running without haptics\n",
-                error.c_str());
-        } else if (attached == 0) {
-            std::fprintf(
-                stderr,
-                "tolvane-sim: no game controller or joystick connected; running without haptics\n");
-        }
-    } else if (source.compare(0, replay.size(), replay) == 0 && source.size() > replay.size()) {
-        sim::Recording recording;
-        std::string error;
-        if (!sim::readRecording(source.substr(replay.size()), recording, error)) {
-            std::fprintf(stderr, "tolvane-sim: %s\n", error.c_str());
-            return 2;
-        }
-        if (sim::attachReplay(recording, kDeviceNames) == 0) {
-            std::fprintf(stderr,
-                         "tolvane-sim: %s holds no stylus readings; running without haptics\n",
-                         source.substr(replay.size()).c_str());
-        }
-    } else {
-        std::fprintf(
-            stderr,
-            "tolvane-sim: unknown stylus source \"%s\"; use scripted, controllers or replay:FILE\n",
-            source.c_str());
-        return 2;
+    const tolvane::devsim::SourcesOutcome outcome =
+        tolvane::devsim::attachStylusSources(settings.styluses, kDeviceNames);
+    for (const std::string& line : outcome.lines) {
+        std::fprintf(stderr, "tolvane-sim: %s\n", line.c_str());
     }
-    return -1;
+    return outcome.refused ? 2 : -1;
 }
 
 // Opens the output files that the options name. Returns -1 to go on, or the exit code.

@@ -412,6 +412,10 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("KdlForwardKinematics", KdlForwardKinematics);
     benchmark::RegisterBenchmark("TrackingFrameBothArms", TrackingFrameBothArms);
     benchmark::RegisterBenchmark("StylusFrameTwoControllers", StylusFrameTwoControllers);
+    benchmark::RegisterBenchmark("StylusFrameSpacemouseEvent", StylusFrameSpacemouseEvent)
+        ->UseManualTime();
+    benchmark::RegisterBenchmark("StylusFrameSpacemouseIdle", StylusFrameSpacemouseIdle)
+        ->UseManualTime();
     benchmark::RegisterBenchmark("DisplayDefaultScene", DisplayDefaultScene)->MinTime(2.0);
     benchmark::RegisterBenchmark("DisplayEverySetting", DisplayEverySetting)->MinTime(2.0);
     benchmark::RegisterBenchmark("EmptyFrame", EmptyFrame)->MinTime(2.0);
@@ -438,6 +442,10 @@ int main(int argc, char** argv) {
     row("continuous-tracking frame, both arms", ns["TrackingFrameBothArms"] / 1000.0, 0, "us");
     row("two live styluses frame vs tracking frame", ns["StylusFrameTwoControllers"] / 1000.0,
         ns["TrackingFrameBothArms"] / 1000.0, "us");
+    row("3-D mouse (an event) + controller vs tracking", ns["StylusFrameSpacemouseEvent"] / 1000.0,
+        ns["TrackingFrameBothArms"] / 1000.0, "us");
+    row("3-D mouse (no event) + controller vs tracking", ns["StylusFrameSpacemouseIdle"] / 1000.0,
+        ns["TrackingFrameBothArms"] / 1000.0, "us");
     row("forward kinematics, one evaluation", ns["ForwardKinematics"], ns["KdlForwardKinematics"],
         "ns");
     row("frame, default scene vs empty frame", ns["DisplayDefaultScene"] / 1000.0,
@@ -456,5 +464,7 @@ int main(int argc, char** argv) {
     row(label, double(afterAll.residentKiB), double(after10k.residentKiB), "KiB");
     row("peak resident memory at the end", double(afterAll.peakKiB), 0, "KiB");
     printGoals(solvers);
+    goal("3-D mouse (an event each frame) and controller frame <= 0.25 x tracking frame",
+         ns["StylusFrameSpacemouseEvent"] / ns["TrackingFrameBothArms"], 0.25);
     return 0;
 }

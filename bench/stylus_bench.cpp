@@ -1,16 +1,23 @@
 // SPDX-License-Identifier: Apache-2.0
-// Two virtual game controllers driving two devices of their own (apart from the simulated
-// styluses of the frame benchmarks), sticks and a trigger deflected so that every part of the
-// mapping runs each frame.
+// Live styluses on devices of their own (apart from the simulated styluses of the frame
+// benchmarks): two virtual game controllers, or a 3-D mouse through a scripted spacenavd and one
+// virtual controller; sticks, a trigger and every motion axis deflected so that every part of
+// the mappings runs each frame.
 #include "bench/stylus_bench.hpp"
 
 #include <SDL2/SDL.h>
+#include <stdlib.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <memory>
 #include <string>
 
 #include "haptics/device_api/hd.hpp"
 #include "haptics/device_api/hl.hpp"
 #include "haptics/stylus_sim/controller_source.hpp"
+#include "haptics/stylus_sim/spacemouse_source.hpp"
+#include "tests/support/spacenav_daemon.hpp"
 
 namespace tolvane::bench {
 
@@ -18,12 +25,9 @@ namespace {
 
 // Attaches the two virtual controllers and opens their devices, once for the process (the
 // benchmark case runs several times); empty on success, else what failed.
-std::string setUpControllers(HlContext contexts[2]) {
-    std::string error;
-    if (!devsim::startControllerInput(error)) {
-        return error;
-    }
-    for (int i = 0; i < 2; ++i) {
+// Plugs in `count` virtual game controllers with their sticks and left trigger deflected.
+void plugInPads(int count) {
+    for (int i = 0; i < count; ++i) {
         SDL_VirtualJoystickDesc desc;
         SDL_zero(desc);
         desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
@@ -38,6 +42,14 @@ std::string setUpControllers(HlContext contexts[2]) {
         SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_RIGHTX, 15000);
         SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_RIGHTY, 8000);
     }
+}
+
+std::string setUpControllers(HlContext contexts[2]) {
+    std::string error;
+    if (!devsim::startControllerInput(error)) {
+        return error;
+    }
+    plugInPads(2);
     const char* const names[2] = {"benchmark pad 1", "benchmark pad 2"};
     if (devsim::attachControllers(names, 2, error) != 2) {
         return "two controllers did not attach: " + error;
@@ -48,7 +60,85 @@ std::string setUpControllers(HlContext contexts[2]) {
     return "";
 }
 
+// The scripted daemon of the 3-D mouse benchmark, on a socket in a folder of its own.
+std::unique_ptr<test::SpacenavDaemon> daemon;
+
+// Starts the daemon, attaches the 3-D mouse and one virtual controller and opens their devices,
+// once for the process; empty on success, else what failed.
+std::string setUpSpacemouseAndPad(HlContext contexts[2]) {
+    char folder[] = "/tmp/tolvane-bench-XXXXXX";
+    if (mkdtemp(folder) == nullptr) {
+        return "no folder for the daemon's socket";
+    }
+    daemon = std::make_unique<test::SpacenavDaemon>(std::string(folder) + "/spnav.sock");
+    if (!daemon->ok()) {
+        return "the scripted daemon cannot listen";
+    }
+    setenv("SPNAV_SOCKET", daemon->path().c_str(), 1);
+    const char* const names[2] = {"benchmark 3-D mouse", "benchmark pad 3"};
+    std::string error;
+    if (!devsim::attachSpacemouse(names[0], error)) {
+        return error;
+    }
+    if (!devsim::startControllerInput(error)) {
+        return error;
+    }
+    plugInPads(1);
+    if (devsim::attachControllers(names + 1, 1, error) != 1) {
+        return "the controller did not attach: " + error;
+    }
+    for (int i = 0; i < 2; ++i) {
+        contexts[i] = hlCreateContext(hdInitDevice(names[i]));
+    }
+    return "";
+}
+
+// Both devices' frames, as the viewer runs them.
+void runFrames(const HlContext contexts[2]) {
+    for (int i = 0; i < 2; ++i) {
+        hlMakeCurrent(contexts[i]);
+        hlBeginFrame(); // the device is read and the stylus moved here
+        hlEndFrame();
+    }
+    hlMakeCurrent(0);
+}
+
 } // namespace
+
+namespace {
+
+// The 3-D mouse's and the controller's frames, timed by hand around the frames alone: the
+// daemon's write of a motion event before a frame, when it sends one, is the daemon's work (in
+// use another process's), not the frame's.
+void spacemouseAndPadFrames(benchmark::State& state, bool eventEachFrame) {
+    static HlContext contexts[2] = {0, 0};
+    static const std::string failure = setUpSpacemouseAndPad(contexts);
+    if (!failure.empty()) {
+        state.SkipWithError(failure.c_str());
+        return;
+    }
+    int sign = 1;
+    for (auto _ : state) {
+        if (eventEachFrame) {
+            sign = -sign;
+            daemon->motion(200 * sign, 150, -120, 100, -90 * sign, 80);
+        }
+        const auto start = std::chrono::steady_clock::now();
+        runFrames(contexts);
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+}
+
+} // namespace
+
+void StylusFrameSpacemouseEvent(benchmark::State& state) {
+    spacemouseAndPadFrames(state, true);
+}
+
+void StylusFrameSpacemouseIdle(benchmark::State& state) {
+    spacemouseAndPadFrames(state, false);
+}
 
 void StylusFrameTwoControllers(benchmark::State& state) {
     static HlContext contexts[2] = {0, 0};
@@ -58,12 +148,7 @@ void StylusFrameTwoControllers(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
-        for (HlContext c : contexts) {
-            hlMakeCurrent(c);
-            hlBeginFrame(); // the controller is polled and the stylus moved here
-            hlEndFrame();
-        }
-        hlMakeCurrent(0);
+        runFrames(contexts);
     }
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
-// One frame's work of two live styluses: two virtual game controllers through SDL2, polled and
-// mapped into their workspaces at each device's hlBeginFrame.
+// One frame's work of two live styluses, read and mapped into their workspaces at each device's
+// hlBeginFrame: two virtual game controllers through SDL2, or a 3-D mouse through libspnav and a
+// scripted spacenavd beside one virtual controller.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -9,5 +10,9 @@ namespace tolvane::bench {
 
 // Benchmark case: both styluses' frames, per iteration.
 void StylusFrameTwoControllers(benchmark::State& state);
+// Benchmark cases: the 3-D mouse's and the controller's frames, per iteration (manual time),
+// with one motion event from the daemon before each frame (the cap held), or none.
+void StylusFrameSpacemouseEvent(benchmark::State& state);
+void StylusFrameSpacemouseIdle(benchmark::State& state);
 
 } // namespace tolvane::bench

@@ -11,7 +11,7 @@
 set -euo pipefail
 
 # One array per group, one package a line. The viewer's group is always installed.
-run_why="to build the viewer (and tolvane-sim, with SDL2) and the capture tool and run them on a virtual display"
+run_why="to build the viewer (and tolvane-sim, with SDL2 and libspnav for 3-D mice) and the capture tool and run them on a virtual display"
 run=(
   g++
   cmake
@@ -25,6 +25,7 @@ run=(
   libx11-dev
   zlib1g-dev
   libsdl2-dev
+  libspnav-dev
   xvfb
   xauth
   xdotool

@@ -1,15 +1,20 @@
 // SPDX-License-Identifier: Apache-2.0
 // The stylus sources of the demonstration viewer, end to end: a recorded run replayed to the
 // same arm angles frame for frame, start-up refusing bad replay and recording files before any
-// window opens, live controllers with none connected, and the shipped viewer holding none of it.
+// window opens, a 3-D mouse (through a scripted spacenavd) and a controller (a virtual SDL pad)
+// driving one arm each, live sources with nothing to read, and the shipped viewer holding none
+// of it.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/support/spacenav_daemon.hpp"
 #include "tests/support/viewer_process.hpp"
 #include "tests/support/work_dir.hpp"
 
@@ -113,8 +118,18 @@ TEST(StylusSourcesE2E, BadStartUpInputStopsBeforeTheWindowWithExitCodeTwo) {
         {"recording not writable", "", "--record a-directory/x/rec.txt",
          "tolvane-sim: a-directory/x/rec.txt: cannot be written: No such file or directory"},
         {"unknown source", "", "--styluses joystick",
-         "tolvane-sim: unknown stylus source \"joystick\"; use scripted, controllers or "
+         "tolvane-sim: unknown stylus source \"joystick\"; use scripted, controllers, spacemouse "
+         "or replay:FILE"},
+        {"unknown source after a known one", "", "--styluses spacemouse,",
+         "tolvane-sim: unknown stylus source \"\"; use scripted, controllers, spacemouse or "
          "replay:FILE"},
+        {"a source twice", "", "--styluses controllers,controllers",
+         "tolvane-sim: stylus source \"controllers\" is named twice"},
+        {"three sources", "", "--styluses spacemouse,controllers,scripted",
+         "tolvane-sim: at most two stylus sources, one for each stylus: "
+         "\"spacemouse,controllers,scripted\""},
+        {"a bad replay beside a live source", "", "--styluses spacemouse,replay:none.txt",
+         "tolvane-sim: none.txt: cannot be read: No such file or directory"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -129,42 +144,141 @@ TEST(StylusSourcesE2E, BadStartUpInputStopsBeforeTheWindowWithExitCodeTwo) {
     }
 }
 
-TEST(StylusSourcesE2E, ControllersWithNoneConnectedRunWithoutHaptics) {
-    ViewerProcess viewer(builtBinary("tolvane-sim"), "", {"--styluses", "controllers"});
-    ASSERT_NE(viewer.waitForWindow("Tolvane"), 0UL);
-    EXPECT_EQ(viewer.errorOutput(),
-              "tolvane-sim: no game controller or joystick connected; running without haptics\n");
-    viewer.key("Escape");
-    EXPECT_EQ(viewer.waitForExit(), 0);
+// The environment that points a viewer at `daemon` and plugs one virtual pad into it with its
+// axes as `pad` gives them ("AXIS:VALUE,...").
+std::vector<std::string> liveEnvironment(const std::string& socket, const std::string& pad) {
+    // The preloaded library comes before the sanitizer's runtime in a sanitizer build.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    return {"SPNAV_SOCKET=" + socket, std::string("LD_PRELOAD=") + TOLVANE_VIRTUAL_PAD,
+            "TOLVANE_VIRTUAL_PAD=" + pad,
+            std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") +
+                ":verify_asan_link_order=0"};
+}
+
+// The numbers of a line of text.
+std::vector<double> numbers(const std::string& line) {
+    std::istringstream in(line);
+    std::vector<double> v;
+    for (double x; in >> x;) {
+        v.push_back(x);
+    }
+    return v;
+}
+
+TEST(StylusSourcesE2E, SpacemouseAndControllerEachDriveTheirOwnArm) {
+    ScopedWorkDir dir("tolvane-styluses");
+    ASSERT_TRUE(dir.ok());
+    SpacenavDaemon daemon(dir.path() + "/spnav.sock");
+    ASSERT_TRUE(daemon.ok());
+    ViewerLaunch launch;
+    launch.workDir = dir.path();
+    launch.args = {"--styluses", "spacemouse,controllers",
+                   "--track",    "--frames",
+                   "150",        "--record",
+                   "rec.txt",    "--angles",
+                   "angles.txt"};
+    // The pad's left stick half up (stylus 2 along +y); the 3-D mouse pushed along +x.
+    launch.env = liveEnvironment(daemon.path(), "1:-16000");
+    ViewerProcess viewer(builtBinary("tolvane-sim"), launch);
+    ASSERT_TRUE(daemon.waitForClients(1));
+    ASSERT_TRUE(daemon.motion(250, 0, 0, 0, 0, 0));
+    EXPECT_EQ(viewer.waitForExit(120), 0) << viewer.errorOutput();
+    EXPECT_EQ(viewer.errorOutput(), "tolvane-sim: 150 frames\n");
+
+    // Each stylus moved along its own device's axis only, from the workspace centre.
+    const std::vector<std::string> rec = readLines(dir.path() + "/rec.txt");
+    std::vector<double> last[2];
+    for (size_t i = 1; i < rec.size(); ++i) {
+        const std::vector<double> v = numbers(rec[i]);
+        ASSERT_EQ(v.size(), 15u) << rec[i];
+        last[v[0] == 1 ? 0 : 1] = v;
+    }
+    ASSERT_FALSE(last[0].empty());
+    ASSERT_FALSE(last[1].empty());
+    EXPECT_GT(last[0][1], 1.0);
+    EXPECT_EQ(last[0][2], 0.0);
+    EXPECT_EQ(last[0][3], 0.0);
+    EXPECT_EQ(last[1][1], 0.0);
+    EXPECT_GT(last[1][2], 1.0);
+    EXPECT_EQ(last[1][3], 0.0);
+
+    // Both arms tracked their styluses: each arm's angles moved, and they moved apart.
+    const std::vector<std::string> angles = readLines(dir.path() + "/angles.txt");
+    ASSERT_GE(angles.size(), 150u);
+    const std::vector<double> first = numbers(angles[1]), end = numbers(angles.back());
+    ASSERT_EQ(first.size(), 15u);
+    ASSERT_EQ(end.size(), 15u);
+    bool arm1Moved = false, arm2Moved = false, apart = false;
+    for (size_t j = 1; j <= 7; ++j) {
+        arm1Moved = arm1Moved || end[j] != first[j];
+        arm2Moved = arm2Moved || end[j + 7] != first[j + 7];
+        apart = apart || end[j] != end[j + 7];
+    }
+    EXPECT_TRUE(arm1Moved);
+    EXPECT_TRUE(arm2Moved);
+    EXPECT_TRUE(apart);
+}
+
+TEST(StylusSourcesE2E, LiveSourcesWithNothingToReadRunWithoutHaptics) {
+    const std::string noDaemon = "tolvane-sim: no 3-D mouse daemon at /tmp/tolvane-no-such.sock "
+                                 "or /var/run/spnav.sock (No such file or directory)";
+    const std::string noPad = "tolvane-sim: no game controller or joystick connected";
+    struct Case {
+        const char* sources;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"controllers", noPad + "; running without haptics\n"},
+        {"spacemouse,controllers",
+         noDaemon + "; running without haptics\n" + noPad + "; running without haptics\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sources);
+        ViewerLaunch launch;
+        launch.args = {"--styluses", c.sources};
+        launch.env = {"SPNAV_SOCKET=/tmp/tolvane-no-such.sock"};
+        ViewerProcess viewer(builtBinary("tolvane-sim"), launch);
+        ASSERT_NE(viewer.waitForWindow("Tolvane"), 0UL);
+        EXPECT_EQ(viewer.errorOutput(), c.err);
+        viewer.key("Escape");
+        EXPECT_EQ(viewer.waitForExit(), 0);
+    }
 }
 
 TEST(StylusSourcesE2E, HelpGivesEveryOptionOnItsOwnLine) {
     const std::string help = runCommand(quoted(builtBinary("tolvane-sim")) + " --help");
-    for (const char* option : {"--track", "--frames N", "--seconds S", "--styluses SOURCE",
+    for (const char* option : {"--track", "--frames N", "--seconds S", "--styluses SOURCE[,SOURCE]",
                                "--record FILE", "--angles FILE", "--call-log FILE", "--help"}) {
         EXPECT_NE(help.find("\n  " + std::string(option) + " "), std::string::npos) << option;
     }
-    EXPECT_NE(help.find("scripted (default), controllers, replay:FILE"), std::string::npos);
+    EXPECT_NE(help.find("scripted (default), controllers, spacemouse, replay:FILE"),
+              std::string::npos);
 }
 
-TEST(StylusSourcesE2E, ShippedViewerHoldsNoSimulationOrSdlCode) {
+TEST(StylusSourcesE2E, ShippedViewerHoldsNoSimulationSdlOrSpacenavCode) {
     const auto symbols = [](const std::string& binary, const std::string& pattern) {
         return std::stoi(runCommand("nm -C " + quoted(builtBinary(binary)) + " | grep -cE '" +
                                     pattern + "' || true"));
     };
-    const auto needsSdl = [](const std::string& binary) {
-        return runCommand("readelf -d " + quoted(builtBinary(binary)) +
-                          " | grep -c libSDL2 || true");
+    const auto needs = [](const std::string& binary, const std::string& library) {
+        return runCommand("readelf -d " + quoted(builtBinary(binary)) + " | grep -c 'NEEDED.*" +
+                          library + "' || true");
     };
     const std::string simulation = "tolvane::devsim::|attachControllers|StylusScript";
     const std::string sdl = " [TtUu] SDL_";
+    const std::string spnav = " [TtUu] spnav_";
     EXPECT_EQ(symbols("tolvane", simulation), 0);
     EXPECT_EQ(symbols("tolvane", sdl), 0);
-    EXPECT_EQ(needsSdl("tolvane"), "0");
-    // The same checks find both in the demonstration viewer, so they can see what they look for.
+    EXPECT_EQ(symbols("tolvane", spnav), 0);
+    EXPECT_EQ(needs("tolvane", "libSDL2"), "0");
+    EXPECT_EQ(needs("tolvane", "libspnav"), "0");
+    // The same checks find all of it in the demonstration viewer, so they can see what they look
+    // for.
     EXPECT_GT(symbols("tolvane-sim", simulation), 0);
     EXPECT_GT(symbols("tolvane-sim", sdl), 0);
-    EXPECT_EQ(needsSdl("tolvane-sim"), "1");
+    EXPECT_GT(symbols("tolvane-sim", spnav), 0);
+    EXPECT_EQ(needs("tolvane-sim", "libSDL2"), "1");
+    EXPECT_EQ(needs("tolvane-sim", "libspnav"), "1");
 }
 
 } // namespace

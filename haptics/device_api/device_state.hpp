@@ -88,7 +88,7 @@ struct Effect {
 
 // The whole state of both libraries; resetSimulation replaces it with a fresh one.
 struct Library {
-    std::vector<Device> devices;    // in the order they were attached
+    std::deque<Device> devices;     // in the order they were attached; never moved
     std::vector<Context> contexts;  // live contexts, in creation order
     std::map<HlId, Shape> shapes;   // live shapes by identifier
     std::map<HlId, Effect> effects; // live effects by identifier

@@ -4,19 +4,18 @@
 
 #include <SDL2/SDL.h>
 
-#include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
 
+#include "haptics/stylus_sim/rate_control.hpp"
 #include "haptics/stylus_sim/simulation.hpp"
 
 namespace tolvane::devsim {
 
 namespace {
 
-constexpr double kDegreesToRadians = 0.017453292519943295;
+constexpr double kFullAxis = 32767.0; // SDL's full deflection
 
 // One stylus driven by a controller, and the controller it has now (none while pulled out).
 struct Slot {
@@ -24,34 +23,13 @@ struct Slot {
     SDL_GameController* controller = nullptr; // set when SDL knows the device as one
     SDL_JoystickID id = -1;
     SDL_JoystickGUID guid{};
-    double lastSeconds = 0;
-    bool timed = false;          // lastSeconds holds the previous frame's time
+    StepClock clock;
     bool filledSincePoll = true; // so that the first fill polls
 };
 
-// What a device's sticks, triggers and buttons ask for this frame, after the dead zone.
-struct Demand {
-    double move[3] = {0, 0, 0}; // fraction of full speed along x, y, z
-    double turn[3] = {0, 0, 0}; // fraction of full turning rate about x, y, z
-    bool button1 = false;
-    bool button2 = false;
-};
-
-double normalised(Sint16 raw) {
-    return std::max(-1.0, double(raw) / 32767.0);
-}
-
-double withDeadZone(double v) {
-    const double a = std::fabs(v);
-    if (a <= kDeadZone) {
-        return 0.0;
-    }
-    return std::copysign((std::min(a, 1.0) - kDeadZone) / (1.0 - kDeadZone), v);
-}
-
 Demand readController(SDL_GameController* c) {
     auto axis = [c](SDL_GameControllerAxis a) {
-        return withDeadZone(normalised(SDL_GameControllerGetAxis(c, a)));
+        return deflection(SDL_GameControllerGetAxis(c, a), kFullAxis);
     };
     Demand d;
     d.move[0] = axis(SDL_CONTROLLER_AXIS_LEFTX);
@@ -67,7 +45,7 @@ Demand readController(SDL_GameController* c) {
 Demand readJoystick(SDL_Joystick* j) {
     const int axes = SDL_JoystickNumAxes(j);
     auto axis = [j, axes](int i) {
-        return i < axes ? withDeadZone(normalised(SDL_JoystickGetAxis(j, i))) : 0.0;
+        return i < axes ? deflection(SDL_JoystickGetAxis(j, i), kFullAxis) : 0.0;
     };
     Demand d;
     d.move[0] = axis(0);
@@ -82,53 +60,47 @@ Demand readJoystick(SDL_Joystick* j) {
     return d;
 }
 
-// r = turn(axis w / |w|, angle |w|) r, in OpenGL element order, then re-orthonormalised so that
-// rounding never lets it drift from a rotation.
-void turnAboutFixedAxes(const double w[3], double r[16]) {
-    const double angle = std::sqrt(w[0] * w[0] + w[1] * w[1] + w[2] * w[2]);
-    if (angle == 0.0) {
-        return;
+// Opens the device at SDL's `index` into `s`, as a game controller where SDL knows it as one;
+// false when it cannot be opened.
+bool openSlot(Slot& s, int index) {
+    if (SDL_IsGameController(index)) {
+        s.controller = SDL_GameControllerOpen(index);
     }
-    const double x = w[0] / angle, y = w[1] / angle, z = w[2] / angle;
-    const double c = std::cos(angle), s = std::sin(angle), t = 1.0 - c;
-    const double q[3][3] = {{t * x * x + c, t * x * y - s * z, t * x * z + s * y},
-                            {t * x * y + s * z, t * y * y + c, t * y * z - s * x},
-                            {t * x * z - s * y, t * y * z + s * x, t * z * z + c}};
-    double out[3][3];
-    for (int row = 0; row < 3; ++row) {
-        for (int col = 0; col < 3; ++col) {
-            out[row][col] =
-                q[row][0] * r[4 * col] + q[row][1] * r[4 * col + 1] + q[row][2] * r[4 * col + 2];
-        }
+    s.joystick = s.controller != nullptr ? SDL_GameControllerGetJoystick(s.controller)
+                                         : SDL_JoystickOpen(index);
+    if (s.joystick == nullptr) {
+        return false;
     }
-    // Gram-Schmidt on the columns.
-    for (int col = 0; col < 3; ++col) {
-        for (int prev = 0; prev < col; ++prev) {
-            double dot = 0;
-            for (int row = 0; row < 3; ++row) {
-                dot += out[row][col] * out[row][prev];
-            }
-            for (int row = 0; row < 3; ++row) {
-                out[row][col] -= dot * out[row][prev];
-            }
-        }
-        const double len = std::sqrt(out[0][col] * out[0][col] + out[1][col] * out[1][col] +
-                                     out[2][col] * out[2][col]);
-        for (int row = 0; row < 3; ++row) {
-            out[row][col] /= len;
-        }
-    }
-    for (int row = 0; row < 3; ++row) {
-        for (int col = 0; col < 3; ++col) {
-            r[4 * col + row] = out[row][col];
-        }
-    }
+    s.id = SDL_JoystickInstanceID(s.joystick);
+    s.guid = SDL_JoystickGetGUID(s.joystick);
+    return true;
 }
 
-// The process's SDL joystick subsystems and the styluses they drive; alive while any controller
-// source is.
-class Hub {
+void closeSlot(Slot& s) {
+    if (s.controller != nullptr) {
+        SDL_GameControllerClose(s.controller);
+    } else if (s.joystick != nullptr) {
+        SDL_JoystickClose(s.joystick);
+    }
+    s.controller = nullptr;
+    s.joystick = nullptr;
+    s.id = -1;
+}
+
+// SDL's joystick and game-controller subsystems, started for the controller sources and quit
+// with the last of them.
+class JoystickSubsystems {
   public:
+    JoystickSubsystems() = default;
+    JoystickSubsystems(const JoystickSubsystems&) = delete;
+    JoystickSubsystems& operator=(const JoystickSubsystems&) = delete;
+    ~JoystickSubsystems() {
+        if (started_) {
+            SDL_QuitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER);
+        }
+    }
+
+    // False with SDL's reason in `error`.
     bool start(std::string& error) {
         if (!startControllerInput(error)) {
             return false;
@@ -157,24 +129,72 @@ class Hub {
         return true;
     }
 
-    ~Hub() {
+  private:
+    bool started_ = false;
+};
+
+// The styluses' slots and what plugging a device in or pulling it out does to them.
+class SlotTable {
+  public:
+    SlotTable() = default;
+    SlotTable(const SlotTable&) = delete;
+    SlotTable& operator=(const SlotTable&) = delete;
+    ~SlotTable() {
         for (Slot& s : slots_) {
-            close(s);
-        }
-        if (started_) {
-            SDL_QuitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER);
+            closeSlot(s);
         }
     }
 
-    // A new stylus on the device at `index`; false when it cannot be opened.
-    bool addSlot(int index) {
+    // A new slot on the device at `index`; false when it cannot be opened.
+    bool add(int index) {
         Slot s;
-        if (!open(s, index)) {
+        if (!openSlot(s, index)) {
             return false;
         }
         slots_.push_back(s);
         return true;
     }
+
+    Slot& operator[](size_t slot) { return slots_[slot]; }
+    std::vector<Slot>& all() { return slots_; }
+
+    // The device at `index` was plugged in: it takes the first slot that has lost its own (the
+    // same device by preference), unless it drives one already.
+    void plugged(int index) {
+        const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(index);
+        const SDL_JoystickGUID guid = SDL_JoystickGetDeviceGUID(index);
+        Slot* empty = nullptr;
+        for (Slot& s : slots_) {
+            if (s.joystick != nullptr && s.id == id) {
+                return;
+            }
+            const bool same = std::memcmp(&s.guid, &guid, sizeof guid) == 0;
+            if (s.joystick == nullptr && (empty == nullptr || same)) {
+                empty = &s;
+            }
+        }
+        if (empty != nullptr) {
+            openSlot(*empty, index);
+        }
+    }
+
+    // The device `id` was pulled out: its slot holds its stylus until a device comes back.
+    void pulledOut(SDL_JoystickID id) {
+        for (Slot& s : slots_) {
+            if (s.joystick != nullptr && s.id == id) {
+                closeSlot(s);
+            }
+        }
+    }
+
+  private:
+    std::vector<Slot> slots_;
+};
+
+// What the controller sources share: SDL, the slots, and SDL's poll once a frame.
+struct Hub {
+    JoystickSubsystems sdl; // declared first, so that it quits after the slots have closed
+    SlotTable slots;
 
     // Takes in SDL's device changes and the devices' current state.
     void poll() {
@@ -185,108 +205,42 @@ class Hub {
                                    SDL_JOYDEVICEREMOVED)) > 0) {
             for (int i = 0; i < n; ++i) {
                 if (events[i].type == SDL_JOYDEVICEADDED) {
-                    plugged(events[i].jdevice.which);
+                    slots.plugged(events[i].jdevice.which);
                 } else {
-                    pulledOut(events[i].jdevice.which);
+                    slots.pulledOut(events[i].jdevice.which);
                 }
             }
         }
     }
 
-    // Moves stylus `slot` by what its device asks for since the previous frame.
-    void fill(size_t slot, const double workspace[6], StylusPose& pose) {
-        // SDL is polled once a frame: when a stylus comes round again.
-        Slot& s = slots_[slot];
-        if (s.filledSincePoll) {
+    // Polls when stylus `slot` comes round again, which is once a frame.
+    void pollOncePerFrame(size_t slot) {
+        if (slots[slot].filledSincePoll) {
             poll();
-            for (Slot& other : slots_) {
+            for (Slot& other : slots.all()) {
                 other.filledSincePoll = false;
             }
         }
-        s.filledSincePoll = true;
-        const double now = clockSeconds();
-        const double dt = s.timed ? std::min(std::max(now - s.lastSeconds, 0.0), kLongestStep) : 0;
-        s.lastSeconds = now;
-        s.timed = true;
+        slots[slot].filledSincePoll = true;
+    }
+};
+
+class ControllerSource : public StylusSource {
+  public:
+    ControllerSource(std::shared_ptr<Hub> hub, size_t slot) : hub_(std::move(hub)), slot_(slot) {}
+
+    // Moves the stylus by what its device asks for since the previous frame.
+    void fill(const double workspace[6], StylusPose& pose) override {
+        hub_->pollOncePerFrame(slot_);
+        Slot& s = hub_->slots[slot_];
+        const double dt = s.clock.step();
         if (s.joystick == nullptr) {
             pose.button1 = pose.button2 = false;
             return;
         }
         const Demand d =
             s.controller != nullptr ? readController(s.controller) : readJoystick(s.joystick);
-        const double speed = 0.5 * (workspace[3] - workspace[0]);
-        for (int i = 0; i < 3; ++i) {
-            const double p = pose.position[i] + d.move[i] * speed * dt;
-            pose.position[i] = std::min(std::max(p, workspace[i]), workspace[3 + i]);
-        }
-        const double step = kTurnRate * kDegreesToRadians * dt;
-        const double w[3] = {d.turn[0] * step, d.turn[1] * step, d.turn[2] * step};
-        turnAboutFixedAxes(w, pose.rotation);
-        pose.button1 = d.button1;
-        pose.button2 = d.button2;
-    }
-
-  private:
-    static bool open(Slot& s, int index) {
-        if (SDL_IsGameController(index)) {
-            s.controller = SDL_GameControllerOpen(index);
-        }
-        s.joystick = s.controller != nullptr ? SDL_GameControllerGetJoystick(s.controller)
-                                             : SDL_JoystickOpen(index);
-        if (s.joystick == nullptr) {
-            return false;
-        }
-        s.id = SDL_JoystickInstanceID(s.joystick);
-        s.guid = SDL_JoystickGetGUID(s.joystick);
-        return true;
-    }
-
-    static void close(Slot& s) {
-        if (s.controller != nullptr) {
-            SDL_GameControllerClose(s.controller);
-        } else if (s.joystick != nullptr) {
-            SDL_JoystickClose(s.joystick);
-        }
-        s.controller = nullptr;
-        s.joystick = nullptr;
-        s.id = -1;
-    }
-
-    void plugged(int index) {
-        const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(index);
-        Slot* empty = nullptr;
-        const SDL_JoystickGUID guid = SDL_JoystickGetDeviceGUID(index);
-        for (Slot& s : slots_) {
-            if (s.joystick != nullptr && s.id == id) {
-                return; // already driving a stylus
-            }
-            const bool same = std::memcmp(&s.guid, &guid, sizeof guid) == 0;
-            if (s.joystick == nullptr && (empty == nullptr || same)) {
-                empty = &s;
-            }
-        }
-        if (empty != nullptr) {
-            open(*empty, index);
-        }
-    }
-
-    void pulledOut(SDL_JoystickID id) {
-        for (Slot& s : slots_) {
-            if (s.joystick != nullptr && s.id == id) {
-                close(s);
-            }
-        }
-    }
-
-    bool started_ = false;
-    std::vector<Slot> slots_;
-};
-
-class ControllerSource : public StylusSource {
-  public:
-    ControllerSource(std::shared_ptr<Hub> hub, size_t slot) : hub_(std::move(hub)), slot_(slot) {}
-    void fill(const double workspace[6], StylusPose& pose) override {
-        hub_->fill(slot_, workspace, pose);
+        applyDemand(d, dt, workspace, pose);
     }
 
   private:
@@ -311,16 +265,15 @@ bool startControllerInput(std::string& error) {
 
 int attachControllers(const char* const names[], int count, std::string& error) {
     auto hub = std::make_shared<Hub>();
-    if (!hub->start(error)) {
+    if (!hub->sdl.start(error)) {
         return -1;
     }
     int attached = 0;
     const int connected = SDL_NumJoysticks();
     for (int index = 0; index < connected && attached < count; ++index) {
-        if (hub->addSlot(index)) {
-            attachDevice(names[attached]);
-            setStylusSource(names[attached],
-                            std::make_unique<ControllerSource>(hub, size_t(attached)));
+        if (hub->slots.add(index)) {
+            attachDevice(names[attached]).source =
+                std::make_unique<ControllerSource>(hub, size_t(attached));
             ++attached;
         }
     }

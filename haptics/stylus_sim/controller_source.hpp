@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
-// Live styluses from game controllers, joysticks and 3-D mice (six-axis devices) through SDL2's
-// joystick and game-controller subsystems; no SDL window is opened.
+// Live styluses from game controllers and joysticks through SDL2's joystick and game-controller
+// subsystems; no SDL window is opened. (Common 3-D mice report relative axes, which SDL does not
+// take for a joystick; they come through spacenavd, spacemouse_source.hpp.)
 //
 // Rate control, with units of the device's physical workspace (millimetres, OpenGL-style axes:
 // x right, y up, z toward the user):
@@ -9,10 +10,7 @@
 //     positive), right stick x about y; A and B are buttons 1 and 2.
 //   other joystick: axes 1, 2 move in x, y (axis 2 inverted, as a stick's y), axis 3 in z; axes
 //     4, 5, 6 turn about x, y, z; its first two buttons are buttons 1 and 2.
-// Full deflection moves at half the workspace's width (its x extent) per second, or turns at
-// 90 degrees per second about the device's fixed axes; the inner 10 % of each axis's travel
-// is a dead zone, and the rest is scaled to start from zero at its edge. The stylus point stays
-// inside the workspace box. A pause between two frames counts as at most kLongestStep seconds.
+// Full deflection (SDL's 32767) moves and turns by the live sources' rate law (rate_control.hpp).
 //
 // Hot-plug: a device pulled out holds its stylus where it was with its buttons released; a
 // device plugged in takes the first stylus that has lost its own (the same device by preference)
@@ -22,10 +20,6 @@
 #include <string>
 
 namespace tolvane::devsim {
-
-inline constexpr double kDeadZone = 0.10;    // fraction of an axis's travel
-inline constexpr double kTurnRate = 90.0;    // degrees per second at full deflection
-inline constexpr double kLongestStep = 0.25; // seconds
 
 // Starts (or counts one more user of) SDL's joystick and game-controller subsystems, with SDL
 // kept off the process's signals and hot-plug noticed through the file system rather than by

@@ -12,11 +12,7 @@ namespace {
 
 // The named device; attaches it when it is not there yet, so a script may start anywhere.
 Device& device(const char* name) {
-    if (Device* d = findDevice(name)) {
-        return *d;
-    }
-    attachDevice(name);
-    return *findDevice(name);
+    return attachDevice(name);
 }
 
 Clock clockOverride = nullptr;
@@ -40,16 +36,16 @@ void resetSimulation() {
     library() = Library{};
 }
 
-void attachDevice(const char* name) {
-    if (findDevice(name) != nullptr) {
-        return;
+Device& attachDevice(const char* name) {
+    if (Device* d = findDevice(name)) {
+        return *d;
     }
-    Device d;
+    Device& d = library().devices.emplace_back();
     d.name = name;
     for (int i = 0; i < 3; ++i) {
         d.stylus.position[i] = (d.workspace[i] + d.workspace[3 + i]) * 0.5;
     }
-    library().devices.push_back(std::move(d));
+    return d;
 }
 
 void failDeviceStart(const char* name, int errorCode) {

@@ -28,13 +28,17 @@ namespace tolvane::devsim {
 using StylusPose = tolvane::StylusPose;
 // One event registration of a context (device_state.hpp).
 using RegisteredCallback = devlib::RegisteredCallback;
+// One attached device (device_state.hpp).
+using Device = devlib::Device;
 
 // Forgets every device, context, identifier, event and recorded call; recording switches off.
 void resetSimulation();
 
 // Attaches a device under `name` with a workspace from (-80, -60, -70) to (80, 60, 70), the
-// stylus at its centre, the identity as view-touch matrix and a valid effect.
-void attachDevice(const char* name);
+// stylus at its centre, the identity as view-touch matrix and a valid effect; a device already
+// attached under `name` stays as it is. Returns the device, which stays where it is until
+// resetSimulation (its `source` may be set directly).
+Device& attachDevice(const char* name);
 // The attached device starts opening but fails: hdInitDevice returns a handle and sets
 // `errorCode`; such a handle can still be disabled.
 void failDeviceStart(const char* name, int errorCode);

@@ -65,7 +65,7 @@ bool TempDir::write(const std::string& name, const std::string& content) const {
 
 ViewerProcess::ViewerProcess(const std::string& binary, const std::string& workDir,
                              const std::vector<std::string>& args)
-    : ViewerProcess(binary, ViewerLaunch{args, workDir, {}}) {}
+    : ViewerProcess(binary, ViewerLaunch{args, workDir, {}, {}}) {}
 
 ViewerProcess::ViewerProcess(const std::string& binary, const ViewerLaunch& launch)
     : workDir_(launch.workDir) {
@@ -84,6 +84,26 @@ ViewerProcess::ViewerProcess(const std::string& binary, const ViewerLaunch& laun
         argv.push_back(const_cast<char*>(a.c_str()));
     }
     argv.push_back(nullptr);
+    // The environment is made before the fork: the child of a process with threads may call
+    // only what is safe in a signal handler until it execs.
+    std::vector<std::string> settings;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string setting = *e;
+        const std::string name = setting.substr(0, setting.find('=') + 1);
+        bool replaced = false;
+        for (const std::string& added : launch.env) {
+            replaced = replaced || added.compare(0, name.size(), name) == 0;
+        }
+        if (!replaced) {
+            settings.push_back(setting);
+        }
+    }
+    settings.insert(settings.end(), launch.env.begin(), launch.env.end());
+    std::vector<char*> envp;
+    for (std::string& setting : settings) {
+        envp.push_back(const_cast<char*>(setting.c_str()));
+    }
+    envp.push_back(nullptr);
     pid_ = fork();
     if (pid_ == 0) {
         if (chdir(workDir_.c_str()) != 0) {
@@ -105,10 +125,11 @@ ViewerProcess::ViewerProcess(const std::string& binary, const ViewerLaunch& laun
         for (int sig : launch.ignoredSignals) {
             ::signal(sig, SIG_IGN);
         }
+
         sigset_t none;
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
-        execv(binary.c_str(), argv.data());
+        execve(binary.c_str(), argv.data(), envp.data());
         _exit(127);
     }
 }

@@ -38,6 +38,7 @@ struct ViewerLaunch {
     std::vector<std::string> args;   // command-line arguments after the binary
     std::string workDir;             // working directory; empty: a temp dir of its own
     std::vector<int> ignoredSignals; // ignored when the viewer starts, as nohup leaves SIGHUP
+    std::vector<std::string> env;    // NAME=VALUE, added to the viewer's environment
 };
 
 // A viewer process on the X display. Its standard output and standard error go to files in its

@@ -1,0 +1,183 @@
+// SPDX-License-Identifier: Apache-2.0
+// A 3-D mouse through spacenavd and libspnav as a stylus source, with loss and return of the
+// device and of the daemon.
+#include "haptics/stylus_sim/spacemouse_source.hpp"
+
+#include <poll.h>
+#include <signal.h>
+#include <spnav.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "haptics/stylus_sim/rate_control.hpp"
+#include "haptics/stylus_sim/simulation.hpp"
+
+namespace tolvane::devsim {
+
+namespace {
+
+// libspnav holds one connection for the whole process, so one stylus at most has the 3-D mouse.
+bool spacemouseTaken = false;
+
+// spnav_open with SIGPIPE held back: libspnav writes its greeting with write(), and a daemon
+// that closes at once must not end the process. False with errno's reason in `error`.
+bool openConnection(std::string& error) {
+    sigset_t pipe, previous, pending;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, &previous);
+    sigpending(&pending);
+    const bool pendingBefore = sigismember(&pending, SIGPIPE) == 1;
+    errno = 0;
+    const bool open = spnav_open() == 0;
+    const int reason = errno;
+    sigpending(&pending);
+    if (!pendingBefore && sigismember(&pending, SIGPIPE) == 1) {
+        const timespec none = {0, 0};
+        sigtimedwait(&pipe, nullptr, &none);
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    if (!open) {
+        error = "no 3-D mouse daemon at " + spacenavSockets();
+        if (reason != 0) {
+            error += std::string(" (") + std::strerror(reason) + ")";
+        }
+    }
+    return open;
+}
+
+// What the socket holds now, asked without waiting: events, and whether the daemon's end has
+// closed (libspnav reads the end of the stream as no event and keeps the socket).
+struct Readiness {
+    bool events = false;
+    bool lost = false;
+};
+
+Readiness readiness(int fd) {
+    pollfd p = {fd, POLLIN | POLLRDHUP, 0};
+    Readiness r;
+    const int ready = ::poll(&p, 1, 0);
+    if (ready < 0) {
+        r.lost = errno != EINTR && errno != ENOMEM;
+        return r;
+    }
+    r.events = (p.revents & POLLIN) != 0;
+    r.lost = (p.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) != 0;
+    return r;
+}
+
+class SpacemouseSource : public StylusSource {
+  public:
+    SpacemouseSource() { spacemouseTaken = true; }
+    SpacemouseSource(const SpacemouseSource&) = delete;
+    SpacemouseSource& operator=(const SpacemouseSource&) = delete;
+    ~SpacemouseSource() override {
+        if (connected_) {
+            spnav_close();
+        }
+        spacemouseTaken = false;
+    }
+
+    void fill(const double workspace[6], StylusPose& pose) override {
+        const double dt = clock_.step();
+        if (!connected_) {
+            reconnectWhenDue();
+        }
+        if (connected_) {
+            takeEvents();
+        }
+        if (!connected_ || !devicePresent_) {
+            pose.button1 = pose.button2 = false;
+            return;
+        }
+        Demand d;
+        for (int i = 0; i < 3; ++i) {
+            d.move[i] = deflection(motion_[i], kSpacemouseFullDeflection);
+            d.turn[i] = deflection(motion_[3 + i], kSpacemouseFullDeflection);
+        }
+        d.button1 = buttons_[0];
+        d.button2 = buttons_[1];
+        applyDemand(d, dt, workspace, pose);
+    }
+
+  private:
+    void takeEvents() {
+        const Readiness r = readiness(spnav_fd());
+        spnav_event e;
+        while (r.events && spnav_poll_event(&e) != 0) {
+            if (e.type == SPNAV_EVENT_MOTION) {
+                const int values[6] = {e.motion.x,  e.motion.y,  e.motion.z,
+                                       e.motion.rx, e.motion.ry, e.motion.rz};
+                for (int i = 0; i < 6; ++i) {
+                    motion_[i] = values[i];
+                }
+            } else if (e.type == SPNAV_EVENT_BUTTON && e.button.bnum >= 0 && e.button.bnum < 2) {
+                buttons_[e.button.bnum] = e.button.press != 0;
+            } else if (e.type == SPNAV_EVENT_DEV && e.dev.op == SPNAV_DEV_RM) {
+                removed();
+            } else if (e.type == SPNAV_EVENT_DEV && e.dev.op == SPNAV_DEV_ADD) {
+                devicePresent_ = true;
+            }
+        }
+        // What the daemon sent before it went is taken in first; then the device is gone.
+        if (r.lost) {
+            spnav_close();
+            connected_ = false;
+            lastTry_ = clockSeconds();
+            removed();
+        }
+    }
+
+    // The device is gone: the stylus holds, and nothing it asked for before carries over.
+    void removed() {
+        devicePresent_ = false;
+        for (double& m : motion_) {
+            m = 0;
+        }
+        buttons_[0] = buttons_[1] = false;
+    }
+
+    void reconnectWhenDue() {
+        const double now = clockSeconds();
+        if (now - lastTry_ < kSpacemouseRetrySeconds) {
+            return;
+        }
+        lastTry_ = now;
+        std::string ignored;
+        connected_ = openConnection(ignored);
+        devicePresent_ = connected_;
+    }
+
+    StepClock clock_;
+    bool connected_ = true; // attachSpacemouse connected before the source was made
+    bool devicePresent_ = true;
+    double lastTry_ = 0;
+    double motion_[6] = {0, 0, 0, 0, 0, 0}; // x, y, z, rx, ry, rz of the last motion event
+    bool buttons_[2] = {false, false};
+};
+
+} // namespace
+
+std::string spacenavSockets() {
+    const std::string fallback = "/var/run/spnav.sock";
+    const char* path = std::getenv("SPNAV_SOCKET");
+    return path != nullptr && *path != '\0' && path != fallback ? path + (" or " + fallback)
+                                                                : fallback;
+}
+
+bool attachSpacemouse(const char* name, std::string& error) {
+    if (spacemouseTaken) {
+        error = "the 3-D mouse drives a stylus already";
+        return false;
+    }
+    if (!openConnection(error)) {
+        return false;
+    }
+    attachDevice(name).source = std::make_unique<SpacemouseSource>();
+    return true;
+}
+
+} // namespace tolvane::devsim

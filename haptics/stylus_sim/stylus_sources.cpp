@@ -1,0 +1,163 @@
+// SPDX-License-Identifier: Apache-2.0
+// Stylus sources by name, and a list of them filling the two styluses in order.
+#include "haptics/stylus_sim/stylus_sources.hpp"
+
+#include <algorithm>
+
+#include "haptics/stylus_sim/controller_source.hpp"
+#include "haptics/stylus_sim/scripted_paths.hpp"
+#include "haptics/stylus_sim/simulation.hpp"
+#include "haptics/stylus_sim/spacemouse_source.hpp"
+#include "haptics/stylus_sim/stylus_recording.hpp"
+
+namespace tolvane::devsim {
+
+namespace {
+
+enum class Kind { Scripted, Controllers, Spacemouse, Replay };
+
+// One named source, its recording read already when it is a replay.
+struct Named {
+    Kind kind;
+    std::string name;
+    Recording recording;
+};
+
+const std::string kReplay = "replay:";
+
+// Parses one name; false with the refusal in `fault`.
+bool parseName(const std::string& name, Named& out, std::string& fault) {
+    out.name = name;
+    if (name == "scripted") {
+        out.kind = Kind::Scripted;
+    } else if (name == "controllers") {
+        out.kind = Kind::Controllers;
+    } else if (name == "spacemouse") {
+        out.kind = Kind::Spacemouse;
+    } else if (name.compare(0, kReplay.size(), kReplay) == 0 && name.size() > kReplay.size()) {
+        out.kind = Kind::Replay;
+        return readRecording(name.substr(kReplay.size()), out.recording, fault);
+    } else {
+        fault = "unknown stylus source \"" + name + "\"; use " + kStylusSourceNames;
+        return false;
+    }
+    return true;
+}
+
+// Splits and parses the list; false with the refusal in `fault`.
+bool parseList(const std::string& list, std::vector<Named>& out, std::string& fault) {
+    std::vector<std::string> names;
+    size_t from = 0;
+    while (true) {
+        const size_t comma = list.find(',', from);
+        names.push_back(list.substr(from, comma == std::string::npos ? comma : comma - from));
+        if (comma == std::string::npos) {
+            break;
+        }
+        from = comma + 1;
+    }
+    // Unknown names first, whatever their place, then the list's shape.
+    for (const std::string& name : names) {
+        Named n;
+        if (!parseName(name, n, fault)) {
+            return false;
+        }
+        for (const Named& earlier : out) {
+            if (earlier.name == name) {
+                fault = "stylus source \"" + name + "\" is named twice";
+                return false;
+            }
+        }
+        out.push_back(std::move(n));
+    }
+    if (out.size() > 2) {
+        fault = "at most two stylus sources, one for each stylus: \"" + list + "\"";
+        return false;
+    }
+    return true;
+}
+
+bool attached(const char* name) {
+    for (const std::string& n : attachedDevices()) {
+        if (n == name) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Attaches `source` to at most `room` styluses from stylus `first` on (index into names).
+// Returns how many it attached; none with the reason in `fault`.
+int attachOne(const Named& source, int first, int room, const char* const names[2],
+              std::string& fault) {
+    switch (source.kind) {
+    case Kind::Scripted:
+        for (int i = 0; i < room; ++i) {
+            const int stylus = first + i;
+            setStylusScript(names[stylus], stylus == 0 ? scriptedStylus1 : scriptedStylus2);
+        }
+        return room;
+    case Kind::Controllers: {
+        std::string error;
+        const int n = attachControllers(names + first, room, error);
+        if (n < 0) {
+            fault = "game controllers unavailable (" + error + ")";
+        } else if (n == 0) {
+            fault = "no game controller or joystick connected";
+        }
+        return n < 0 ? 0 : n;
+    }
+    case Kind::Spacemouse:
+        return attachSpacemouse(names[first], fault) ? 1 : 0;
+    case Kind::Replay: {
+        // The recording's stylus 1 plays on the first stylus this source fills.
+        Recording playing;
+        playing.styluses[0] = source.recording.styluses[0];
+        if (room > 1) {
+            playing.styluses[1] = source.recording.styluses[1];
+        }
+        const char* const onto[2] = {names[first], names[room > 1 ? first + 1 : first]};
+        const int n = attachReplay(playing, onto);
+        if (n == 0) {
+            fault = source.name.substr(kReplay.size()) + " holds no stylus readings";
+        }
+        return n;
+    }
+    }
+    return 0;
+}
+
+} // namespace
+
+SourcesOutcome attachStylusSources(const std::string& list, const char* const names[2]) {
+    SourcesOutcome outcome;
+    std::vector<Named> sources;
+    std::string fault;
+    if (!parseList(list, sources, fault)) {
+        outcome.refused = true;
+        outcome.lines.push_back(fault);
+        return outcome;
+    }
+    std::vector<std::string> faults;
+    int next = 0; // the first stylus no source has taken
+    for (size_t i = 0; i < sources.size() && next < 2; ++i) {
+        const int after = int(sources.size() - i - 1);
+        const int room = std::max(1, 2 - next - after);
+        fault.clear();
+        if (attachOne(sources[i], next, room, names, fault) == 0) {
+            faults.push_back(fault);
+        }
+        while (next < 2 && attached(names[next])) {
+            ++next;
+        }
+    }
+    const char* without = !attached(names[0])   ? "; running without haptics"
+                          : !attached(names[1]) ? "; running without stylus 2"
+                                                : "";
+    for (const std::string& f : faults) {
+        outcome.lines.push_back(f + without);
+    }
+    return outcome;
+}
+
+} // namespace tolvane::devsim

@@ -1,0 +1,231 @@
+// SPDX-License-Identifier: Apache-2.0
+// The 3-D mouse stylus source through the real libspnav, against a scripted spacenavd on a
+// private socket: the rate law and its dead zone, turns, buttons, the device removed and added,
+// the daemon gone in the middle of a run and back, and no daemon at start-up.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "haptics/haptic_frame.hpp"
+#include "haptics/stylus_sim/spacemouse_source.hpp"
+#include "tests/support/haptic_scene_test.hpp"
+#include "tests/support/haptic_sim.hpp"
+#include "tests/support/spacenav_daemon.hpp"
+#include "tests/support/work_dir.hpp"
+
+using namespace tolvane;
+
+namespace {
+
+constexpr int kFull = 350;
+double fakeNow = 0;
+
+class SpacemouseSourceTest : public test::HapticSceneTest {
+  protected:
+    void SetUp() override {
+        test::HapticSceneTest::SetUp();
+        ASSERT_TRUE(dir_.ok());
+        socket_ = dir_.path() + "/spnav.sock";
+        setenv("SPNAV_SOCKET", socket_.c_str(), 1);
+        fakeNow = 100;
+        devsim::setClock([] { return fakeNow; });
+        daemon_ = std::make_unique<test::SpacenavDaemon>(socket_);
+        ASSERT_TRUE(daemon_->ok());
+    }
+    void TearDown() override {
+        devsim::resetSimulation(); // closes the source's connection
+        daemon_.reset();
+        unsetenv("SPNAV_SOCKET");
+        devsim::setClock(nullptr);
+        test::HapticSceneTest::TearDown();
+    }
+
+    // A fresh session with the 3-D mouse as stylus 1.
+    void start() {
+        test::resetHaptics();
+        std::string error;
+        ASSERT_TRUE(devsim::attachSpacemouse(kDevice1Name, error)) << error;
+        scene.hapticsActive = startHaptics();
+        ASSERT_EQ(scene.hapticsActive, 1);
+    }
+
+    // Runs `count` haptic frames, `dt` seconds apart.
+    static void frames(int count, double dt = 0.1) {
+        for (int i = 0; i < count; ++i) {
+            fakeNow += dt;
+            hapticFrame();
+        }
+    }
+
+    static std::vector<double> point() {
+        double p[3] = {0, 0, 0};
+        hlMakeCurrent(hapticSession.hapticContext1);
+        hlGetDoublev(HL_DEVICE_POSITION, p);
+        hlMakeCurrent(0);
+        return {p[0], p[1], p[2]};
+    }
+
+    static std::vector<double> rotation() {
+        double t[16] = {};
+        hlMakeCurrent(hapticSession.hapticContext1);
+        hlGetDoublev(HL_DEVICE_TRANSFORM, t);
+        hlMakeCurrent(0);
+        return {t[0], t[1], t[2], t[4], t[5], t[6], t[8], t[9], t[10]};
+    }
+
+    test::ScopedWorkDir dir_{"tolvane-spacemouse"};
+    std::string socket_;
+    std::unique_ptr<test::SpacenavDaemon> daemon_;
+};
+
+void expectPoint(const std::vector<double>& got, double x, double y, double z) {
+    EXPECT_NEAR(got[0], x, 1e-9);
+    EXPECT_NEAR(got[1], y, 1e-9);
+    EXPECT_NEAR(got[2], z, 1e-9);
+}
+
+TEST_F(SpacemouseSourceTest, MotionMovesByTheRateLawWithItsDeadZoneAndHoldsUntilTheNextEvent) {
+    // The workspace runs from (-80, -60, -70) to (80, 60, 70): 80 mm/s at full deflection.
+    struct Case {
+        const char* name;
+        int x, y, z;
+        double px, py, pz; // after half a second
+    };
+    const Case cases[] = {
+        {"full x", kFull, 0, 0, 40, 0, 0},
+        {"full y", 0, kFull, 0, 0, 40, 0},
+        {"full z", 0, 0, kFull, 0, 0, 40},
+        {"beyond full, clamped", -2 * kFull, 0, 0, -40, 0, 0},
+        {"inside the dead zone", 34, -34, 30, 0, 0, 0},
+        {"nearly half way from the dead zone's edge", 0, 0, -192, 0, 0, -40 * (192 - 35) / 315.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        start();
+        ASSERT_TRUE(daemon_->motion(c.x, c.y, c.z, 0, 0, 0));
+        frames(5);
+        expectPoint(point(), c.px, c.py, c.pz);
+        devsim::resetSimulation();
+    }
+
+    // One event holds: the stylus goes on moving without another, and a zero event stops it.
+    start();
+    ASSERT_TRUE(daemon_->motion(kFull, 0, 0, 0, 0, 0));
+    frames(5);
+    ASSERT_TRUE(daemon_->motion(0, kFull, 0, 0, 0, 0));
+    frames(5);
+    expectPoint(point(), 40, 40, 0);
+    ASSERT_TRUE(daemon_->motion(0, 0, 0, 0, 0, 0));
+    frames(5);
+    expectPoint(point(), 40, 40, 0);
+}
+
+TEST_F(SpacemouseSourceTest, RotationValuesTurnTheStylusAboutTheWorkspaceAxes) {
+    const double h = std::sqrt(0.5);
+    struct Case {
+        const char* name;
+        int rx, ry, rz;
+        double r[9]; // rotation after half a second (45 degrees), columns of OpenGL order
+    };
+    const Case cases[] = {
+        {"rx: about +x", kFull, 0, 0, {1, 0, 0, 0, h, h, 0, -h, h}},
+        {"ry: about +y", 0, kFull, 0, {h, 0, -h, 0, 1, 0, h, 0, h}},
+        {"rz: about +z", 0, 0, kFull, {h, h, 0, -h, h, 0, 0, 0, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        start();
+        ASSERT_TRUE(daemon_->motion(0, 0, 0, c.rx, c.ry, c.rz));
+        frames(5);
+        const std::vector<double> r = rotation();
+        for (int i = 0; i < 9; ++i) {
+            EXPECT_NEAR(r[size_t(i)], c.r[i], 1e-9) << "element " << i;
+        }
+        expectPoint(point(), 0, 0, 0);
+        devsim::resetSimulation();
+    }
+}
+
+TEST_F(SpacemouseSourceTest, ButtonsZeroAndOneAreStylusButtonsOneAndTwo) {
+    start();
+    ASSERT_TRUE(daemon_->button(1, true));
+    ASSERT_TRUE(daemon_->button(4, true)); // a third button drives nothing
+    frames(1);
+    EXPECT_EQ(scene.device1Button1Down, 0);
+    EXPECT_EQ(scene.device1Button2Down, 1);
+    ASSERT_TRUE(daemon_->button(0, true));
+    ASSERT_TRUE(daemon_->button(1, false));
+    frames(1);
+    EXPECT_EQ(scene.device1Button1Down, 1);
+    EXPECT_EQ(scene.device1Button2Down, 0);
+    ASSERT_TRUE(daemon_->button(0, false));
+    frames(1);
+    EXPECT_EQ(scene.device1Button1Down, 0);
+}
+
+TEST_F(SpacemouseSourceTest, RemovedDeviceHoldsTheStylusReleasesItsButtonsAndAddedCarriesOn) {
+    start();
+    ASSERT_TRUE(daemon_->motion(kFull, 0, 0, 0, 0, 0));
+    ASSERT_TRUE(daemon_->button(0, true));
+    frames(5);
+    ASSERT_EQ(scene.device1Button1Down, 1);
+    ASSERT_TRUE(daemon_->device(false));
+    frames(5);
+    EXPECT_EQ(scene.device1Button1Down, 0); // the release event was raised
+    expectPoint(point(), 40, 0, 0);
+
+    // Back again, it carries on from where the stylus was held, with what it sends from now on.
+    ASSERT_TRUE(daemon_->device(true));
+    frames(5);
+    expectPoint(point(), 40, 0, 0);
+    ASSERT_TRUE(daemon_->motion(0, -kFull, 0, 0, 0, 0));
+    frames(5);
+    expectPoint(point(), 40, -40, 0);
+}
+
+TEST_F(SpacemouseSourceTest, LostDaemonHoldsTheStylusAndTheSourceConnectsAgainOnceASecond) {
+    start();
+    ASSERT_TRUE(daemon_->motion(kFull, 0, 0, 0, 0, 0));
+    ASSERT_TRUE(daemon_->button(1, true));
+    frames(5);
+    ASSERT_EQ(scene.device1Button2Down, 1);
+
+    // The daemon is gone: the stylus holds with its buttons released, and frames go on.
+    daemon_->stop();
+    frames(8, 0.5);
+    EXPECT_EQ(scene.device1Button2Down, 0);
+    expectPoint(point(), 40, 0, 0);
+
+    // A daemon on the socket again: the source connects within a second and carries on.
+    daemon_ = std::make_unique<test::SpacenavDaemon>(socket_);
+    ASSERT_TRUE(daemon_->ok());
+    frames(4, 0.25);
+    ASSERT_EQ(daemon_->clients(), 1);
+    ASSERT_TRUE(daemon_->motion(0, 0, kFull, 0, 0, 0));
+    frames(5);
+    expectPoint(point(), 40, 0, 40);
+
+    // The connection dropped with the daemon still there: no new try before a second is up.
+    daemon_->dropClient();
+    frames(1, 0.25); // this frame finds the connection lost
+    frames(3, 0.25);
+    EXPECT_EQ(daemon_->clients(), 1);
+    frames(1, 0.25);
+    EXPECT_EQ(daemon_->clients(), 2);
+}
+
+TEST_F(SpacemouseSourceTest, NoDaemonAtStartUpAttachesNothingAndSaysWhere) {
+    daemon_.reset();
+    std::string error;
+    EXPECT_FALSE(devsim::attachSpacemouse(kDevice1Name, error));
+    EXPECT_EQ(error, "no 3-D mouse daemon at " + socket_ +
+                         " or /var/run/spnav.sock (No such file or directory)");
+    EXPECT_TRUE(devsim::attachedDevices().empty());
+}
+
+} // namespace

@@ -1,0 +1,154 @@
+// SPDX-License-Identifier: Apache-2.0
+// Source lists filling the two styluses in order: which device drives which stylus, with and
+// without a 3-D mouse daemon and controllers, and the lines said for what was not found. The
+// 3-D mouse is served by a scripted spacenavd, the controllers are SDL's virtual ones.
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "haptics/haptic_frame.hpp"
+#include "haptics/stylus_sim/controller_source.hpp"
+#include "haptics/stylus_sim/stylus_sources.hpp"
+#include "tests/support/haptic_scene_test.hpp"
+#include "tests/support/spacenav_daemon.hpp"
+#include "tests/support/work_dir.hpp"
+
+using namespace tolvane;
+
+namespace {
+
+const char* const kNames[2] = {kDevice1Name, kDevice2Name};
+double fakeNow = 0;
+
+class StylusSourcesTest : public test::HapticSceneTest {
+  protected:
+    void SetUp() override {
+        test::HapticSceneTest::SetUp();
+        ASSERT_TRUE(dir_.ok());
+        socket_ = dir_.path() + "/spnav.sock";
+        setenv("SPNAV_SOCKET", socket_.c_str(), 1);
+        fakeNow = 100;
+        devsim::setClock([] { return fakeNow; });
+        std::string error;
+        ASSERT_TRUE(devsim::startControllerInput(error)) << error;
+    }
+    void TearDown() override {
+        devsim::resetSimulation();
+        for (SDL_Joystick* pad : pads_) {
+            SDL_JoystickClose(pad);
+        }
+        while (SDL_NumJoysticks() > 0) {
+            SDL_JoystickDetachVirtual(0);
+        }
+        SDL_QuitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER);
+        unsetenv("SPNAV_SOCKET");
+        devsim::setClock(nullptr);
+        test::HapticSceneTest::TearDown();
+    }
+
+    // A virtual game controller with its left stick held right (its stylus runs along +x).
+    void plugInPad() {
+        SDL_VirtualJoystickDesc desc;
+        SDL_zero(desc);
+        desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+        desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+        desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+        desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+        desc.name = "virtual pad";
+        SDL_Joystick* pad = SDL_JoystickOpen(SDL_JoystickAttachVirtualEx(&desc));
+        ASSERT_NE(pad, nullptr) << SDL_GetError();
+        SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTX, 32767);
+        pads_.push_back(pad);
+    }
+
+    // Where stylus `i`'s point went in half a second: "x" along +x (a controller), "y" along
+    // +y (the 3-D mouse), "-" not attached.
+    static std::string moved(HlContext context) {
+        if (context == 0) {
+            return "-";
+        }
+        double p[3] = {0, 0, 0};
+        hlMakeCurrent(context);
+        hlGetDoublev(HL_DEVICE_POSITION, p);
+        hlMakeCurrent(0);
+        if (std::abs(p[0] - 40) < 1e-9 && p[1] == 0 && p[2] == 0) {
+            return "x";
+        }
+        if (p[0] == 0 && std::abs(p[1] - 40) < 1e-9 && p[2] == 0) {
+            return "y";
+        }
+        return "?";
+    }
+
+    test::ScopedWorkDir dir_{"tolvane-sources"};
+    std::string socket_;
+    std::vector<SDL_Joystick*> pads_;
+};
+
+TEST_F(StylusSourcesTest, SourcesFillStylusOneThenStylusTwoInTheirOrder) {
+    const std::string noDaemon =
+        "no 3-D mouse daemon at " + socket_ + " or /var/run/spnav.sock (No such file or directory)";
+    const std::string noPad = "no game controller or joystick connected";
+    struct Case {
+        const char* list;
+        bool daemon;
+        int pads;
+        const char* styluses; // what moved stylus 1 and stylus 2, as moved() says
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"controllers", false, 2, "xx", {}},
+        {"spacemouse,controllers", true, 2, "yx", {}},
+        {"controllers,spacemouse", true, 2, "xy", {}},
+        {"spacemouse", true, 2, "y-", {}},
+        // What a source does not find goes to the next.
+        {"spacemouse,controllers", false, 2, "xx", {noDaemon}},
+        {"spacemouse,controllers", true, 0, "y-", {noPad + "; running without stylus 2"}},
+        {"controllers,spacemouse", true, 0, "y-", {noPad + "; running without stylus 2"}},
+        {"spacemouse,controllers",
+         false,
+         0,
+         "--",
+         {noDaemon + "; running without haptics", noPad + "; running without haptics"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.list) + (c.daemon ? " with the daemon, " : " without it, ") +
+                     std::to_string(c.pads) + " pads");
+        test::resetHaptics();
+        std::unique_ptr<test::SpacenavDaemon> daemon;
+        if (c.daemon) {
+            daemon = std::make_unique<test::SpacenavDaemon>(socket_);
+        }
+        for (int i = 0; i < c.pads; ++i) {
+            plugInPad();
+        }
+        const devsim::SourcesOutcome outcome = devsim::attachStylusSources(c.list, kNames);
+        EXPECT_FALSE(outcome.refused);
+        EXPECT_EQ(outcome.lines, c.lines);
+        if (daemon != nullptr && daemon->clients() > 0) {
+            ASSERT_TRUE(daemon->motion(0, 350, 0, 0, 0, 0));
+        }
+        scene.hapticsActive = startHaptics();
+        for (int i = 0; i < 5; ++i) {
+            fakeNow += 0.1;
+            hapticFrame();
+        }
+        EXPECT_EQ(moved(hapticSession.hapticContext1) + moved(hapticSession.hapticContext2),
+                  c.styluses);
+        devsim::resetSimulation();
+        for (SDL_Joystick* pad : pads_) {
+            SDL_JoystickClose(pad);
+        }
+        pads_.clear();
+        while (SDL_NumJoysticks() > 0) {
+            SDL_JoystickDetachVirtual(0);
+        }
+    }
+}
+
+} // namespace

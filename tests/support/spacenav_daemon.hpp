@@ -1,0 +1,66 @@
+// SPDX-License-Identifier: Apache-2.0
+// A scripted spacenavd for the tests: it listens on a private UNIX socket and speaks the native
+// spacenav protocol to libspnav, as far as libspnav's behaviour and its traffic show it.
+//
+// The protocol as observed: the client writes a four-byte greeting whose first byte is the
+// protocol version it offers (1; then 0x55, 0xaa, 0x7f) and waits up to 0.3 s for the daemon's
+// four bytes, whose first byte is the version they agree on (without an answer it takes version
+// 0). Each event then comes as one packet of eight 32-bit integers in the machine's byte order:
+// the packet type, then its data. Type 0: motion, x, y, z, rx, ry, rz and the period in
+// milliseconds; type 1: a button pressed, its number; type 2: a button released, its number;
+// type 3 (version 1): a device change, the operation (0 added, 1 removed), the device's id and
+// type and its USB vendor and product ids.
+#pragma once
+
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace tolvane::test {
+
+class SpacenavDaemon {
+  public:
+    // Listens on `path` (an old socket file there is removed) and answers clients from a thread
+    // of its own; ok() tells whether it listens.
+    explicit SpacenavDaemon(const std::string& path);
+    // Stops, as stop().
+    ~SpacenavDaemon();
+    SpacenavDaemon(const SpacenavDaemon&) = delete;
+    SpacenavDaemon& operator=(const SpacenavDaemon&) = delete;
+
+    bool ok() const { return listening_ >= 0; }
+    const std::string& path() const { return path_; }
+
+    // Waits until `count` clients in all have been greeted; false after `seconds`.
+    bool waitForClients(int count, double seconds = 30) const;
+    // Clients greeted so far.
+    int clients() const;
+
+    // Events to the current client, each one packet in one write; false without a client or
+    // when the write failed.
+    bool motion(int x, int y, int z, int rx, int ry, int rz);
+    bool button(int number, bool pressed);
+    bool device(bool added);
+
+    // Closes the current client's connection and goes on listening.
+    void dropClient();
+    // The daemon is gone: the client's connection and the socket are closed and the socket file
+    // removed.
+    void stop();
+
+  private:
+    void serve();
+    bool send(const int packet[8]);
+
+    std::string path_;
+    int listening_ = -1;
+    int client_ = -1;        // guarded by mutex_
+    int greeted_ = 0;        // guarded by mutex_
+    int wake_[2] = {-1, -1}; // a pipe that ends the thread's wait
+    mutable std::mutex mutex_;
+    mutable std::condition_variable changed_;
+    std::thread thread_;
+};
+
+} // namespace tolvane::test
