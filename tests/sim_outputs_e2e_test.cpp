@@ -142,6 +142,14 @@ TEST(SimOutputsE2E, AFrameLimitWritesOneAngleLinePerDrawnFrame) {
     }
 }
 
+// How far two runs' peaks may differ. AddressSanitizer's allocator and shadow memory make a
+// run's peak vary by some 15 MiB, still far below what holding the readings would add.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long kPeakSlackKiB = 32 * 1024;
+#else
+constexpr long kPeakSlackKiB = 4 * 1024;
+#endif
+
 // The peak resident memory of a running process, KiB; -1 when it cannot be read.
 long peakKiB(int pid) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
@@ -157,7 +165,7 @@ long peakKiB(int pid) {
 TEST(SimOutputsE2E, ALongReplayPeaksNoHigherThanAShortOne) {
     TempDir dir;
     ASSERT_FALSE(dir.path().empty());
-    // 500,000 readings: a reader that held them all would take tens of MiB more.
+    // 500,000 readings: a reader that held them all would take some 80 MiB more.
     ASSERT_TRUE(dir.write("short.txt", recording(100)));
     ASSERT_TRUE(dir.write("long.txt", recording(500000)));
     long peaks[2] = {-1, -1};
@@ -172,7 +180,7 @@ TEST(SimOutputsE2E, ALongReplayPeaksNoHigherThanAShortOne) {
         EXPECT_EQ(viewer.waitForExit(), 0);
     }
     ASSERT_GT(peaks[0], 0);
-    EXPECT_LE(peaks[1], peaks[0] + 4 * 1024) << "short " << peaks[0] << " KiB";
+    EXPECT_LE(peaks[1], peaks[0] + kPeakSlackKiB) << "short " << peaks[0] << " KiB";
 }
 
 } // namespace

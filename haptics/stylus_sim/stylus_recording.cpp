@@ -118,11 +118,12 @@ bool isSeparator(char c) {
 }
 
 // Parses one reading line into its stylus number and pose; false with the fault in `fault`.
-bool parseReading(const std::string& line, int& stylus, StylusPose& pose, std::string& fault) {
+// `token` is room for one number, kept from line to line so that a good line allocates nothing.
+bool parseReading(const std::string& line, std::string& token, int& stylus, StylusPose& pose,
+                  std::string& fault) {
     double v[kNumbersPerLine];
     int count = 0;
     size_t at = 0;
-    std::string token;
     for (;;) {
         while (at < line.size() && isSeparator(line[at])) {
             ++at;
@@ -353,7 +354,7 @@ RecordingReader::Result RecordingReader::next(int& stylus, StylusPose& pose, std
             }
             continue;
         }
-        if (!parseReading(line_, stylus, pose, what)) {
+        if (!parseReading(line_, token_, stylus, pose, what)) {
             fault(what, error);
             return Result::Fault;
         }

@@ -71,6 +71,7 @@ class RecordingReader {
     char buffer_[8192];
     size_t begin_ = 0, end_ = 0; // unread part of the buffer
     std::string line_;           // the line last read, without its line end
+    std::string token_;          // the number being read
     long lineNumber_ = 0;
     bool over_ = false;
 };
