@@ -20,6 +20,8 @@ namespace tolvane {
 
 namespace {
 
+FrameObserver frameObserver = nullptr;
+
 const GLfloat lightAmbient[4] = {0.1f, 0.1f, 0.3f, 1.0f};
 const GLfloat lightDiffuse[4] = {0.8f, 0.8f, 1.0f, 1.0f};
 const GLfloat lightPosition[4] = {0.5f, 0.5f, 1.0f, 0.0f}; // directional, world coordinates
@@ -111,6 +113,13 @@ void display() {
 
     checkEulerRoundTrip();
     glutSwapBuffers();
+    if (frameObserver != nullptr) {
+        frameObserver();
+    }
+}
+
+void setFrameObserver(FrameObserver observer) {
+    frameObserver = observer;
 }
 
 void reshape(int width, int height) {

@@ -11,4 +11,10 @@ void reshape(int width, int height);
 // One haptic frame and, with continuous tracking, both targets from the styluses and both solves.
 void updateTracking();
 
+// Called at the end of every drawn frame, after the buffer swap (nested frames of an animated
+// solve too); nullptr: none. Lets the demonstration viewer count frames and log each one.
+using FrameObserver = void (*)();
+// Sets the observer of drawn frames.
+void setFrameObserver(FrameObserver observer);
+
 } // namespace tolvane

@@ -2,9 +2,11 @@
 // The Tolvane benchmark: the CCD solver against Orocos KDL's LMA solver on the same targets, the
 // forward kinematics of both, the continuous-tracking frame and the frame budget; prints one table.
 //
-//   tolvane_bench [--own-share PERCENT] [--memory-frames N]   the whole set (needs an X display)
+//   tolvane_bench [--own-share PERCENT] [--memory-frames N] [--replay-readings N]
+//                                      the whole set (needs an X display)
 //   tolvane_bench --profile-frames N   only N frames with every setting on (for callgrind)
 //   tolvane_bench --solves-only        only the solver rows and goals (no display needed)
+//   tolvane_bench --replay-peak FILE N replays FILE for N frames, prints the peak memory (KiB)
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -22,6 +24,7 @@
 #include "bench/chain_bound.hpp"
 #include "bench/frame_bench.hpp"
 #include "bench/kdl_peer.hpp"
+#include "bench/replay_bench.hpp"
 #include "bench/stylus_bench.hpp"
 #include "kinematics/ccd_solver.hpp"
 #include "kinematics/forward_kinematics.hpp"
@@ -385,6 +388,9 @@ bool hasFlag(int argc, char** argv, const char* name) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 4 && std::strcmp(argv[1], "--replay-peak") == 0) { // a child of the replay row
+        return replayAndPrintPeak(argv[2], std::strtol(argv[3], nullptr, 10));
+    }
     const long profileFrames = argValue(argc, argv, "--profile-frames", 0);
     if (profileFrames > 0) {
         openBenchWindow();
@@ -396,6 +402,7 @@ int main(int argc, char** argv) {
     const long memoryFrames = argValue(argc, argv, "--memory-frames", 100000);
     const double ownShare = argDouble(argc, argv, "--own-share", -1);
     const double deviceShare = argDouble(argc, argv, "--device-share", -1);
+    const long replayReadings = argValue(argc, argv, "--replay-readings", 10000000);
 
     if (hasFlag(argc, argv, "--solves-only")) { // the solver rows alone, no display needed
         const SolverFigures solvers = measureSolvers();
@@ -437,6 +444,9 @@ int main(int argc, char** argv) {
     drawFrames(memoryFrames > 10000 ? memoryFrames - 10000 : 0);
     const Memory afterAll = currentMemory();
 
+    std::fprintf(stderr, "Replaying 100 and %ld stylus readings...\n", replayReadings);
+    const ReplayPeaks replay = measureReplayPeaks(argv[0], replayReadings);
+
     printHeader();
     printSolverRows(solvers);
     row("continuous-tracking frame, both arms", ns["TrackingFrameBothArms"] / 1000.0, 0, "us");
@@ -463,6 +473,8 @@ int main(int argc, char** argv) {
     std::snprintf(label, sizeof label, "resident memory after %ld frames vs 10,000", memoryFrames);
     row(label, double(afterAll.residentKiB), double(after10k.residentKiB), "KiB");
     row("peak resident memory at the end", double(afterAll.peakKiB), 0, "KiB");
+    std::snprintf(label, sizeof label, "peak memory replaying %ld readings vs 100", replayReadings);
+    row(label, double(replay.longKiB), double(replay.shortKiB), "KiB");
     printGoals(solvers);
     goal("3-D mouse (an event each frame) and controller frame <= 0.25 x tracking frame",
          ns["StylusFrameSpacemouseEvent"] / ns["TrackingFrameBothArms"], 0.25);

@@ -42,4 +42,6 @@ fuzz() { # TARGET CORPUS [libFuzzer options...]
 # the reference parse bisects each item's length, so such inputs still run in a few milliseconds.
 fuzz joint_angle_file_fuzz angle_file -max_len=8192
 fuzz solver_fuzz solver
+# Long enough for a recording line beyond the reader's 4,096-character limit after a good one.
+fuzz recording_fuzz recording -max_len=9000
 exit "$failed"

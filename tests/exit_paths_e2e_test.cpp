@@ -7,6 +7,7 @@
 //
 // The window manager and the killed X server run on an X display of the test's own, so the
 // display the other tests share is never managed or killed.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -189,26 +190,35 @@ bool inSystemCall(int pid, long number) {
 }
 
 TEST(ExitPathsE2E, SecondSignalWhileTheShutdownHangsEndsTheProcessAtOnce) {
-    // The call log is written after the device shutdown on the way out; as a FIFO that nobody
-    // reads, its open never returns, so the exit path hangs there and only a second signal can
-    // end the process.
+    // The call log is written after the device shutdown on the way out; as a FIFO of one page
+    // that its reader (this test) never reads, that write never returns once the log outgrows
+    // the page, so the exit path hangs there and only a second signal can end the process.
     TempDir dir;
     ASSERT_FALSE(dir.path().empty());
     ViewerLaunch launch = simulated();
     launch.workDir = dir.path();
-    ASSERT_EQ(mkfifo((launch.workDir + "/" + kCallLog).c_str(), 0600), 0);
+    const std::string fifo = launch.workDir + "/" + kCallLog;
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const int reader =
+        open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); // lets the viewer open it
+    ASSERT_GE(reader, 0);
+    ASSERT_GT(fcntl(reader, F_SETPIPE_SZ, 4096), 0);
     ViewerProcess viewer(builtBinary("tolvane-sim"), launch);
     ASSERT_NE(viewer.waitForWindow(), 0UL);
+    for (int i = 0; i < 3; ++i) { // frames enough for a log of more than a page
+        ASSERT_TRUE(viewer.waitUntilDrawn());
+    }
     ASSERT_TRUE(viewer.signal(SIGTERM));
-    // The first signal has been taken: the exit path waits in the open of the call log.
+    // The first signal has been taken: the exit path waits in the write of the call log.
     const Clock::time_point deadline = Clock::now() + std::chrono::seconds(20);
-    while (!inSystemCall(viewer.pid(), SYS_openat) && Clock::now() < deadline) {
+    while (!inSystemCall(viewer.pid(), SYS_write) && Clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    ASSERT_TRUE(inSystemCall(viewer.pid(), SYS_openat)) << "the exit path never reached the log";
+    ASSERT_TRUE(inSystemCall(viewer.pid(), SYS_write)) << "the exit path never reached the log";
     ASSERT_TRUE(viewer.signal(SIGINT));
     // Ended by the second signal's default action (128 + its number), not by the exit path.
     EXPECT_EQ(viewer.waitForExit(), 128 + SIGINT);
+    close(reader);
 }
 
 TEST(ExitPathsE2E, SignalIgnoredAtStartStaysIgnored) {

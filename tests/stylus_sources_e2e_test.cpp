@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0
 // The stylus sources of the demonstration viewer, end to end: a recorded run replayed to the
-// same arm angles frame for frame, start-up refusing bad replay and recording files before any
-// window opens, a 3-D mouse (through a scripted spacenavd) and a controller (a virtual SDL pad)
-// driving one arm each, live sources with nothing to read, and the shipped viewer holding none
-// of it.
+// The stylus sources of the demonstration viewer, end to end: a recorded run replayed to the
+// same arm angles frame for frame, start-up refusing bad replay files, output files, options and
+// source lists before any window opens, a 3-D mouse (through a scripted spacenavd) and a
+// controller (a virtual SDL pad) driving one arm each, live sources with nothing to read, and
+// the shipped viewer holding none of it.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/sim_run.hpp"
 #include "tests/support/spacenav_daemon.hpp"
 #include "tests/support/viewer_process.hpp"
 #include "tests/support/work_dir.hpp"
@@ -21,28 +23,6 @@
 using namespace tolvane::test;
 
 namespace {
-
-std::string quoted(const std::string& s) {
-    return "'" + s + "'";
-}
-
-struct SimRun {
-    int code = -1;
-    std::string err;
-};
-
-// Runs tolvane-sim with `args` (already quoted for the shell) to its end, with `display` as the
-// X display; its exit code and standard error.
-SimRun runSim(const std::string& dir, const std::string& args, const std::string& display = "") {
-    const std::string env = display.empty() ? "" : "DISPLAY=" + display + " ";
-    const std::string code = runCommand("cd " + quoted(dir) + " && " + env + "timeout 120 " +
-                                        quoted(builtBinary("tolvane-sim")) + " " + args +
-                                        " >/dev/null 2>err.txt; echo $?");
-    SimRun r;
-    r.code = std::stoi(code);
-    r.err = runCommand("cat " + quoted(dir + "/err.txt"));
-    return r;
-}
 
 TEST(StylusSourcesE2E, ReplayedTrackRunDrivesTheArmsToTheSameAnglesFrameForFrame) {
     ScopedWorkDir dir("tolvane-styluses");
@@ -80,17 +60,36 @@ TEST(StylusSourcesE2E, BadStartUpInputStopsBeforeTheWindowWithExitCodeTwo) {
     const std::string header = "tolvane-stylus-recording 1\n";
     const std::string good = "1 0 0 0 1 0 0 0 1 0 0 0 1 0 0\n";
     mkdir((dir.path() + "/a-directory").c_str(), 0755);
+    ASSERT_EQ(mkfifo((dir.path() + "/a-fifo").c_str(), 0644), 0); // no writer ever opens it
+    std::string crOnly = "tolvane-stylus-recording 1\r";
+    for (int i = 0; i < 3000; ++i) {
+        crOnly += "1 0 0 0 1 0 0 0 1 0 0 0 1 0 0\r";
+    }
+    const std::string options = runCommand(quoted(builtBinary("tolvane-sim")) + " --help");
     struct Case {
         const char* name;
         std::string content; // written to bad.txt unless empty
         std::string args;
-        std::string message; // the whole line on standard error
+        std::string message;       // the whole line on standard error
+        bool listsOptions = false; // followed by the list of options
     };
     const Case cases[] = {
         {"missing file", "", "--styluses replay:none.txt",
          "tolvane-sim: none.txt: cannot be read: No such file or directory"},
-        {"unreadable file", "", "--styluses replay:a-directory",
-         "tolvane-sim: a-directory: cannot be read: Is a directory"},
+        {"directory", "", "--styluses replay:a-directory",
+         "tolvane-sim: a-directory: not a regular file (a directory)"},
+        {"FIFO", "", "--styluses replay:a-fifo",
+         "tolvane-sim: a-fifo: not a regular file (a FIFO)"},
+        {"endless device", "", "--styluses replay:/dev/zero",
+         "tolvane-sim: /dev/zero: not a regular file (a character device)"},
+        {"CR-only line ends", crOnly, "--styluses replay:bad.txt",
+         "tolvane-sim: bad.txt:1: the line is longer than 4096 characters"},
+        {"position beyond the scene's floats", header + "1 1e40 0 0 1 0 0 0 1 0 0 0 1 0 0\n",
+         "--styluses replay:bad.txt",
+         "tolvane-sim: bad.txt:2: number 2 is too large for the scene (a stylus coordinate is at "
+         "most 3e+39 mm either way)"},
+        {"stylus 2 only", header + "2 0 0 0 1 0 0 0 1 0 0 0 1 0 0\n", "--styluses replay:bad.txt",
+         "tolvane-sim: bad.txt: holds no reading of stylus 1"},
         {"empty file", "\n", "--styluses replay:bad.txt",
          "tolvane-sim: bad.txt:1: not a stylus recording (the first line must be "
          "\"tolvane-stylus-recording 1\")"},
@@ -117,6 +116,16 @@ TEST(StylusSourcesE2E, BadStartUpInputStopsBeforeTheWindowWithExitCodeTwo) {
          "tolvane-sim: bad.txt:2: a button must be 0 or 1"},
         {"recording not writable", "", "--record a-directory/x/rec.txt",
          "tolvane-sim: a-directory/x/rec.txt: cannot be written: No such file or directory"},
+        {"angle file not writable", "", "--angles a-directory/x/angles.txt",
+         "tolvane-sim: a-directory/x/angles.txt: cannot be written: No such file or directory"},
+        {"call log not writable", "", "--call-log a-directory/x/calls.txt",
+         "tolvane-sim: a-directory/x/calls.txt: cannot be written: No such file or directory"},
+        {"mistyped option", "", "--frame 5", "tolvane-sim: unknown option --frame", true},
+        {"option with =", "", "--frames=5", "tolvane-sim: unknown option --frames=5", true},
+        {"frames out of range", "", "--frames 99999999999999999999",
+         "tolvane-sim: --frames 99999999999999999999: not a valid N; see --help"},
+        {"seconds out of range", "", "--seconds 1e999",
+         "tolvane-sim: --seconds 1e999: not a valid S; see --help"},
         {"unknown source", "", "--styluses joystick",
          "tolvane-sim: unknown stylus source \"joystick\"; use scripted, controllers, spacemouse "
          "or replay:FILE"},
@@ -137,10 +146,11 @@ TEST(StylusSourcesE2E, BadStartUpInputStopsBeforeTheWindowWithExitCodeTwo) {
             ASSERT_TRUE(dir.writeFile("bad.txt", c.content));
         }
         // No X server answers on this display: had start-up gone on to open the window, GLUT
-        // would have ended the process with its own message and exit code 1.
-        const SimRun r = runSim(dir.path(), c.args, ":97");
+        // would have ended the process with its own message and exit code 1. A refusal comes
+        // at once: a wait on the FIFO or a read of the endless device would run into the limit.
+        const SimRun r = runSim(dir.path(), c.args, ":97", 10);
         EXPECT_EQ(r.code, 2);
-        EXPECT_EQ(r.err, c.message);
+        EXPECT_EQ(r.err, c.message + (c.listsOptions ? "\n" + options : ""));
     }
 }
 

@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: Apache-2.0
-// Stylus recordings: a source that writes every reading, the reader and the replay source.
+// Stylus recordings: a source that writes every reading, the streaming reader and the replay.
 #include "haptics/stylus_sim/stylus_recording.hpp"
 
-#include <cerrno>
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -13,19 +17,22 @@
 
 namespace tolvane::devsim {
 
+// An open recording, closed with the last source that reads it.
+struct OpenFile {
+    explicit OpenFile(int descriptor) : fd(descriptor) {}
+    ~OpenFile() { close(fd); }
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+    int fd;
+};
+
 namespace {
 
 constexpr int kNumbersPerLine = 15;
 
-struct Recorder {
-    std::FILE* file = nullptr;
-    std::string path;
-    bool failed = false;
-};
+RecordingSink recorder; // empty while no recording runs
 
-Recorder recorder;
-
-// Passes every reading of the source it wraps (or the held stylus, without one) to the file.
+// Passes every reading of the source it wraps (or the held stylus, without one) to the recorder.
 class RecordingSource : public StylusSource {
   public:
     RecordingSource(int stylus, std::unique_ptr<StylusSource> inner)
@@ -34,17 +41,20 @@ class RecordingSource : public StylusSource {
         if (inner_ != nullptr) {
             inner_->fill(workspace, pose);
         }
-        if (recorder.file == nullptr) {
+        if (!recorder) {
             return;
         }
         const double* p = pose.position;
         const double* r = pose.rotation; // element (row, column) at 4 * column + row
-        const int n = std::fprintf(
-            recorder.file,
+        char line[512];                  // 13 numbers of at most 24 characters each, and a few
+        const int n = std::snprintf(
+            line, sizeof line,
             "%d %.17g %.17g %.17g %.17g %.17g %.17g %.17g %.17g %.17g %.17g %.17g %.17g %d %d\n",
             stylus_, p[0], p[1], p[2], r[0], r[4], r[8], r[1], r[5], r[9], r[2], r[6], r[10],
             pose.button1 ? 1 : 0, pose.button2 ? 1 : 0);
-        recorder.failed = recorder.failed || n < 0;
+        if (n > 0 && size_t(n) < sizeof line) {
+            recorder(line, size_t(n));
+        }
     }
 
   private:
@@ -52,49 +62,96 @@ class RecordingSource : public StylusSource {
     std::unique_ptr<StylusSource> inner_;
 };
 
-// Plays one stylus's readings, one per frame, then holds the last.
+// Plays one stylus's readings from the file, one per frame, then holds the last.
 class ReplaySource : public StylusSource {
   public:
-    explicit ReplaySource(std::vector<StylusPose> readings) : readings_(std::move(readings)) {}
+    ReplaySource(int stylus, std::shared_ptr<OpenFile> file, const std::string& name)
+        : stylus_(stylus), file_(std::move(file)), reader_(file_->fd, name) {}
     void fill(const double[6], StylusPose& pose) override {
-        if (next_ < readings_.size()) {
-            pose = readings_[next_++];
+        int stylus = 0;
+        StylusPose next;
+        std::string error;
+        for (;;) {
+            switch (reader_.next(stylus, next, error)) {
+            case RecordingReader::Result::Reading:
+                if (stylus == stylus_) {
+                    pose = next;
+                    return;
+                }
+                break;
+            case RecordingReader::Result::Fault: // the file changed since it was checked
+                std::fprintf(stderr, "%s: %s; stylus %d holds still from here\n",
+                             program_invocation_short_name, error.c_str(), stylus_);
+                return;
+            case RecordingReader::Result::End:
+                return;
+            }
         }
     }
 
   private:
-    std::vector<StylusPose> readings_;
-    size_t next_ = 0;
+    int stylus_;
+    std::shared_ptr<OpenFile> file_;
+    RecordingReader reader_;
 };
 
-std::string where(const std::string& path, long line) {
-    return path + ":" + std::to_string(line) + ": ";
+// At most kLongestQuote characters of `text` in double quotes, control characters shown as "?".
+std::string quote(const std::string& text) {
+    size_t shown = text.size();
+    const bool cut = shown > kLongestQuote;
+    if (cut) {
+        shown = kLongestQuote - 3;
+        while (shown > 0 && (static_cast<unsigned char>(text[shown]) & 0xC0) == 0x80) {
+            --shown; // not inside a UTF-8 sequence
+        }
+    }
+    std::string q = "\"";
+    for (size_t i = 0; i < shown; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        q += (c < 0x20 || c == 0x7f) ? '?' : char(c);
+    }
+    return q + (cut ? "...\"" : "\"");
+}
+
+bool isSeparator(char c) {
+    return c == ' ' || c == '\t' || c == '\r';
 }
 
 // Parses one reading line into its stylus number and pose; false with the fault in `fault`.
-bool parseReading(const char* text, int& stylus, StylusPose& pose, std::string& fault) {
+// `token` is room for one number, kept from line to line so that a good line allocates nothing.
+bool parseReading(const std::string& line, std::string& token, int& stylus, StylusPose& pose,
+                  std::string& fault) {
     double v[kNumbersPerLine];
     int count = 0;
-    const char* at = text;
-    while (true) {
-        while (*at == ' ' || *at == '\t' || *at == '\r') {
+    size_t at = 0;
+    for (;;) {
+        while (at < line.size() && isSeparator(line[at])) {
             ++at;
         }
-        if (*at == '\0') {
+        if (at == line.size()) {
             break;
         }
-        char* end = nullptr;
-        const double x = std::strtod(at, &end);
-        const char* tokenEnd = at;
-        while (*tokenEnd != '\0' && *tokenEnd != ' ' && *tokenEnd != '\t' && *tokenEnd != '\r') {
+        size_t tokenEnd = at;
+        while (tokenEnd < line.size() && !isSeparator(line[tokenEnd])) {
             ++tokenEnd;
         }
-        if (end != tokenEnd) {
-            fault = "\"" + std::string(at, tokenEnd) + "\" is not a number";
+        token.assign(line, at, tokenEnd - at);
+        char* end = nullptr;
+        const double x = std::strtod(token.c_str(), &end);
+        if (end != token.c_str() + token.size()) { // also a token holding a NUL byte
+            fault = quote(token) + " is not a number";
             return false;
         }
         if (!std::isfinite(x)) {
             fault = "number " + std::to_string(count + 1) + " is not finite";
+            return false;
+        }
+        if (count >= 1 && count <= 3 && std::fabs(x) > kLargestStylusCoordinate) {
+            char limit[32];
+            std::snprintf(limit, sizeof limit, "%g", kLargestStylusCoordinate);
+            fault = "number " + std::to_string(count + 1) +
+                    " is too large for the scene (a stylus coordinate is at most " + limit +
+                    " mm either way)";
             return false;
         }
         if (count < kNumbersPerLine) {
@@ -141,8 +198,8 @@ bool checkHeader(const std::string& line, std::string& fault) {
     }
     const std::string prefix = std::string(kRecordingFormat) + " ";
     if (trimmed.compare(0, prefix.size(), prefix) == 0) {
-        fault = "format version \"" + trimmed.substr(prefix.size()) +
-                "\" is not one this program reads (it reads " + std::to_string(kRecordingVersion) +
+        fault = "format version " + quote(trimmed.substr(prefix.size())) +
+                " is not one this program reads (it reads " + std::to_string(kRecordingVersion) +
                 ")";
     } else {
         fault = "not a stylus recording (the first line must be \"" + expected + "\")";
@@ -150,22 +207,60 @@ bool checkHeader(const std::string& line, std::string& fault) {
     return false;
 }
 
+// What a file that is not a regular one is, for the message that refuses it.
+const char* kindOf(mode_t mode) {
+    if (S_ISFIFO(mode)) {
+        return "a FIFO";
+    }
+    if (S_ISCHR(mode)) {
+        return "a character device";
+    }
+    if (S_ISBLK(mode)) {
+        return "a block device";
+    }
+    if (S_ISDIR(mode)) {
+        return "a directory";
+    }
+    if (S_ISSOCK(mode)) {
+        return "a socket";
+    }
+    return "not a plain file";
+}
+
+std::string notRegular(const std::string& path, mode_t mode) {
+    return path + ": not a regular file (" + kindOf(mode) + ")";
+}
+
+// Opens `path` for reading when it is a regular file: looked at before it is opened (opening
+// some devices does something) and again once open, without waiting for a FIFO's writer.
+// Returns the descriptor, or -1 with the message in `error`.
+int openRegularFile(const std::string& path, std::string& error) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        error = notRegular(path, st.st_mode);
+        return -1;
+    }
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        error = path + ": cannot be read: " + std::strerror(errno);
+        return -1;
+    }
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        error = notRegular(path, st.st_mode);
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 } // namespace
 
-bool startRecording(const std::string& path, const char* const names[2], std::string& error) {
-    std::FILE* f = std::fopen(path.c_str(), "w");
-    if (f == nullptr) {
-        error = path + ": cannot be written: " + std::strerror(errno);
-        return false;
-    }
-    if (std::fprintf(f, "%s %d\n", kRecordingFormat, kRecordingVersion) < 0) {
-        error = path + ": cannot be written: " + std::strerror(errno);
-        std::fclose(f);
-        return false;
-    }
-    recorder.file = f;
-    recorder.path = path;
-    recorder.failed = false;
+void startRecording(const char* const names[2], RecordingSink sink) {
+    recorder = std::move(sink);
+    char header[64];
+    const int n =
+        std::snprintf(header, sizeof header, "%s %d\n", kRecordingFormat, kRecordingVersion);
+    recorder(header, size_t(n));
     for (int stylus = 1; stylus <= 2; ++stylus) {
         for (const std::string& name : attachedDevices()) {
             if (name == names[stylus - 1]) {
@@ -175,88 +270,157 @@ bool startRecording(const std::string& path, const char* const names[2], std::st
             }
         }
     }
-    return true;
 }
 
-bool finishRecording(std::string& error) {
-    if (recorder.file == nullptr) {
-        return true;
-    }
-    // The reason is the one of the call that failed; an earlier failed write left it in
-    // recorder.failed only, so then the reason is the stream's own state.
-    int reason = 0;
-    if (std::fflush(recorder.file) != 0) {
-        reason = errno;
-    }
-    if (std::fclose(recorder.file) != 0 && reason == 0) {
-        reason = errno;
-    }
-    recorder.file = nullptr;
-    if (recorder.failed || reason != 0) {
-        error = recorder.path + ": writing the recording failed" +
-                (reason != 0 ? std::string(": ") + std::strerror(reason) : std::string());
-        return false;
-    }
-    return true;
+void stopRecording() {
+    recorder = nullptr;
 }
 
-bool readRecording(const std::string& path, Recording& recording, std::string& error) {
-    std::FILE* f = std::fopen(path.c_str(), "r");
-    if (f == nullptr) {
-        error = path + ": cannot be read: " + std::strerror(errno);
-        return false;
-    }
-    recording = Recording{};
-    char* buffer = nullptr;
-    size_t capacity = 0;
-    long lineNumber = 0;
-    bool ok = true;
-    errno = 0;
-    ssize_t length;
-    while (ok && (length = getline(&buffer, &capacity, f)) >= 0) {
-        ++lineNumber;
-        if (length > 0 && buffer[length - 1] == '\n') {
-            buffer[length - 1] = '\0';
-        }
-        std::string fault;
-        if (lineNumber == 1) {
-            ok = checkHeader(buffer, fault);
-        } else {
-            int stylus = 0;
-            StylusPose pose;
-            ok = parseReading(buffer, stylus, pose, fault);
-            if (ok) {
-                recording.styluses[stylus - 1].push_back(pose);
+RecordingReader::RecordingReader(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
+
+RecordingReader::Line RecordingReader::readLine() {
+    line_.clear();
+    bool any = false; // anything of this line read, even an empty line's line end
+    for (;;) {
+        if (begin_ == end_) {
+            ssize_t n;
+            do {
+                n = pread(fd_, buffer_, sizeof buffer_, off_t(offset_));
+            } while (n < 0 && errno == EINTR);
+            if (n < 0) {
+                return Line::Failed;
             }
+            if (n == 0) { // a last line without its line end counts as a line
+                return any ? Line::Read : Line::End;
+            }
+            offset_ += n;
+            begin_ = 0;
+            end_ = size_t(n);
         }
-        if (!ok) {
-            error = where(path, lineNumber) + fault;
+        any = true;
+        const char* start = buffer_ + begin_;
+        const void* found = std::memchr(start, '\n', end_ - begin_);
+        const size_t length =
+            found != nullptr ? size_t(static_cast<const char*>(found) - start) : end_ - begin_;
+        if (line_.size() + length > kLongestRecordingLine) {
+            return Line::TooLong;
+        }
+        line_.append(start, length);
+        begin_ += length;
+        if (found != nullptr) {
+            ++begin_;
+            return Line::Read;
         }
     }
-    if (ok && std::ferror(f)) {
-        error = path + ": cannot be read: " + std::strerror(errno);
-        ok = false;
-    } else if (ok && lineNumber == 0) {
-        std::string fault;
-        checkHeader("", fault);
-        error = where(path, 1) + fault;
-        ok = false;
-    }
-    std::free(buffer);
-    std::fclose(f);
-    return ok;
 }
 
-int attachReplay(const Recording& recording, const char* const names[2]) {
+bool RecordingReader::fault(const std::string& what, std::string& error) {
+    error = name_ + ":" + std::to_string(lineNumber_) + ": " + what;
+    over_ = true;
+    return false;
+}
+
+RecordingReader::Result RecordingReader::next(int& stylus, StylusPose& pose, std::string& error) {
+    while (!over_) {
+        const Line got = readLine();
+        if (got == Line::End) {
+            if (lineNumber_ == 0) {
+                lineNumber_ = 1;
+                std::string what;
+                checkHeader("", what);
+                fault(what, error);
+                return Result::Fault;
+            }
+            over_ = true;
+            return Result::End;
+        }
+        if (got == Line::Failed) {
+            error = name_ + ": cannot be read: " + std::strerror(errno);
+            over_ = true;
+            return Result::Fault;
+        }
+        ++lineNumber_;
+        std::string what;
+        if (got == Line::TooLong) {
+            fault("the line is longer than " + std::to_string(kLongestRecordingLine) +
+                      " characters",
+                  error);
+            return Result::Fault;
+        }
+        if (lineNumber_ == 1) {
+            if (!checkHeader(line_, what)) {
+                fault(what, error);
+                return Result::Fault;
+            }
+            continue;
+        }
+        if (!parseReading(line_, token_, stylus, pose, what)) {
+            fault(what, error);
+            return Result::Fault;
+        }
+        return Result::Reading;
+    }
+    return Result::End;
+}
+
+bool checkRecording(int fd, const std::string& name, RecordingCounts& counts, std::string& error) {
+    counts = RecordingCounts{};
+    RecordingReader reader(fd, name);
+    int stylus = 0;
+    StylusPose pose;
+    for (;;) {
+        switch (reader.next(stylus, pose, error)) {
+        case RecordingReader::Result::Reading:
+            ++counts.readings[stylus - 1];
+            break;
+        case RecordingReader::Result::End:
+            return true;
+        case RecordingReader::Result::Fault:
+            return false;
+        }
+    }
+}
+
+bool openRecording(const std::string& path, CheckedRecording& recording, std::string& error) {
+    const int fd = openRegularFile(path, error);
+    if (fd < 0) {
+        return false;
+    }
+    auto file = std::make_shared<OpenFile>(fd);
+    RecordingCounts counts;
+    if (!checkRecording(fd, path, counts, error)) {
+        return false;
+    }
+    if (counts.readings[0] == 0) {
+        error = path + ": holds no reading of stylus 1";
+        return false;
+    }
+    recording.path = path;
+    recording.file = std::move(file);
+    recording.counts = counts;
+    return true;
+}
+
+int attachRecording(const CheckedRecording& recording, const char* const names[2]) {
     int attached = 0;
     for (int i = 0; i < 2; ++i) {
-        if (!recording.styluses[i].empty()) {
+        if (names[i] != nullptr && recording.counts.readings[i] > 0) {
             attachDevice(names[i]);
-            setStylusSource(names[i], std::make_unique<ReplaySource>(recording.styluses[i]));
+            setStylusSource(names[i],
+                            std::make_unique<ReplaySource>(i + 1, recording.file, recording.path));
             ++attached;
         }
     }
     return attached;
+}
+
+bool attachReplay(const std::string& path, const char* const names[2], std::string& error) {
+    CheckedRecording recording;
+    if (!openRecording(path, recording, error)) {
+        return false;
+    }
+    attachRecording(recording, names);
+    return true;
 }
 
 } // namespace tolvane::devsim

@@ -6,11 +6,18 @@
 // each of its haptic frames, as 15 numbers separated by spaces: the stylus number (1 or 2), the
 // stylus point x, y, z (millimetres, physical workspace), the rotation's 3 x 3 block row by row
 // (r11 r12 r13 r21 r22 r23 r31 r32 r33) and the two buttons (1 held, 0 not). Numbers are
-// written with enough digits to be read back bit for bit.
+// written with enough digits to be read back bit for bit. A line holds at most
+// kLongestRecordingLine characters, and a stylus coordinate is at most kLargestStylusCoordinate
+// either way.
+//
+// Only a regular file is replayed, and it is read as a stream, one line at a time, both when it
+// is checked before the replay and while it plays: memory stays the same whatever its length.
 #pragma once
 
+#include <cstddef>
+#include <functional>
+#include <memory>
 #include <string>
-#include <vector>
 
 #include "haptics/device_api/stylus_source.hpp"
 
@@ -20,23 +27,83 @@ namespace tolvane::devsim {
 inline constexpr const char* kRecordingFormat = "tolvane-stylus-recording";
 inline constexpr int kRecordingVersion = 1;
 
-// Starts recording every reading of the attached devices named in `names` (stylus 1 is
-// names[0], stylus 2 names[1]) to `path`; their sources keep driving them. False with a
-// message naming the file in `error` when it cannot be written.
-bool startRecording(const std::string& path, const char* const names[2], std::string& error);
-// Writes out and closes the recording; false with a message in `error` when writing failed.
-// Does nothing when no recording runs.
-bool finishRecording(std::string& error);
+// The longest line a recording may hold, in characters, its line end not counted.
+inline constexpr size_t kLongestRecordingLine = 4096;
+// The largest stylus coordinate a reading may hold, millimetres, either sign. The scene maps a
+// millimetre of the simulated workspace onto 3/28 cm (the workspace fit) and keeps the arms'
+// targets in floats, so a coordinate beyond FLT_MAX * 28 / 3 (about 3.18e39) would make a target
+// that is not finite; this bound stays a little inside that.
+inline constexpr double kLargestStylusCoordinate = 3e39;
+// The most characters of a line that a message quotes.
+inline constexpr size_t kLongestQuote = 80;
 
-// The readings of a recording, stylus by stylus, in order.
-struct Recording {
-    std::vector<StylusPose> styluses[2];
+// Where the lines of a recording go: called with one whole line at a time, its line end included.
+using RecordingSink = std::function<void(const char* line, size_t length)>;
+// Starts recording every reading of the attached devices named in `names` (stylus 1 is
+// names[0], stylus 2 names[1]) into `sink`, the format's first line first; their sources keep
+// driving them.
+void startRecording(const char* const names[2], RecordingSink sink);
+// Stops recording: nothing more goes to the sink. Does nothing when no recording runs.
+void stopRecording();
+
+// Reads a recording from an open file one line at a time, from its first byte. The file is read
+// with pread, so several readers of one descriptor do not disturb each other.
+class RecordingReader {
+  public:
+    // Reads `fd` (not owned); `name` names the file in messages.
+    RecordingReader(int fd, std::string name);
+    // What next() found.
+    enum class Result { Reading, End, Fault };
+    // Checks the first line on the first call; then gives the next reading, its stylus (1 or 2)
+    // and pose. End after the last line. Fault with one line in `error` naming the file (and the
+    // line, where there is one) when the file cannot be read, is of another format or version,
+    // or a line is malformed, longer than kLongestRecordingLine or holds a number that is not
+    // finite or a coordinate beyond kLargestStylusCoordinate; every later call gives End.
+    Result next(int& stylus, StylusPose& pose, std::string& error);
+
+  private:
+    enum class Line { Read, End, TooLong, Failed };
+    Line readLine();
+    bool fault(const std::string& what, std::string& error);
+
+    int fd_;
+    std::string name_;
+    long long offset_ = 0; // file offset of the byte after the buffer's content
+    char buffer_[8192];
+    size_t begin_ = 0, end_ = 0; // unread part of the buffer
+    std::string line_;           // the line last read, without its line end
+    std::string token_;          // the number being read
+    long lineNumber_ = 0;
+    bool over_ = false;
 };
-// Reads a whole recording; false with one line naming the file (and the line, where there is
-// one) in `error` when it is missing, unreadable, of another format or version, or malformed.
-bool readRecording(const std::string& path, Recording& recording, std::string& error);
-// Attaches each recorded stylus (stylus 1 as names[0]) with a source that plays its readings one
-// per haptic frame and then holds the last; returns how many were attached.
-int attachReplay(const Recording& recording, const char* const names[2]);
+
+// What a check of a whole recording found: the readings of stylus 1 and stylus 2.
+struct RecordingCounts {
+    long readings[2] = {0, 0};
+};
+// Reads all of `fd` through a RecordingReader, counting the readings; false with the reader's
+// message in `error` at the first fault.
+bool checkRecording(int fd, const std::string& name, RecordingCounts& counts, std::string& error);
+
+// An open recording file (stylus_recording.cpp).
+struct OpenFile;
+// A recording checked whole and held open for its replay.
+struct CheckedRecording {
+    std::string path;               // as given
+    std::shared_ptr<OpenFile> file; // closed with the last source that reads it
+    RecordingCounts counts;         // its readings of stylus 1 and stylus 2
+};
+// Opens the recording at `path` and checks it whole. False with one line naming the file in
+// `error` when it is not a regular file (a FIFO, device, directory or socket is refused before
+// anything is read from it), cannot be read, is malformed or holds no reading of stylus 1.
+bool openRecording(const std::string& path, CheckedRecording& recording, std::string& error);
+// Attaches the recording's stylus 1 as names[0] and, when names[1] is not nullptr and the
+// recording has readings of stylus 2, its stylus 2 as names[1], each with a source that reads its
+// readings from the file as it plays, one per haptic frame, and then holds the last. Returns how
+// many were attached.
+int attachRecording(const CheckedRecording& recording, const char* const names[2]);
+// openRecording, then attachRecording; false with the message in `error`, and nothing attached,
+// when the recording is refused.
+bool attachReplay(const std::string& path, const char* const names[2], std::string& error);
 
 } // namespace tolvane::devsim

@@ -16,11 +16,11 @@ namespace {
 
 enum class Kind { Scripted, Controllers, Spacemouse, Replay };
 
-// One named source, its recording read already when it is a replay.
+// One named source, its recording checked already when it is a replay.
 struct Named {
     Kind kind;
     std::string name;
-    Recording recording;
+    CheckedRecording recording;
 };
 
 const std::string kReplay = "replay:";
@@ -36,7 +36,7 @@ bool parseName(const std::string& name, Named& out, std::string& fault) {
         out.kind = Kind::Spacemouse;
     } else if (name.compare(0, kReplay.size(), kReplay) == 0 && name.size() > kReplay.size()) {
         out.kind = Kind::Replay;
-        return readRecording(name.substr(kReplay.size()), out.recording, fault);
+        return openRecording(name.substr(kReplay.size()), out.recording, fault);
     } else {
         fault = "unknown stylus source \"" + name + "\"; use " + kStylusSourceNames;
         return false;
@@ -110,18 +110,10 @@ int attachOne(const Named& source, int first, int room, const char* const names[
     case Kind::Spacemouse:
         return attachSpacemouse(names[first], fault) ? 1 : 0;
     case Kind::Replay: {
-        // The recording's stylus 1 plays on the first stylus this source fills.
-        Recording playing;
-        playing.styluses[0] = source.recording.styluses[0];
-        if (room > 1) {
-            playing.styluses[1] = source.recording.styluses[1];
-        }
-        const char* const onto[2] = {names[first], names[room > 1 ? first + 1 : first]};
-        const int n = attachReplay(playing, onto);
-        if (n == 0) {
-            fault = source.name.substr(kReplay.size()) + " holds no stylus readings";
-        }
-        return n;
+        // The recording's stylus 1 plays on the first stylus this source fills, its stylus 2 on
+        // the next when there is room.
+        const char* const onto[2] = {names[first], room > 1 ? names[first + 1] : nullptr};
+        return attachRecording(source.recording, onto);
     }
     }
     return 0;
@@ -137,6 +129,11 @@ SourcesOutcome attachStylusSources(const std::string& list, const char* const na
         outcome.refused = true;
         outcome.lines.push_back(fault);
         return outcome;
+    }
+    for (const Named& source : sources) {
+        if (source.kind == Kind::Replay) {
+            outcome.replayed = source.recording.path;
+        }
     }
     std::vector<std::string> faults;
     int next = 0; // the first stylus no source has taken

@@ -26,13 +26,14 @@ inline constexpr const char* kStylusSourceNames =
 struct SourcesOutcome {
     bool refused = false;           // the list was not accepted; nothing was attached
     std::vector<std::string> lines; // messages for standard error, one a line, without a prefix
+    std::string replayed;           // the recording a replay source plays; empty when none
 };
 
 // Attaches the styluses that `list` names, stylus 1 as the device names[0] and stylus 2 as
 // names[1]. A list with an unknown name, a name twice, more than two sources or a replay file
-// that cannot be read is refused before anything is attached. A source that finds no device has
-// its line, which also says when the run goes on without haptics (no stylus 1) or without
-// stylus 2.
+// that is refused (stylus_recording.hpp) is refused before anything is attached. A source that
+// finds no device has its line, which also says when the run goes on without haptics (no stylus 1)
+// or without stylus 2.
 SourcesOutcome attachStylusSources(const std::string& list, const char* const names[2]);
 
 } // namespace tolvane::devsim

@@ -1,0 +1,94 @@
+// SPDX-License-Identifier: Apache-2.0
+// Replay memory: a short and a long recording, each checked and played in a process of its own.
+#include "bench/replay_bench.hpp"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "bench/frame_bench.hpp"
+#include "haptics/device_api/hd.hpp"
+#include "haptics/device_api/hl.hpp"
+#include "haptics/stylus_sim/stylus_recording.hpp"
+
+namespace tolvane::bench {
+
+namespace {
+
+// Writes a recording of `readings` readings to `path`; false when it cannot.
+bool writeRecording(const std::string& path, long readings) {
+    std::FILE* f = std::fopen(path.c_str(), "w");
+    if (f == nullptr) {
+        return false;
+    }
+    bool ok = std::fprintf(f, "%s %d\n", devsim::kRecordingFormat, devsim::kRecordingVersion) > 0;
+    for (long i = 0; ok && i < readings; ++i) {
+        // The coordinates change with the reading, so that every line is parsed afresh.
+        ok = std::fprintf(f, "%d %ld.5 %ld %d 1 0 0 0 1 0 0 0 1 %d 0\n", int(i % 2) + 1, i % 997,
+                          -(i % 89), int(i % 7), int(i % 3 == 0)) > 0;
+    }
+    return std::fclose(f) == 0 && ok;
+}
+
+// Replays `path` in a child process; its peak resident memory, -1 when it failed.
+long childPeak(const char* self, const std::string& path, long readings) {
+    const std::string command = std::string("'") + self + "' --replay-peak '" + path + "' " +
+                                std::to_string((readings + 1) / 2);
+    std::FILE* child = popen(command.c_str(), "r");
+    if (child == nullptr) {
+        return -1;
+    }
+    long peak = -1;
+    if (std::fscanf(child, "%ld", &peak) != 1) {
+        peak = -1;
+    }
+    return pclose(child) == 0 ? peak : -1;
+}
+
+} // namespace
+
+ReplayPeaks measureReplayPeaks(const char* self, long readings) {
+    ReplayPeaks peaks;
+    char folder[] = "/tmp/tolvane-replay-bench-XXXXXX";
+    if (mkdtemp(folder) == nullptr) {
+        return peaks;
+    }
+    const std::string shortPath = std::string(folder) + "/short.txt";
+    const std::string longPath = std::string(folder) + "/long.txt";
+    if (writeRecording(shortPath, 100) && writeRecording(longPath, readings)) {
+        peaks.shortKiB = childPeak(self, shortPath, 100);
+        peaks.longKiB = childPeak(self, longPath, readings);
+    }
+    std::remove(shortPath.c_str());
+    std::remove(longPath.c_str());
+    rmdir(folder);
+    return peaks;
+}
+
+int replayAndPrintPeak(const char* path, long frames) {
+    const char* const names[2] = {"replay stylus 1", "replay stylus 2"};
+    std::string error;
+    if (!devsim::attachReplay(path, names, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    HlContext contexts[2];
+    for (int i = 0; i < 2; ++i) {
+        contexts[i] = hlCreateContext(hdInitDevice(names[i]));
+    }
+    for (long frame = 0; frame < frames; ++frame) {
+        for (HlContext c : contexts) {
+            hlMakeCurrent(c);
+            hlBeginFrame();  // the replay reads its next reading here
+            hlCheckEvents(); // the button events it raised, as the haptic frame takes them
+            hlEndFrame();
+        }
+    }
+    hlMakeCurrent(0);
+    std::printf("%ld\n", currentMemory().peakKiB);
+    return 0;
+}
+
+} // namespace tolvane::bench

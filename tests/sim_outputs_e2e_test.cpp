@@ -1,0 +1,188 @@
+// SPDX-License-Identifier: Apache-2.0
+// The demonstration viewer's output files and run limits, end to end: outputs that fail to be
+// written, outputs that clash with each other or with the replayed recording, a recording ended
+// by a signal, the limits with no stylus attached, the angle lines of a frame limit, and the
+// memory of a long replay.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/sim_run.hpp"
+#include "tests/support/viewer_process.hpp"
+
+using namespace tolvane::test;
+
+namespace {
+
+const std::string kHeader = "tolvane-stylus-recording 1\n";
+
+// A recording of `readings` readings, the two styluses taking turns.
+std::string recording(long readings) {
+    std::string text = kHeader;
+    for (long i = 0; i < readings; ++i) {
+        text +=
+            i % 2 == 0 ? "1 1 2 3 1 0 0 0 1 0 0 0 1 0 0\n" : "2 -4 5 -6 1 0 0 0 1 0 0 0 1 1 0\n";
+    }
+    return text;
+}
+
+std::string contentOf(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+TEST(SimOutputsE2E, AnOutputThatCannotBeWrittenEndsTheRunWithStatusOne) {
+    TempDir dir;
+    ASSERT_FALSE(dir.path().empty());
+    for (const char* option : {"--record", "--angles", "--call-log"}) {
+        SCOPED_TRACE(option);
+        const SimRun r = runSim(dir.path(), std::string("--frames 20 ") + option + " /dev/full");
+        EXPECT_EQ(r.code, 1) << r.err;
+        // The failure is reported once, and the viewer runs on to its limit. The call log is
+        // written as the process ends, so its line comes last.
+        const std::string failure =
+            "tolvane-sim: /dev/full: writing failed: No space left on device";
+        const std::string end = "tolvane-sim: 20 frames";
+        EXPECT_EQ(r.err, std::string(option) == "--call-log" ? end + "\n" + failure
+                                                             : failure + "\n" + end);
+    }
+}
+
+TEST(SimOutputsE2E, ClashingOutputsAreRefusedWithTheFileUnchanged) {
+    TempDir dir;
+    ASSERT_FALSE(dir.path().empty());
+    const std::string& d = dir.path();
+    const std::string rec = recording(4);
+    ASSERT_TRUE(dir.write("x.txt", "keep me\n"));
+    ASSERT_TRUE(dir.write("rec.txt", rec));
+    ASSERT_EQ(symlink("x.txt", (d + "/link.txt").c_str()), 0);
+    ASSERT_EQ(link((d + "/x.txt").c_str(), (d + "/hard.txt").c_str()), 0);
+    ASSERT_EQ(mkdir((d + "/sub").c_str(), 0755), 0);
+    struct Case {
+        const char* name;
+        std::string args;
+        std::string file; // must hold `content` afterwards, or not exist when that is empty
+        std::string content;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"record and angles", "--record x.txt --angles x.txt", "x.txt", "keep me\n",
+         "tolvane-sim: --record and --angles name one file (x.txt, x.txt)"},
+        {"angles and call log", "--angles x.txt --call-log ./x.txt", "x.txt", "keep me\n",
+         "tolvane-sim: --angles and --call-log name one file (x.txt, ./x.txt)"},
+        {"through a symbolic link", "--record link.txt --call-log x.txt", "x.txt", "keep me\n",
+         "tolvane-sim: --record and --call-log name one file (link.txt, x.txt)"},
+        {"through a hard link", "--record hard.txt --angles x.txt", "x.txt", "keep me\n",
+         "tolvane-sim: --record and --angles name one file (hard.txt, x.txt)"},
+        {"a file not there yet", "--record new.txt --angles sub/../new.txt", "new.txt", "",
+         "tolvane-sim: --record and --angles name one file (new.txt, sub/../new.txt)"},
+        {"recording the replayed file", "--styluses replay:rec.txt --record rec.txt", "rec.txt",
+         rec, "tolvane-sim: --record names the replayed file (rec.txt)"},
+        {"by another path", "--styluses replay:rec.txt --record sub/../rec.txt", "rec.txt", rec,
+         "tolvane-sim: --record names the replayed file (sub/../rec.txt)"},
+        {"angles on the replayed file", "--styluses replay:rec.txt --angles ./rec.txt", "rec.txt",
+         rec, "tolvane-sim: --angles names the replayed file (./rec.txt)"},
+        {"replayed second in a list", "--styluses scripted,replay:rec.txt --record rec.txt",
+         "rec.txt", rec, "tolvane-sim: --record names the replayed file (rec.txt)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SimRun r = runSim(d, c.args, ":97", 10); // no X server: the window never opens
+        EXPECT_EQ(r.code, 2);
+        EXPECT_EQ(r.err, c.message);
+        if (c.content.empty()) {
+            EXPECT_NE(access((d + "/" + c.file).c_str(), F_OK), 0);
+        } else {
+            EXPECT_EQ(contentOf(d + "/" + c.file), c.content);
+        }
+    }
+}
+
+TEST(SimOutputsE2E, ARecordingEndedBySigtermReplays) {
+    ViewerProcess viewer(builtBinary("tolvane-sim"), "", {"--track", "--record", "rec.txt"});
+    ASSERT_NE(viewer.waitForWindow("Tolvane"), 0UL);
+    ASSERT_TRUE(viewer.waitUntilDrawn());
+    ASSERT_TRUE(viewer.signal(SIGTERM));
+    viewer.waitForExit();
+    const std::vector<std::string> lines = readLines(viewer.workDir() + "/rec.txt");
+    ASSERT_GE(lines.size(), 3u); // the first line and both styluses' readings
+    const SimRun replayed = runSim(viewer.workDir(), "--styluses replay:rec.txt --frames 5");
+    EXPECT_EQ(replayed.code, 0) << replayed.err;
+    EXPECT_EQ(replayed.err, "tolvane-sim: 5 frames");
+}
+
+TEST(SimOutputsE2E, LimitsEndARunWithNoStylusAttached) {
+    TempDir dir;
+    ASSERT_FALSE(dir.path().empty());
+    for (const char* limit : {"--seconds 2", "--frames 20"}) {
+        SCOPED_TRACE(limit);
+        const SimRun r = runSim(dir.path(), std::string("--styluses controllers ") + limit, "", 60);
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(count(r.err, "no game controller or joystick connected"), 1u) << r.err;
+    }
+}
+
+TEST(SimOutputsE2E, AFrameLimitWritesOneAngleLinePerDrawnFrame) {
+    TempDir dir;
+    ASSERT_FALSE(dir.path().empty());
+    const SimRun r = runSim(dir.path(), "--track --frames 300 --angles a.txt");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err, "tolvane-sim: 300 frames");
+    const std::vector<std::string> lines = readLines(dir.path() + "/a.txt");
+    ASSERT_EQ(lines.size(), 300u);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        ASSERT_EQ(lines[i].substr(0, lines[i].find(' ')), std::to_string(i + 1));
+    }
+}
+
+// How far two runs' peaks may differ. AddressSanitizer's allocator and shadow memory make a
+// run's peak vary by some 15 MiB, still far below what holding the readings would add.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long kPeakSlackKiB = 32 * 1024;
+#else
+constexpr long kPeakSlackKiB = 4 * 1024;
+#endif
+
+// The peak resident memory of a running process, KiB; -1 when it cannot be read.
+long peakKiB(int pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.compare(0, 6, "VmHWM:") == 0) {
+            return std::stol(line.substr(6));
+        }
+    }
+    return -1;
+}
+
+TEST(SimOutputsE2E, ALongReplayPeaksNoHigherThanAShortOne) {
+    TempDir dir;
+    ASSERT_FALSE(dir.path().empty());
+    // 500,000 readings: a reader that held them all would take some 80 MiB more.
+    ASSERT_TRUE(dir.write("short.txt", recording(100)));
+    ASSERT_TRUE(dir.write("long.txt", recording(500000)));
+    long peaks[2] = {-1, -1};
+    const char* const files[2] = {"replay:short.txt", "replay:long.txt"};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(files[i]);
+        ViewerProcess viewer(builtBinary("tolvane-sim"), dir.path(), {"--styluses", files[i]});
+        ASSERT_NE(viewer.waitForWindow("Tolvane"), 0UL);
+        ASSERT_TRUE(viewer.waitUntilDrawn()); // playing by now
+        peaks[i] = peakKiB(viewer.pid());
+        viewer.key("Escape");
+        EXPECT_EQ(viewer.waitForExit(), 0);
+    }
+    ASSERT_GT(peaks[0], 0);
+    EXPECT_LE(peaks[1], peaks[0] + kPeakSlackKiB) << "short " << peaks[0] << " KiB";
+}
+
+} // namespace

@@ -1,0 +1,167 @@
+// SPDX-License-Identifier: Apache-2.0
+// The stylus recording reader and the replay: which lines it takes and how it words a refusal,
+// the largest coordinate it takes carried through the real workspace fit and tracking frame, and
+// the two styluses' readings played from one file, one per frame, the last one held.
+#include <gtest/gtest.h>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "app/frame_loop.hpp"
+#include "haptics/stylus_sim/stylus_recording.hpp"
+#include "tests/support/haptic_scene_test.hpp"
+#include "tests/support/viewer_process.hpp"
+
+using namespace tolvane;
+using namespace tolvane::devsim;
+
+namespace {
+
+const std::string kHeader = "tolvane-stylus-recording 1\n";
+const std::string kReading = "1 0 0 0 1 0 0 0 1 0 0 0 1 0 0";
+
+// An anonymous file holding `content`; -1 when it cannot be made.
+int memoryFile(const std::string& content) {
+    const int fd = memfd_create("recording", MFD_CLOEXEC);
+    if (fd >= 0 && write(fd, content.data(), content.size()) != ssize_t(content.size())) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+struct Checked {
+    bool ok = false;
+    RecordingCounts counts;
+    std::string error;
+};
+
+Checked check(const std::string& content) {
+    Checked c;
+    const int fd = memoryFile(content);
+    if (fd < 0) {
+        c.error = "no memory file";
+        return c;
+    }
+    c.ok = checkRecording(fd, "rec.txt", c.counts, c.error);
+    close(fd);
+    return c;
+}
+
+// `reading` padded with spaces to `length` characters.
+std::string padded(const std::string& reading, size_t length) {
+    return reading + std::string(length - reading.size(), ' ');
+}
+
+// A reading of stylus 1 with the stylus point at (x, y, z).
+std::string at(const std::string& x, const std::string& y, const std::string& z) {
+    return "1 " + x + " " + y + " " + z + " 1 0 0 0 1 0 0 0 1 0 0";
+}
+
+TEST(StylusRecordingReader, TakesGoodLinesAndNamesTheLineOfAFault) {
+    const std::string limit = "3e39", over = "3.0000001e39";
+    const std::string tooLarge = " is too large for the scene (a stylus coordinate is at most "
+                                 "3e+39 mm either way)";
+    const std::string word(200, 'w');
+    struct Case {
+        const char* name;
+        std::string content;
+        std::string error; // empty: taken, with `stylus1` readings of stylus 1
+        long stylus1;
+    };
+    const Case cases[] = {
+        {"longest line", kHeader + padded(kReading, 4096) + "\n", "", 1},
+        {"line one longer", kHeader + kReading + "\n" + padded(kReading, 4097) + "\n",
+         "rec.txt:3: the line is longer than 4096 characters", 0},
+        {"CR-only line ends", "tolvane-stylus-recording 1\r" + std::string(5000, '\r'),
+         "rec.txt:1: the line is longer than 4096 characters", 0},
+        {"CR LF line ends", "tolvane-stylus-recording 1\r\n" + kReading + "\r\n", "", 1},
+        {"no line end at the end", kHeader + kReading + "\n" + kReading, "", 2},
+        {"largest coordinates", kHeader + at(limit, "-" + limit, limit) + "\n", "", 1},
+        {"rotation and buttons beyond it", kHeader + "1 0 0 0 1e300 0 0 0 -1e300 0 0 0 1 1 1\n", "",
+         1},
+        {"x beyond it", kHeader + at(over, "0", "0") + "\n", "rec.txt:2: number 2" + tooLarge, 0},
+        {"y beyond it", kHeader + at("0", "-" + over, "0") + "\n", "rec.txt:2: number 3" + tooLarge,
+         0},
+        {"z beyond it", kHeader + at("0", "0", "1e40") + "\n", "rec.txt:2: number 4" + tooLarge, 0},
+        {"long word quoted short", kHeader + at(word, "0", "0") + "\n",
+         "rec.txt:2: \"" + word.substr(0, 77) + "...\" is not a number", 0},
+        {"control bytes quoted as ?", kHeader + at(std::string("1\0\033", 3), "0", "0") + "\n",
+         "rec.txt:2: \"1??\" is not a number", 0},
+        {"long version quoted short", "tolvane-stylus-recording " + word + "\n",
+         "rec.txt:1: format version \"" + word.substr(0, 77) +
+             "...\" is not one this program reads (it reads 1)",
+         0},
+        {"empty file", "",
+         "rec.txt:1: not a stylus recording (the first line must be \"tolvane-stylus-recording "
+         "1\")",
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Checked r = check(c.content);
+        EXPECT_EQ(r.ok, c.error.empty());
+        EXPECT_EQ(r.error, c.error);
+        if (c.error.empty()) {
+            EXPECT_EQ(r.counts.readings[0], c.stylus1);
+        }
+    }
+}
+
+class StylusReplayTest : public test::HapticSceneTest {
+  protected:
+    // Writes `content` as a recording file and attaches it as both styluses' replay.
+    bool attach(const std::string& content, std::string& error) {
+        return dir_.write("rec.txt", content) &&
+               attachReplay(dir_.path() + "/rec.txt", names_, error);
+    }
+    const char* const names_[2] = {kDevice1Name, kDevice2Name};
+    test::TempDir dir_;
+};
+
+TEST_F(StylusReplayTest, LargestCoordinateGivesFiniteTargetsThroughTheWorkspaceFit) {
+    std::string error;
+    ASSERT_TRUE(attach(kHeader + at("-3e39", "3e39", "-3e39") + "\n", error)) << error;
+    ASSERT_EQ(startHaptics(), 1);
+    scene.hapticsActive = 1;
+    reshape(800, 600); // fits the workspaces: 3/28 cm a millimetre
+    scene.continuousTracking = 1;
+    display();
+    for (const Vec3f& t : {scene.arm1Target, scene.arm2Target}) {
+        EXPECT_TRUE(std::isfinite(t.x) && std::isfinite(t.y) && std::isfinite(t.z));
+        EXPECT_GT(std::fabs(t.x), 3e38f); // the coordinate was carried, not clipped
+    }
+    for (int j = 0; j < 7; ++j) {
+        EXPECT_TRUE(std::isfinite(scene.arm1Angles[j])) << j;
+    }
+}
+
+TEST_F(StylusReplayTest, EachStylusPlaysItsOwnReadingsOnePerFrameThenHoldsTheLast) {
+    std::string error;
+    ASSERT_TRUE(attach(kHeader + at("1", "0", "0") + "\n" + "2 10 0 0 1 0 0 0 1 0 0 0 1 0 1\n" +
+                           at("2", "0", "0") + "\n" + at("3", "0", "0") + "\n",
+                       error))
+        << error;
+    HlContext contexts[2];
+    for (int i = 0; i < 2; ++i) {
+        contexts[i] = hlCreateContext(hdInitDevice(names_[i]));
+    }
+    const double expected[4][2] = {{1, 10}, {2, 10}, {3, 10}, {3, 10}};
+    for (const auto& frame : expected) {
+        for (int i = 0; i < 2; ++i) {
+            hlMakeCurrent(contexts[i]);
+            hlBeginFrame();
+            double p[3] = {0, 0, 0};
+            hlGetDoublev(HL_DEVICE_POSITION, p); // the identity touch-workspace matrix
+            EXPECT_EQ(p[0], frame[i]) << "stylus " << i + 1;
+            hlEndFrame();
+        }
+    }
+    hlMakeCurrent(0);
+}
+
+} // namespace
