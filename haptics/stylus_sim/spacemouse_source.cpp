@@ -3,9 +3,9 @@
 // device and of the daemon.
 #include "haptics/stylus_sim/spacemouse_source.hpp"
 
-#include <poll.h>
 #include <signal.h>
 #include <spnav.h>
+#include <sys/socket.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -49,23 +49,31 @@ bool openConnection(std::string& error) {
     return open;
 }
 
-// What the socket holds now, asked without waiting: events, and whether the daemon's end has
-// closed (libspnav reads the end of the stream as no event and keeps the socket).
+// libspnav's event packets on the socket: eight 32-bit numbers each.
+constexpr size_t kPacketBytes = 32;
+// Packets looked at in one peek; more waiting are taken by a further peek.
+constexpr size_t kPeekPackets = 8;
+
+// What the socket holds now, asked in one call without waiting and without taking anything: how
+// many whole event packets wait, and whether the daemon's end has closed (libspnav reads the end
+// of the stream as no event and keeps the socket). What the daemon sent before it went is seen
+// first, its close at the next look.
 struct Readiness {
-    bool events = false;
+    size_t packets = 0;
     bool lost = false;
 };
 
 Readiness readiness(int fd) {
-    pollfd p = {fd, POLLIN | POLLRDHUP, 0};
+    char peeked[kPacketBytes * kPeekPackets];
     Readiness r;
-    const int ready = ::poll(&p, 1, 0);
-    if (ready < 0) {
-        r.lost = errno != EINTR && errno != ENOMEM;
-        return r;
+    const ssize_t n = ::recv(fd, peeked, sizeof peeked, MSG_PEEK | MSG_DONTWAIT);
+    if (n > 0) {
+        r.packets = size_t(n) / kPacketBytes;
+    } else if (n == 0) {
+        r.lost = true;
+    } else {
+        r.lost = errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR && errno != ENOMEM;
     }
-    r.events = (p.revents & POLLIN) != 0;
-    r.lost = (p.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) != 0;
     return r;
 }
 
@@ -104,30 +112,40 @@ class SpacemouseSource : public StylusSource {
     }
 
   private:
+    // Takes every whole packet waiting, one spnav_poll_event each, so that an empty socket is not
+    // asked again; a partly written packet waits for the next frame.
     void takeEvents() {
-        const Readiness r = readiness(spnav_fd());
-        spnav_event e;
-        while (r.events && spnav_poll_event(&e) != 0) {
-            if (e.type == SPNAV_EVENT_MOTION) {
-                const int values[6] = {e.motion.x,  e.motion.y,  e.motion.z,
-                                       e.motion.rx, e.motion.ry, e.motion.rz};
-                for (int i = 0; i < 6; ++i) {
-                    motion_[i] = values[i];
+        Readiness r = readiness(spnav_fd());
+        while (r.packets > 0) {
+            for (size_t i = 0; i < r.packets; ++i) {
+                spnav_event e;
+                if (spnav_poll_event(&e) != 0) {
+                    takeEvent(e);
                 }
-            } else if (e.type == SPNAV_EVENT_BUTTON && e.button.bnum >= 0 && e.button.bnum < 2) {
-                buttons_[e.button.bnum] = e.button.press != 0;
-            } else if (e.type == SPNAV_EVENT_DEV && e.dev.op == SPNAV_DEV_RM) {
-                removed();
-            } else if (e.type == SPNAV_EVENT_DEV && e.dev.op == SPNAV_DEV_ADD) {
-                devicePresent_ = true;
             }
+            r = r.packets == kPeekPackets ? readiness(spnav_fd()) : Readiness{};
         }
-        // What the daemon sent before it went is taken in first; then the device is gone.
         if (r.lost) {
             spnav_close();
             connected_ = false;
             lastTry_ = clockSeconds();
             removed();
+        }
+    }
+
+    void takeEvent(const spnav_event& e) {
+        if (e.type == SPNAV_EVENT_MOTION) {
+            const int values[6] = {e.motion.x,  e.motion.y,  e.motion.z,
+                                   e.motion.rx, e.motion.ry, e.motion.rz};
+            for (int i = 0; i < 6; ++i) {
+                motion_[i] = values[i];
+            }
+        } else if (e.type == SPNAV_EVENT_BUTTON && e.button.bnum >= 0 && e.button.bnum < 2) {
+            buttons_[e.button.bnum] = e.button.press != 0;
+        } else if (e.type == SPNAV_EVENT_DEV && e.dev.op == SPNAV_DEV_RM) {
+            removed();
+        } else if (e.type == SPNAV_EVENT_DEV && e.dev.op == SPNAV_DEV_ADD) {
+            devicePresent_ = true;
         }
     }
 
