@@ -240,7 +240,8 @@ class AngleFileReader {
                 next_ = 0;
                 size_ = static_cast<std::size_t>(n);
                 taken_ += size_;
-                ended_ = limited_ && taken_ == kMostBytes;
+                // A writer that keeps sending, however slowly, is cut off at the deadline too.
+                ended_ = limited_ && (taken_ == kMostBytes || Clock::now() >= deadline_);
                 exitIfSignalled();
                 return true;
             }

@@ -48,12 +48,13 @@ const char* const kS1Five =
 enum class Kind {
     FifoWithoutWriter, // a FIFO that nobody writes
     FifoWithWriter,    // a FIFO whose writer sends `content` once the viewer reads, then closes
-    SilentFifo,    // a FIFO whose writer sends `content` once the viewer reads, then stays silent
-    EndlessFifo,   // a FIFO whose writer sends `content`, then digits until the viewer stops
-    EndlessBlanks, // a FIFO whose writer sends `content`, then blanks until the viewer stops
-    Socket,        // a bound Unix socket
-    File,          // a regular file holding `content`
-    HugeFile,      // a regular file holding `content` and then 100 million digits and " 20"
+    SilentFifo,      // a FIFO whose writer sends `content` once the viewer reads, then stays silent
+    EndlessFifo,     // a FIFO whose writer sends `content`, then digits until the viewer stops
+    EndlessBlanks,   // a FIFO whose writer sends `content`, then blanks until the viewer stops
+    TricklingBlanks, // the same, one blank every few milliseconds
+    Socket,          // a bound Unix socket
+    File,            // a regular file holding `content`
+    HugeFile,        // a regular file holding `content` and then 100 million digits and " 20"
 };
 
 struct AngleFileCase {
@@ -75,6 +76,7 @@ const AngleFileCase kCases[] = {
     {"FifoWithASilentWriter", Kind::SilentFifo, "10 20",
      "Angles: [S1= 10.0 S2= 20.0 S3=  0.0] [E1=  0.0 E2=  0.0] [W1=  0.0 W2=  0.0]\n"},
     {"EndlessBlanksThroughAFifo", Kind::EndlessBlanks, "10 ", kS1Ten},
+    {"TricklingBlanksThroughAFifo", Kind::TricklingBlanks, "10 ", kS1Ten},
     {"Socket", Kind::Socket, "", std::string(kNoFile) + kZero},
     {"HundredMillionDigitItem", Kind::HugeFile, "10 ", kS1Ten},
     // 5,000 digits that strtof would read as 5: over-long all the same.
@@ -132,14 +134,16 @@ bool sendWhenRead(int fd, const std::string& data, Clock::time_point deadline) {
     return sent == data.size();
 }
 
-// Writes `head`, then `filler` characters, until the reader closes its end; false when it still
-// reads at `deadline`.
-bool streamUntilClosed(int fd, const std::string& head, char filler, Clock::time_point deadline) {
+// Writes `head`, then `filler` characters, `chunk` at a time with `gap` between, until the
+// reader closes its end; false when it still reads at `deadline`.
+bool streamUntilClosed(int fd, const std::string& head, char filler, size_t chunk,
+                       std::chrono::milliseconds gap, Clock::time_point deadline) {
     if (!sendWhenRead(fd, head, deadline)) {
         return false;
     }
-    const std::string digits(65536, filler);
+    const std::string digits(chunk, filler);
     while (Clock::now() < deadline) {
+        std::this_thread::sleep_for(gap);
         if (write(fd, digits.data(), digits.size()) < 0) {
             if (errno == EPIPE) {
                 return true; // the viewer stopped reading and closed the file
@@ -176,6 +180,7 @@ class AngleFileE2E : public ::testing::TestWithParam<AngleFileCase> {
         case Kind::SilentFifo:
         case Kind::EndlessFifo:
         case Kind::EndlessBlanks:
+        case Kind::TricklingBlanks:
             ASSERT_EQ(mkfifo(path_.c_str(), 0600), 0);
             if (c.kind != Kind::FifoWithoutWriter) {
                 writer_ = openWriter(path_);
@@ -236,8 +241,14 @@ TEST_P(AngleFileE2E, ReadsWhatItCanAndKeepsAnswering) {
         ASSERT_TRUE(sendWhenRead(writer_, c.content, deadline)) << "the viewer never read";
     } else if (c.kind == Kind::EndlessFifo || c.kind == Kind::EndlessBlanks) {
         const char filler = c.kind == Kind::EndlessFifo ? '9' : ' ';
-        EXPECT_TRUE(streamUntilClosed(writer_, c.content, filler, deadline))
+        EXPECT_TRUE(streamUntilClosed(writer_, c.content, filler, 65536,
+                                      std::chrono::milliseconds(0), deadline))
             << "the viewer kept reading the endless stream";
+    } else if (c.kind == Kind::TricklingBlanks) {
+        // Far below 1 MiB in the 20 s: only the 2 s limit can end the read.
+        EXPECT_TRUE(
+            streamUntilClosed(writer_, c.content, ' ', 1, std::chrono::milliseconds(5), deadline))
+            << "the viewer kept reading the trickle";
     }
     // The read of a silent writer ends about 2 s after "g".
     viewer.key("numbersign");
