@@ -5,6 +5,7 @@
 
 #include <GL/glut.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/scene_state.hpp"
@@ -123,6 +124,16 @@ void setFrameObserver(FrameObserver observer) {
 }
 
 void reshape(int width, int height) {
+    // A window larger than the GL implementation draws into is sized back to the largest it
+    // does: beyond it the viewport would be cut short, and Mesa's software renderer fails on
+    // its buffers near 32768 pixels a side.
+    GLint largest[2] = {0, 0};
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, largest);
+    if (largest[0] > 0 && largest[1] > 0 && (width > largest[0] || height > largest[1])) {
+        width = std::min(width, int(largest[0]));
+        height = std::min(height, int(largest[1]));
+        glutReshapeWindow(width, height);
+    }
     glViewport(0, 0, width, height);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();

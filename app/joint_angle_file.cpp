@@ -9,21 +9,28 @@
 // "7.5deg" gives 7.5 and then stops at "deg". The items are taken here character by character
 // rather than by fscanf, whose result for such unfinished items differs between C libraries.
 //
-// Whatever the file holds, the read cannot hang on the open or exhaust memory: the file is opened
-// without waiting for a writer (a FIFO with none reads as an empty file, one with a writer is read
-// as it sends), an item longer than kLongestItem characters is taken as one that is not a number,
-// and a UTF-8 byte-order mark at the start is skipped.
+// Whatever the file holds, the read cannot hang or exhaust memory: the file is opened without
+// waiting for a writer (a FIFO with none reads as an empty file, one with a writer is read as it
+// sends); what is not a regular file is read for kLongestWait at most and up to kMostBytes, and
+// what has come by then counts as if the file ended there; an item longer than kLongestItem
+// characters is taken as one that is not a number; and a UTF-8 byte-order mark at the start is
+// skipped. A quit signal while the read waits takes the exit path at once.
 #include "app/joint_angle_file.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "app/exit_path.hpp"
 #include "app/scene_state.hpp"
 
 namespace tolvane {
@@ -32,6 +39,9 @@ namespace {
 
 // Characters of the longest number item read; a longer one stops the read as a word would.
 constexpr std::size_t kLongestItem = 4096;
+// How long, and how many bytes, a file that is not a regular one (a FIFO, a device) is read.
+constexpr std::chrono::seconds kLongestWait{2};
+constexpr std::size_t kMostBytes = std::size_t(1) << 20;
 
 // Follows the characters of one number: [sign], then decimal digits with an optional point and
 // exponent, "0x" and hexadecimal digits with an optional point and binary exponent, "inf",
@@ -191,12 +201,82 @@ class NumberScanner {
     int wordLength_ = 0;
 };
 
+// The characters of the angle file, one at a time, with one put back as ungetc() would.
+class AngleFileReader {
+  public:
+    // Reads `fd`, opened with O_NONBLOCK, and closes it. A regular file is read to its end;
+    // anything else for kLongestWait from now and kMostBytes at most.
+    explicit AngleFileReader(int fd) : fd_(fd), deadline_(Clock::now() + kLongestWait) {
+        struct stat st {};
+        limited_ = fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode);
+    }
+    ~AngleFileReader() { close(fd_); }
+    AngleFileReader(const AngleFileReader&) = delete;
+    AngleFileReader& operator=(const AngleFileReader&) = delete;
+
+    // The next character as an unsigned char, or EOF at the end.
+    int get() {
+        if (next_ == size_ && !refill()) {
+            return EOF;
+        }
+        return static_cast<unsigned char>(buffer_[next_++]);
+    }
+    // Puts the character that get() returned last back.
+    void unget() { --next_; }
+    // Whether reading failed (a directory, an I/O error) rather than ended.
+    bool failed() const { return failed_; }
+
+  private:
+    using Clock = std::chrono::steady_clock;
+
+    bool refill() {
+        while (!ended_) {
+            std::size_t room = sizeof buffer_;
+            if (limited_) {
+                room = std::min(room, kMostBytes - taken_);
+            }
+            const ssize_t n = read(fd_, buffer_, room);
+            if (n > 0) {
+                next_ = 0;
+                size_ = static_cast<std::size_t>(n);
+                taken_ += size_;
+                // A writer that keeps sending, however slowly, is cut off at the deadline too.
+                ended_ = limited_ && (taken_ == kMostBytes || Clock::now() >= deadline_);
+                exitIfSignalled();
+                return true;
+            }
+            if (n == 0) {
+                ended_ = true;
+            } else if (errno == EAGAIN || errno == EINTR) {
+                const Clock::duration left = deadline_ - Clock::now();
+                ended_ = left <= Clock::duration::zero();
+                if (!ended_) {
+                    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(left);
+                    waitReadable(fd_, static_cast<int>(wait.count()));
+                }
+            } else {
+                ended_ = failed_ = true;
+            }
+        }
+        return false;
+    }
+
+    int fd_;
+    Clock::time_point deadline_;
+    bool limited_ = false;
+    bool ended_ = false;
+    bool failed_ = false;
+    std::size_t taken_ = 0; // bytes read so far
+    char buffer_[65536];
+    std::size_t next_ = 0, size_ = 0;
+};
+
 // Reads the next number of `file` into `value`; false at the end of the file, at an item that
 // is not a whole number, and at a number that is not finite.
-bool readAngle(std::FILE* file, float& value) {
-    int c = std::fgetc(file);
+bool readAngle(AngleFileReader& file, float& value) {
+    int c = file.get();
     while (c != EOF && std::isspace(c)) {
-        c = std::fgetc(file);
+        c = file.get();
     }
     NumberScanner scanner;
     std::string item;
@@ -205,10 +285,10 @@ bool readAngle(std::FILE* file, float& value) {
             return false; // an endless run of digits is no angle either
         }
         item += static_cast<char>(c);
-        c = std::fgetc(file);
+        c = file.get();
     }
     if (c != EOF) {
-        std::ungetc(c, file);
+        file.unget();
     }
     if (!scanner.complete()) {
         return false;
@@ -220,58 +300,43 @@ bool readAngle(std::FILE* file, float& value) {
 
 // Skips a UTF-8 byte-order mark at the start of `file`; false when the file starts with some
 // other bytes from 0xEF, which cannot begin a number either.
-bool skipByteOrderMark(std::FILE* file) {
-    int c = std::fgetc(file);
+bool skipByteOrderMark(AngleFileReader& file) {
+    int c = file.get();
     if (c != 0xEF) {
         if (c != EOF) {
-            std::ungetc(c, file);
+            file.unget();
         }
         return true;
     }
-    return std::fgetc(file) == 0xBB && std::fgetc(file) == 0xBF;
-}
-
-// Opens "ri10vod.txt" for reading in text mode without waiting for a FIFO's writer, then
-// blocking again, so that a writer that is there is read to its end; nullptr when it cannot be
-// opened (missing, a socket, no permission).
-std::FILE* openAngleFile() {
-    const int fd = open("ri10vod.txt", O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        return nullptr;
-    }
-    const int flags = fcntl(fd, F_GETFL);
-    std::FILE* file = nullptr;
-    if (flags != -1 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != -1) {
-        file = fdopen(fd, "r");
-    }
-    if (file == nullptr) {
-        close(fd);
-    }
-    return file;
+    return file.get() == 0xBB && file.get() == 0xBF;
 }
 
 } // namespace
 
 void readJointAngleFile() {
-    std::FILE* file = openAngleFile();
-    if (file == nullptr) {
-        std::printf("No [ri10vod.txt] file\n");
+    // Opened without waiting for a FIFO's writer.
+    const int fd = open("ri10vod.txt", O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        std::printf("No [ri10vod.txt] file\n"); // missing, a socket, no permission
         return;
     }
 
     // Fill a copy so that a file that opens but cannot be read (a directory, an I/O error)
     // leaves the pose as it was.
     JointAngles angles = scene.arm1Angles;
-    const bool numbersFollow = skipByteOrderMark(file);
-    for (int joint = 0; numbersFollow && joint < 7; ++joint) {
-        float value = 0;
-        if (!readAngle(file, value)) {
-            break;
+    bool readFailed = false;
+    {
+        AngleFileReader file(fd);
+        const bool numbersFollow = skipByteOrderMark(file);
+        for (int joint = 0; numbersFollow && joint < 7; ++joint) {
+            float value = 0;
+            if (!readAngle(file, value)) {
+                break;
+            }
+            angles[joint] = value;
         }
-        angles[joint] = value;
+        readFailed = file.failed();
     }
-    const bool readFailed = std::ferror(file) != 0;
-    std::fclose(file);
 
     if (readFailed) {
         std::printf("No [ri10vod.txt] file\n");

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
-// Hostile "ri10vod.txt" files on the real viewer: FIFOs with and without a writer, a socket, an
-// endless stream of digits, number items far beyond any angle's length and a byte-order mark.
-// After "g" the viewer must print what is expected, hold the expected pose and still answer "#",
-// with its peak memory where it was.
+// Hostile "ri10vod.txt" files on the real viewer: FIFOs with and without a writer, one whose
+// writer falls silent, a socket, endless streams of digits and of blanks, number items far
+// beyond any angle's length and a byte-order mark. After "g" the viewer must print what is
+// expected, hold the expected pose and still answer "#", with its peak memory where it was. A
+// quit signal while the read waits takes the exit path at once.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -24,6 +25,7 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/call_log.hpp"
 #include "tests/support/viewer_process.hpp"
 
 using namespace tolvane::test;
@@ -46,10 +48,13 @@ const char* const kS1Five =
 enum class Kind {
     FifoWithoutWriter, // a FIFO that nobody writes
     FifoWithWriter,    // a FIFO whose writer sends `content` once the viewer reads, then closes
-    EndlessFifo,       // a FIFO whose writer sends `content`, then digits until the viewer stops
-    Socket,            // a bound Unix socket
-    File,              // a regular file holding `content`
-    HugeFile,          // a regular file holding `content` and then 100 million digits and " 20"
+    SilentFifo,      // a FIFO whose writer sends `content` once the viewer reads, then stays silent
+    EndlessFifo,     // a FIFO whose writer sends `content`, then digits until the viewer stops
+    EndlessBlanks,   // a FIFO whose writer sends `content`, then blanks until the viewer stops
+    TricklingBlanks, // the same, one blank every few milliseconds
+    Socket,          // a bound Unix socket
+    File,            // a regular file holding `content`
+    HugeFile,        // a regular file holding `content` and then 100 million digits and " 20"
 };
 
 struct AngleFileCase {
@@ -67,6 +72,11 @@ const AngleFileCase kCases[] = {
     {"FifoWithoutWriter", Kind::FifoWithoutWriter, "", kZero},
     {"FifoWithWriter", Kind::FifoWithWriter, "0 30 0\n60 0 45 0\n", kPose},
     {"EndlessDigitsThroughAFifo", Kind::EndlessFifo, "5 ", kS1Five},
+    // The read ends after 2 s or 1 MiB; the item it was in counts, as at the end of a file.
+    {"FifoWithASilentWriter", Kind::SilentFifo, "10 20",
+     "Angles: [S1= 10.0 S2= 20.0 S3=  0.0] [E1=  0.0 E2=  0.0] [W1=  0.0 W2=  0.0]\n"},
+    {"EndlessBlanksThroughAFifo", Kind::EndlessBlanks, "10 ", kS1Ten},
+    {"TricklingBlanksThroughAFifo", Kind::TricklingBlanks, "10 ", kS1Ten},
     {"Socket", Kind::Socket, "", std::string(kNoFile) + kZero},
     {"HundredMillionDigitItem", Kind::HugeFile, "10 ", kS1Ten},
     // 5,000 digits that strtof would read as 5: over-long all the same.
@@ -124,14 +134,16 @@ bool sendWhenRead(int fd, const std::string& data, Clock::time_point deadline) {
     return sent == data.size();
 }
 
-// Writes `head`, then digits, until the reader closes its end; false when it still reads at
-// `deadline`.
-bool streamUntilClosed(int fd, const std::string& head, Clock::time_point deadline) {
+// Writes `head`, then `filler` characters, `chunk` at a time with `gap` between, until the
+// reader closes its end; false when it still reads at `deadline`.
+bool streamUntilClosed(int fd, const std::string& head, char filler, size_t chunk,
+                       std::chrono::milliseconds gap, Clock::time_point deadline) {
     if (!sendWhenRead(fd, head, deadline)) {
         return false;
     }
-    const std::string digits(65536, '9');
+    const std::string digits(chunk, filler);
     while (Clock::now() < deadline) {
+        std::this_thread::sleep_for(gap);
         if (write(fd, digits.data(), digits.size()) < 0) {
             if (errno == EPIPE) {
                 return true; // the viewer stopped reading and closed the file
@@ -165,7 +177,10 @@ class AngleFileE2E : public ::testing::TestWithParam<AngleFileCase> {
         switch (c.kind) {
         case Kind::FifoWithoutWriter:
         case Kind::FifoWithWriter:
+        case Kind::SilentFifo:
         case Kind::EndlessFifo:
+        case Kind::EndlessBlanks:
+        case Kind::TricklingBlanks:
             ASSERT_EQ(mkfifo(path_.c_str(), 0600), 0);
             if (c.kind != Kind::FifoWithoutWriter) {
                 writer_ = openWriter(path_);
@@ -222,10 +237,20 @@ TEST_P(AngleFileE2E, ReadsWhatItCanAndKeepsAnswering) {
         ASSERT_TRUE(sendWhenRead(writer_, c.content, deadline)) << "the viewer never read";
         close(writer_);
         writer_ = -1;
-    } else if (c.kind == Kind::EndlessFifo) {
-        EXPECT_TRUE(streamUntilClosed(writer_, c.content, deadline))
+    } else if (c.kind == Kind::SilentFifo) {
+        ASSERT_TRUE(sendWhenRead(writer_, c.content, deadline)) << "the viewer never read";
+    } else if (c.kind == Kind::EndlessFifo || c.kind == Kind::EndlessBlanks) {
+        const char filler = c.kind == Kind::EndlessFifo ? '9' : ' ';
+        EXPECT_TRUE(streamUntilClosed(writer_, c.content, filler, 65536,
+                                      std::chrono::milliseconds(0), deadline))
             << "the viewer kept reading the endless stream";
+    } else if (c.kind == Kind::TricklingBlanks) {
+        // Far below 1 MiB in the 20 s: only the 2 s limit can end the read.
+        EXPECT_TRUE(
+            streamUntilClosed(writer_, c.content, ' ', 1, std::chrono::milliseconds(5), deadline))
+            << "the viewer kept reading the trickle";
     }
+    // The read of a silent writer ends about 2 s after "g".
     viewer.key("numbersign");
     EXPECT_TRUE(viewer.waitForOutput("Angles: ", 60, 3)) << "no answer to #";
     const long peakAfter = peakMemoryKiB(viewer.pid());
@@ -247,5 +272,33 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, AngleFileE2E, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<AngleFileCase>& info) {
                              return std::string(info.param.name);
                          });
+
+TEST(AngleFileWaitE2E, QuitSignalDuringTheWaitTakesTheExitPathAtOnce) {
+    std::signal(SIGPIPE, SIG_IGN);
+    TempDir dir;
+    ASSERT_FALSE(dir.path().empty());
+    const std::string path = dir.path() + "/ri10vod.txt";
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    const int writer = openWriter(path);
+    ASSERT_GE(writer, 0);
+    ViewerLaunch launch;
+    launch.args = {"--call-log", "calls.txt"};
+    launch.workDir = dir.path();
+    ViewerProcess viewer(builtBinary("tolvane-sim"), launch);
+    ASSERT_NE(viewer.waitForWindow(), 0UL);
+    ASSERT_TRUE(viewer.waitUntilDrawn());
+    const std::string printed = viewer.output();
+
+    // "#" waits behind "g" while the read waits for the silent writer; had the read gone on
+    // to its end, "#" would print the pose of the one angle sent.
+    viewer.key("g numbersign");
+    ASSERT_TRUE(sendWhenRead(writer, "10 ", Clock::now() + std::chrono::seconds(20)))
+        << "the viewer never read";
+    ASSERT_TRUE(viewer.signal(SIGTERM));
+    EXPECT_EQ(viewer.waitForExit(), 128 + SIGTERM) << viewer.errorOutput();
+    EXPECT_EQ(viewer.output(), printed);
+    expectShutdownOnceAtTheEnd(readLines(dir.path() + "/calls.txt"));
+    close(writer);
+}
 
 } // namespace

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: Apache-2.0
-// Every way out of the viewer on the real binary with two simulated styluses: a quit signal,
-// one during an animated solve, a second signal during the shutdown, a window closed by a real
-// window manager and an X server killed under the viewer. Each way out must leave the devices
-// shut down once, in the stated order (read from the stand-in's call log, written at exit), and
-// a console log that held each line as soon as it was printed.
+// Every way out of the viewer on the real binaries, most with two simulated styluses: quit
+// signals (one, two close together, one during an animated solve, a further one while the exit
+// path hangs), a window closed by a real window manager (also during an animated solve), an X
+// server killed under the viewer, and a console that is closed or goes away. Each way out must
+// leave the devices shut down once, in the stated order (read from the stand-in's call log,
+// written at exit), a console log that held each line as soon as it was printed, and the status
+// that tells how the process ended.
 //
 // The window manager and the killed X server run on an X display of the test's own, so the
 // display the other tests share is never managed or killed.
@@ -17,12 +19,12 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
-#include <map>
-#include <regex>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "tests/support/call_log.hpp"
 #include "tests/support/private_display.hpp"
 #include "tests/support/viewer_process.hpp"
 
@@ -33,81 +35,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 const char* const kCallLog = "calls.txt";
-
-// The shutdown of both devices as the stand-in records it; {X} stands for an identifier that
-// must be the same wherever the same name appears.
-const char* const kShutdown[] = {
-    "hlMakeCurrent({C1})",
-    "hlDeleteShapes({S1}, 1)",
-    "hlBeginFrame",
-    "hlStopEffect({E1})",
-    "hlEndFrame",
-    "hlDeleteEffects({E1}, 1)",
-    "hlMakeCurrent({C2})",
-    "hlDeleteShapes({S2}, 1)",
-    "hlBeginFrame",
-    "hlStopEffect({E2})",
-    "hlEndFrame",
-    "hlDeleteEffects({E2}, 1)",
-    "hlMakeCurrent(0)",
-    "hlDeleteContext({C1})",
-    "hlDeleteContext({C2})",
-    "hdDisableDevice({H1})",
-    "hdDisableDevice({H2})",
-};
-
-// Checks that `calls` ends with the shutdown of the two devices that start-up opened: the
-// handles and contexts are those of the start-up's hlCreateContext and the hlMakeCurrent after
-// it; and that no device was disabled anywhere else.
-void expectShutdownOnceAtTheEnd(const std::vector<std::string>& calls) {
-    std::map<std::string, std::string> ids;
-    int created = 0;
-    const std::regex create(R"(hlCreateContext\((\d+)\))"), current(R"(hlMakeCurrent\((\d+)\))");
-    for (size_t i = 0; i + 1 < calls.size() && created < 2; ++i) {
-        std::smatch h, c;
-        if (std::regex_match(calls[i], h, create) && std::regex_match(calls[i + 1], c, current)) {
-            ++created;
-            ids["H" + std::to_string(created)] = h[1];
-            ids["C" + std::to_string(created)] = c[1];
-        }
-    }
-    ASSERT_EQ(created, 2) << "start-up of both devices not in the call log";
-
-    const size_t n = sizeof kShutdown / sizeof kShutdown[0];
-    ASSERT_GE(calls.size(), n);
-    const std::regex slot(R"(\{(\w+)\})");
-    for (size_t k = 0; k < n; ++k) {
-        const std::string& got = calls[calls.size() - n + k];
-        const std::string want = kShutdown[k];
-        // Turn the pattern into a regular expression with one group per {X}.
-        std::vector<std::string> names;
-        std::string pattern;
-        auto at = want.cbegin();
-        for (std::sregex_iterator it(want.begin(), want.end(), slot), end; it != end; ++it) {
-            pattern += std::regex_replace(std::string(at, want.cbegin() + it->position()),
-                                          std::regex(R"([()])"), R"(\$&)");
-            pattern += R"((\d+))";
-            names.push_back((*it)[1]);
-            at = want.cbegin() + it->position() + it->length();
-        }
-        pattern +=
-            std::regex_replace(std::string(at, want.cend()), std::regex(R"([()])"), R"(\$&)");
-        std::smatch m;
-        ASSERT_TRUE(std::regex_match(got, m, std::regex(pattern)))
-            << "shutdown call " << k << ": " << got << ", want " << want;
-        for (size_t g = 0; g < names.size(); ++g) {
-            auto bound = ids.emplace(names[g], m[g + 1]);
-            EXPECT_EQ(bound.first->second, m[g + 1]) << "shutdown call " << k << ": " << got;
-        }
-    }
-    EXPECT_NE(ids["S1"], ids["S2"]);
-    EXPECT_NE(ids["E1"], ids["E2"]);
-    int disables = 0;
-    for (const std::string& call : calls) {
-        disables += call.rfind("hdDisableDevice(", 0) == 0 ? 1 : 0;
-    }
-    EXPECT_EQ(disables, 2) << "the shutdown ran more than once";
-}
 
 const std::string kAnglesZero =
     "Angles: [S1=  0.0 S2=  0.0 S3=  0.0] [E1=  0.0 E2=  0.0] [W1=  0.0 W2=  0.0]\n";
@@ -131,27 +58,88 @@ void printTwoAngleLines(ViewerProcess& viewer) {
     ASSERT_TRUE(viewer.waitForOutput(kAnglesZero + kAnglesS1)) << viewer.output();
 }
 
-class QuitSignal : public ::testing::TestWithParam<int> {};
+// One quit signal sent to one of the executables (tolvane-sim with styluses and a call log).
+struct SignalCase {
+    const char* name;
+    const char* binary;
+    int sig;
+};
 
-TEST_P(QuitSignal, ShutsTheDevicesDownAndExitsZeroWithTheLogKept) {
+void PrintTo(const SignalCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const SignalCase kSignalCases[] = {
+    {"SimSIGINT", "tolvane-sim", SIGINT},  {"SimSIGTERM", "tolvane-sim", SIGTERM},
+    {"SimSIGHUP", "tolvane-sim", SIGHUP},  {"ViewerSIGINT", "tolvane", SIGINT},
+    {"ViewerSIGTERM", "tolvane", SIGTERM},
+};
+
+ViewerLaunch launchFor(const std::string& binary) {
+    return binary == "tolvane-sim" ? simulated() : ViewerLaunch{};
+}
+
+class QuitSignal : public ::testing::TestWithParam<SignalCase> {};
+
+TEST_P(QuitSignal, ShutsTheDevicesDownThenEndsByTheSignalWithTheLogKept) {
+    const SignalCase& c = GetParam();
+    ViewerProcess viewer(builtBinary(c.binary), launchFor(c.binary));
+    ASSERT_NE(viewer.waitForWindow(), 0UL);
+    printTwoAngleLines(viewer);
+
+    ASSERT_TRUE(viewer.signal(c.sig));
+    // 128 + the signal's number: ended by the signal itself, as a shell sees it.
+    EXPECT_EQ(viewer.waitForExit(), 128 + c.sig) << viewer.errorOutput();
+    EXPECT_EQ(viewer.output(), kAnglesZero + kAnglesS1);
+    if (std::string(c.binary) == "tolvane-sim") {
+        expectShutdownOnceAtTheEnd(readLines(viewer.workDir() + "/" + kCallLog));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, QuitSignal, ::testing::ValuesIn(kSignalCases),
+                         [](const ::testing::TestParamInfo<SignalCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST(ExitPathsE2E, TwoHangupsCloseTogetherShutDownOnce) {
+    // A terminal that closes sends SIGHUP twice: the shell's and the kernel's.
     ViewerProcess viewer(builtBinary("tolvane-sim"), simulated());
     ASSERT_NE(viewer.waitForWindow(), 0UL);
     printTwoAngleLines(viewer);
 
-    ASSERT_TRUE(viewer.signal(GetParam()));
-    EXPECT_EQ(viewer.waitForExit(), 0) << viewer.errorOutput();
-    EXPECT_EQ(viewer.output(), kAnglesZero + kAnglesS1);
+    ASSERT_TRUE(viewer.signal(SIGHUP));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(viewer.signal(SIGHUP));
+    EXPECT_EQ(viewer.waitForExit(), 128 + SIGHUP) << viewer.errorOutput();
     expectShutdownOnceAtTheEnd(readLines(viewer.workDir() + "/" + kCallLog));
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, QuitSignal, ::testing::Values(SIGINT, SIGTERM, SIGHUP),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return std::string(sigabbrev_np(info.param));
-                         });
+// A way out taken while an animated solve is under way.
+struct SolveExitCase {
+    const char* name;
+    bool throughWindowManager; // the window closed through openbox; otherwise SIGINT
+    int status;
+};
 
-TEST(ExitPathsE2E, SignalDuringAnAnimatedSolveEndsItWithinThePass) {
+void PrintTo(const SolveExitCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class AnimatedSolveExit : public ::testing::TestWithParam<SolveExitCase> {};
+
+TEST_P(AnimatedSolveExit, EndsTheSolveWithinAPassAndShutsDown) {
+    const SolveExitCase& c = GetParam();
+    std::unique_ptr<PrivateDisplay> display;
+    if (c.throughWindowManager) {
+        display = std::make_unique<PrivateDisplay>();
+        ASSERT_TRUE(display->ok());
+        ASSERT_TRUE(display->startWindowManager());
+    }
     ViewerProcess viewer(builtBinary("tolvane-sim"), simulated());
     ASSERT_NE(viewer.waitForWindow(), 0UL);
+    if (display != nullptr) {
+        ASSERT_TRUE(display->waitManaged(viewer.window()));
+    }
     // Arm 1's target 60 cm further along x, out of reach: the animated solve would run all 201
     // passes, 250 ms each, and print its report only at the end.
     std::string steps;
@@ -172,14 +160,25 @@ TEST(ExitPathsE2E, SignalDuringAnAnimatedSolveEndsItWithinThePass) {
     ASSERT_TRUE(solving(captureUntil(viewer.window(), solving)))
         << "the animated solve did not start";
 
-    ASSERT_TRUE(viewer.signal(SIGINT));
+    if (display != nullptr) {
+        ASSERT_TRUE(display->closeThroughWindowManager(viewer.window()));
+    } else {
+        ASSERT_TRUE(viewer.signal(SIGINT));
+    }
     // Far less than the 50 s the solve of arm 1 alone still had to go.
-    EXPECT_EQ(viewer.waitForExit(10), 0) << viewer.errorOutput();
+    EXPECT_EQ(viewer.waitForExit(10), c.status) << viewer.errorOutput();
     const std::string out = viewer.output();
     EXPECT_EQ(count(out, "CCD Algorithm - Solved in "), 0u) << out;
     EXPECT_EQ(out, kAnglesZero);
     expectShutdownOnceAtTheEnd(readLines(viewer.workDir() + "/" + kCallLog));
 }
+
+INSTANTIATE_TEST_SUITE_P(WaysOut, AnimatedSolveExit,
+                         ::testing::Values(SolveExitCase{"SIGINT", false, 128 + SIGINT},
+                                           SolveExitCase{"WindowManagerClose", true, 0}),
+                         [](const ::testing::TestParamInfo<SolveExitCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // Whether the process's main thread is inside the system call `number` (it is blocked there
 // when it stays so).
@@ -189,34 +188,40 @@ bool inSystemCall(int pid, long number) {
     return bool(in >> current) && current == number;
 }
 
-TEST(ExitPathsE2E, SecondSignalWhileTheShutdownHangsEndsTheProcessAtOnce) {
-    // The call log is written after the device shutdown on the way out; as a FIFO of one page
-    // that its reader (this test) never reads, that write never returns once the log outgrows
-    // the page, so the exit path hangs there and only a second signal can end the process.
+TEST(ExitPathsE2E, SignalAfterTheExitPathHasHungTwoSecondsEndsItAtOnce) {
+    // The call log is written as the process ends, after the device shutdown. Into a FIFO that
+    // the test holds open but never reads, with a pipe buffer of one page, that write blocks
+    // for good: the exit path hangs there and only a further signal can end the process.
     TempDir dir;
     ASSERT_FALSE(dir.path().empty());
     ViewerLaunch launch = simulated();
     launch.workDir = dir.path();
-    const std::string fifo = launch.workDir + "/" + kCallLog;
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    const int reader =
-        open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); // lets the viewer open it
+    const std::string log = launch.workDir + "/" + kCallLog;
+    ASSERT_EQ(mkfifo(log.c_str(), 0600), 0);
+    const int reader = open(log.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     ASSERT_GE(reader, 0);
     ASSERT_GT(fcntl(reader, F_SETPIPE_SZ, 4096), 0);
     ViewerProcess viewer(builtBinary("tolvane-sim"), launch);
     ASSERT_NE(viewer.waitForWindow(), 0UL);
-    for (int i = 0; i < 3; ++i) { // frames enough for a log of more than a page
-        ASSERT_TRUE(viewer.waitUntilDrawn());
-    }
+    printTwoAngleLines(viewer); // by now the log is far longer than a page
+
+    const Clock::time_point sent = Clock::now();
     ASSERT_TRUE(viewer.signal(SIGTERM));
-    // The first signal has been taken: the exit path waits in the write of the call log.
-    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(20);
+    const Clock::time_point deadline = sent + std::chrono::seconds(20);
     while (!inSystemCall(viewer.pid(), SYS_write) && Clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ASSERT_TRUE(inSystemCall(viewer.pid(), SYS_write)) << "the exit path never reached the log";
+    // The exit path began when the first signal arrived, before now.
+    const Clock::time_point hung = Clock::now();
+    if (hung - sent < std::chrono::milliseconds(1500)) {
+        // Well inside the first two seconds: absorbed.
+        ASSERT_TRUE(viewer.signal(SIGHUP));
+    }
+    std::this_thread::sleep_until(hung + std::chrono::milliseconds(2100));
+    ASSERT_TRUE(inSystemCall(viewer.pid(), SYS_write)) << "ended before the further signal";
     ASSERT_TRUE(viewer.signal(SIGINT));
-    // Ended by the second signal's default action (128 + its number), not by the exit path.
+    // Ended by the further signal's default action (128 + its number), not by the exit path.
     EXPECT_EQ(viewer.waitForExit(), 128 + SIGINT);
     close(reader);
 }
@@ -227,7 +232,7 @@ TEST(ExitPathsE2E, SignalIgnoredAtStartStaysIgnored) {
     ASSERT_TRUE(viewer.signal(SIGHUP));
     printTwoAngleLines(viewer); // still running and answering
     ASSERT_TRUE(viewer.signal(SIGTERM));
-    EXPECT_EQ(viewer.waitForExit(), 0);
+    EXPECT_EQ(viewer.waitForExit(), 128 + SIGTERM);
     expectShutdownOnceAtTheEnd(readLines(viewer.workDir() + "/" + kCallLog));
 }
 
@@ -270,5 +275,71 @@ TEST(ExitPathsE2E, XServerKilledUnderTheViewerLeavesNoDeviceEnabled) {
     EXPECT_EQ(viewer.output(), kAnglesZero + kAnglesS1);
     expectShutdownOnceAtTheEnd(readLines(viewer.workDir() + "/" + kCallLog));
 }
+
+// Where descriptor `fd` of process `pid` leads.
+std::string descriptorTarget(int pid, int fd) {
+    char target[256] = {};
+    const std::string link = "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd);
+    const ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
+    return n > 0 ? std::string(target, size_t(n)) : std::string();
+}
+
+// A console that is closed at start-up or goes away while the viewer runs.
+struct ConsoleCase {
+    const char* name;
+    const char* binary;
+    Console out, err;
+};
+
+void PrintTo(const ConsoleCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const ConsoleCase kConsoleCases[] = {
+    {"PipeClosedByItsReader", "tolvane-sim", Console::Pipe, Console::Pipe},
+    {"OutputClosed", "tolvane-sim", Console::Closed, Console::Log},
+    {"ErrorClosed", "tolvane-sim", Console::Log, Console::Closed},
+    {"OutputOnAFullDisk", "tolvane-sim", Console::FullDisk, Console::Log},
+    {"ViewerOutputClosed", "tolvane", Console::Closed, Console::Log},
+};
+
+class ConsoleGone : public ::testing::TestWithParam<ConsoleCase> {};
+
+TEST_P(ConsoleGone, ViewerRunsOnAndQuitsWithStatusZero) {
+    const ConsoleCase& c = GetParam();
+    ViewerLaunch launch = launchFor(c.binary);
+    launch.out = c.out;
+    launch.err = c.err;
+    ViewerProcess viewer(builtBinary(c.binary), launch);
+    ASSERT_NE(viewer.waitForWindow(), 0UL);
+    // A descriptor closed at start-up is opened on /dev/null, not taken by the X connection
+    // or a file.
+    for (int fd : {1, 2}) {
+        if ((fd == 1 ? c.out : c.err) == Console::Closed) {
+            EXPECT_EQ(descriptorTarget(viewer.pid(), fd), "/dev/null") << "descriptor " << fd;
+        }
+    }
+    if (c.out == Console::Pipe) {
+        // The console works until its reader goes away, as `| head -1` does.
+        viewer.key("numbersign");
+        ASSERT_TRUE(viewer.readConsole(kAnglesZero));
+        viewer.closeConsole();
+    }
+    // Each "#" prints a line that cannot be written (or goes to /dev/null).
+    viewer.key("numbersign 1 numbersign");
+    if (c.out == Console::Log) {
+        ASSERT_TRUE(viewer.waitForOutput(kAnglesZero + kAnglesS1));
+    }
+    viewer.key("Escape");
+    EXPECT_EQ(viewer.waitForExit(), 0) << viewer.errorOutput();
+    if (std::string(c.binary) == "tolvane-sim") {
+        expectShutdownOnceAtTheEnd(readLines(viewer.workDir() + "/" + kCallLog));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Consoles, ConsoleGone, ::testing::ValuesIn(kConsoleCases),
+                         [](const ::testing::TestParamInfo<ConsoleCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace

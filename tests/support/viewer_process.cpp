@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 #ifndef TOLVANE_BINARY_DIR
 #define TOLVANE_BINARY_DIR "."
@@ -104,20 +106,34 @@ ViewerProcess::ViewerProcess(const std::string& binary, const ViewerLaunch& laun
         envp.push_back(const_cast<char*>(setting.c_str()));
     }
     envp.push_back(nullptr);
+    int pipeFds[2] = {-1, -1};
+    if ((launch.out == Console::Pipe || launch.err == Console::Pipe) &&
+        pipe2(pipeFds, O_CLOEXEC) != 0) {
+        return;
+    }
     pid_ = fork();
     if (pid_ == 0) {
         if (chdir(workDir_.c_str()) != 0) {
             _exit(126);
         }
-        int fd = open(outputPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (fd >= 0) {
-            dup2(fd, 1);
-            close(fd);
-        }
-        fd = open(errorPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (fd >= 0) {
-            dup2(fd, 2);
-            close(fd);
+        const std::pair<Console, const std::string*> streams[] = {{launch.out, &outputPath_},
+                                                                  {launch.err, &errorPath_}};
+        for (int target = 1; target <= 2; ++target) {
+            const auto& [console, logPath] = streams[target - 1];
+            int fd = -1;
+            if (console == Console::Log) {
+                fd = open(logPath->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            } else if (console == Console::FullDisk) {
+                fd = open("/dev/full", O_WRONLY | O_CLOEXEC);
+            } else if (console == Console::Pipe) {
+                fd = dup(pipeFds[1]);
+            }
+            if (fd >= 0) {
+                dup2(fd, target);
+                close(fd);
+            } else {
+                close(target);
+            }
         }
         for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
             ::signal(sig, SIG_DFL);
@@ -132,9 +148,14 @@ ViewerProcess::ViewerProcess(const std::string& binary, const ViewerLaunch& laun
         execve(binary.c_str(), argv.data(), envp.data());
         _exit(127);
     }
+    if (pipeFds[0] >= 0) {
+        close(pipeFds[1]);
+        console_ = pipeFds[0];
+    }
 }
 
 ViewerProcess::~ViewerProcess() {
+    closeConsole();
     if (pid_ > 0) {
         kill(pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);
@@ -281,6 +302,32 @@ bool ViewerProcess::waitForOutput(const std::string& text, double seconds, int t
             return count(output(), text) >= size_t(times);
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+bool ViewerProcess::readConsole(const std::string& text, double seconds) {
+    const auto deadline = deadlineIn(seconds);
+    while (fromConsole_.find(text) == std::string::npos && console_ >= 0) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd p{console_, POLLIN, 0};
+        if (left.count() <= 0 || poll(&p, 1, int(left.count())) != 1) {
+            return false;
+        }
+        char buf[4096];
+        const ssize_t n = read(console_, buf, sizeof buf);
+        if (n <= 0) {
+            return false;
+        }
+        fromConsole_.append(buf, size_t(n));
+    }
+    return fromConsole_.find(text) != std::string::npos;
+}
+
+void ViewerProcess::closeConsole() {
+    if (console_ >= 0) {
+        close(console_);
+        console_ = -1;
     }
 }
 

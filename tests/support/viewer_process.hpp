@@ -33,12 +33,22 @@ class TempDir {
     std::string path_;
 };
 
+// Where the viewer's standard output or standard error goes.
+enum class Console {
+    Log,      // a log file in the working directory, read by output() and errorOutput()
+    Closed,   // closed, as the shell's >&- leaves it
+    Pipe,     // a pipe that the test reads with readConsole() and may close with closeConsole()
+    FullDisk, // /dev/full: every write fails with ENOSPC
+};
+
 // How a viewer process is started beyond its binary.
 struct ViewerLaunch {
     std::vector<std::string> args;   // command-line arguments after the binary
     std::string workDir;             // working directory; empty: a temp dir of its own
     std::vector<int> ignoredSignals; // ignored when the viewer starts, as nohup leaves SIGHUP
     std::vector<std::string> env;    // NAME=VALUE, added to the viewer's environment
+    Console out = Console::Log;      // standard output
+    Console err = Console::Log;      // standard error (on the same pipe as output when both are)
 };
 
 // A viewer process on the X display. Its standard output and standard error go to files in its
@@ -83,6 +93,10 @@ class ViewerProcess {
     int waitForExit(double seconds = 60);
     // Sends `sig` to the process; false when it has been reaped by waitForExit already.
     bool signal(int sig) const;
+    // Reads the console pipe until what came holds `text`; false on timeout or at its end.
+    bool readConsole(const std::string& text, double seconds = 60);
+    // Closes the test's end of the console pipe: the viewer's writes to it fail from now on.
+    void closeConsole();
     // Process id while it runs, -1 after waitForExit.
     int pid() const { return pid_; }
     // Everything the process has written to standard output so far.
@@ -105,6 +119,8 @@ class ViewerProcess {
     std::string outputPath_;
     std::string errorPath_;
     bool ownsDir_ = false;
+    int console_ = -1;        // the test's end of the console pipe
+    std::string fromConsole_; // read from it so far
 };
 
 // Window geometry, pixels and PNG files, from the capture library.
