@@ -18,6 +18,7 @@
 #include "haptics/stylus_sim/controller_source.hpp"
 #include "haptics/stylus_sim/spacemouse_source.hpp"
 #include "tests/support/spacenav_daemon.hpp"
+#include "tests/support/virtual_pad.hpp"
 
 namespace tolvane::bench {
 
@@ -28,14 +29,7 @@ namespace {
 // Plugs in `count` virtual game controllers with their sticks and left trigger deflected.
 void plugInPads(int count) {
     for (int i = 0; i < count; ++i) {
-        SDL_VirtualJoystickDesc desc;
-        SDL_zero(desc);
-        desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-        desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-        desc.naxes = SDL_CONTROLLER_AXIS_MAX;
-        desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-        desc.name = "benchmark pad";
-        SDL_Joystick* pad = SDL_JoystickOpen(SDL_JoystickAttachVirtualEx(&desc));
+        SDL_Joystick* pad = SDL_JoystickOpen(test::attachVirtualJoystick("benchmark pad"));
         SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTX, 12000);
         SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTY, -9000);
         SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_TRIGGERLEFT, 20000);

@@ -15,6 +15,7 @@
 #include "haptics/stylus_sim/controller_source.hpp"
 #include "tests/support/haptic_scene_test.hpp"
 #include "tests/support/haptic_sim.hpp"
+#include "tests/support/virtual_pad.hpp"
 
 using namespace tolvane;
 
@@ -52,15 +53,9 @@ class ControllerSourceTest : public test::HapticSceneTest {
 
     // Attaches a virtual game controller (or a six-axis, two-button joystick).
     VirtualDevice& plugIn(bool gameController) {
-        SDL_VirtualJoystickDesc desc;
-        SDL_zero(desc);
-        desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-        desc.type = gameController ? SDL_JOYSTICK_TYPE_GAMECONTROLLER : SDL_JOYSTICK_TYPE_UNKNOWN;
-        desc.naxes = gameController ? SDL_CONTROLLER_AXIS_MAX : 6;
-        desc.nbuttons = gameController ? SDL_CONTROLLER_BUTTON_MAX : 2;
-        desc.name = gameController ? "virtual pad" : "virtual 3-D mouse";
         VirtualDevice d;
-        d.index = SDL_JoystickAttachVirtualEx(&desc);
+        d.index = test::attachVirtualJoystick(
+            gameController ? "virtual pad" : "virtual six-axis joystick", gameController);
         EXPECT_GE(d.index, 0) << SDL_GetError();
         d.joystick = SDL_JoystickOpen(d.index);
         EXPECT_NE(d.joystick, nullptr) << SDL_GetError();

@@ -16,6 +16,7 @@
 #include "haptics/stylus_sim/stylus_sources.hpp"
 #include "tests/support/haptic_scene_test.hpp"
 #include "tests/support/spacenav_daemon.hpp"
+#include "tests/support/virtual_pad.hpp"
 #include "tests/support/work_dir.hpp"
 
 using namespace tolvane;
@@ -53,14 +54,7 @@ class StylusSourcesTest : public test::HapticSceneTest {
 
     // A virtual game controller with its left stick held right (its stylus runs along +x).
     void plugInPad() {
-        SDL_VirtualJoystickDesc desc;
-        SDL_zero(desc);
-        desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-        desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-        desc.naxes = SDL_CONTROLLER_AXIS_MAX;
-        desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-        desc.name = "virtual pad";
-        SDL_Joystick* pad = SDL_JoystickOpen(SDL_JoystickAttachVirtualEx(&desc));
+        SDL_Joystick* pad = SDL_JoystickOpen(test::attachVirtualJoystick("virtual pad"));
         ASSERT_NE(pad, nullptr) << SDL_GetError();
         SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTX, 32767);
         pads_.push_back(pad);

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 
+#include "tests/support/virtual_pad.hpp"
 extern "C" int SDL_InitSubSystem(Uint32 flags) {
     using Init = int (*)(Uint32);
     static const Init real = reinterpret_cast<Init>(dlsym(RTLD_NEXT, "SDL_InitSubSystem"));
@@ -17,15 +18,8 @@ extern "C" int SDL_InitSubSystem(Uint32 flags) {
         return result;
     }
     plugged = true;
-    SDL_VirtualJoystickDesc desc;
-    SDL_zero(desc);
-    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-    desc.naxes = SDL_CONTROLLER_AXIS_MAX;
-    desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-    desc.name = "virtual pad";
     // Kept open for the whole process, so that the axes keep their values.
-    SDL_Joystick* pad = SDL_JoystickOpen(SDL_JoystickAttachVirtualEx(&desc));
+    SDL_Joystick* pad = SDL_JoystickOpen(tolvane::test::attachVirtualJoystick("virtual pad"));
     const char* at = std::getenv("TOLVANE_VIRTUAL_PAD");
     while (pad != nullptr && at != nullptr && *at != '\0') {
         char* end = nullptr;
