@@ -172,6 +172,11 @@ int main(int argc, char** argv) {
     if (code < 0) {
         code = tolvane::openOutputs(settings.outputs, replayed, kDeviceNames);
     }
+    if (code < 0 && settings.limits.frames == 0) {
+        // No frame to draw: done before the window opens, the outputs closed on the way out.
+        std::fprintf(stderr, "tolvane-sim: 0 frames\n");
+        code = 0;
+    }
     if (code >= 0) {
         return code;
     }

@@ -28,12 +28,17 @@ namespace {
 // reads line by line. After the first failure it is written no further.
 class OutputFile {
   public:
-    // Opens `path` for writing, emptied; false with the message printed when it cannot be.
+    // Opens `path` for writing, leaving what it holds until empty() (so that a refusal of a
+    // later output leaves it as it was); false with the message printed when it cannot be.
     bool open(const std::string& path) {
         path_ = path;
         do {
-            fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+            fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
         } while (fd_ < 0 && errno == EINTR);
+        created_ = fd_ >= 0;
+        while (fd_ < 0 && (errno == EEXIST || errno == EINTR)) {
+            fd_ = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+        }
         if (fd_ < 0) {
             std::fprintf(stderr, "tolvane-sim: %s: cannot be written: %s\n", path.c_str(),
                          std::strerror(errno));
@@ -42,6 +47,22 @@ class OutputFile {
         struct stat st {};
         regular_ = fstat(fd_, &st) == 0 && S_ISREG(st.st_mode);
         return true;
+    }
+    // Empties the opened file, once every output has been opened.
+    void empty() {
+        if (fd_ >= 0 && regular_ && ftruncate(fd_, 0) != 0) {
+            fail(errno);
+        }
+    }
+    // Closes the opened file unwritten, and removes it when open() made it.
+    void abandon() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+            fd_ = -1;
+            if (created_) {
+                unlink(path_.c_str());
+            }
+        }
     }
     bool isOpen() const { return fd_ >= 0; }
 
@@ -91,6 +112,7 @@ class OutputFile {
 
     std::string path_;
     int fd_ = -1;
+    bool created_ = false; // open() made the file
     bool regular_ = false;
     bool failed_ = false;
     unsigned long long written_ = 0; // bytes of whole lines in the file
@@ -217,8 +239,14 @@ int openOutputs(const OutputPaths& paths, const std::string& replayed, const cha
     }
     for (const Named& o : outputs) {
         if (!o.path.empty() && !o.file.open(o.path)) {
+            for (const Named& opened : outputs) {
+                opened.file.abandon();
+            }
             return 2;
         }
+    }
+    for (const Named& o : outputs) {
+        o.file.empty();
     }
     std::atexit(closeOutputsAtExit);
     if (callLogFile.isOpen()) {

@@ -93,6 +93,11 @@ TEST(SimOutputsE2E, ClashingOutputsAreRefusedWithTheFileUnchanged) {
          rec, "tolvane-sim: --angles names the replayed file (./rec.txt)"},
         {"replayed second in a list", "--styluses scripted,replay:rec.txt --record rec.txt",
          "rec.txt", rec, "tolvane-sim: --record names the replayed file (rec.txt)"},
+        {"a later output that cannot be opened", "--record x.txt --call-log sub/missing/calls.txt",
+         "x.txt", "keep me\n",
+         "tolvane-sim: sub/missing/calls.txt: cannot be written: No such file or directory"},
+        {"and a new earlier one", "--angles new.txt --call-log sub/missing/calls.txt", "new.txt",
+         "", "tolvane-sim: sub/missing/calls.txt: cannot be written: No such file or directory"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -142,6 +147,16 @@ TEST(SimOutputsE2E, AFrameLimitWritesOneAngleLinePerDrawnFrame) {
     for (size_t i = 0; i < lines.size(); ++i) {
         ASSERT_EQ(lines[i].substr(0, lines[i].find(' ')), std::to_string(i + 1));
     }
+}
+
+TEST(SimOutputsE2E, NoFramesToDrawEndsTheRunBeforeTheWindowOpens) {
+    TempDir dir;
+    ASSERT_FALSE(dir.path().empty());
+    ASSERT_TRUE(dir.write("a.txt", "old angles\n"));
+    const SimRun r = runSim(dir.path(), "--frames 0 --angles a.txt", ":97", 10); // no X server
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err, "tolvane-sim: 0 frames");
+    EXPECT_EQ(contentOf(dir.path() + "/a.txt"), "");
 }
 
 // How far two runs' peaks may differ. AddressSanitizer's allocator and shadow memory make a
