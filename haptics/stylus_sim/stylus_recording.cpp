@@ -405,9 +405,8 @@ int attachRecording(const CheckedRecording& recording, const char* const names[2
     int attached = 0;
     for (int i = 0; i < 2; ++i) {
         if (names[i] != nullptr && recording.counts.readings[i] > 0) {
-            attachDevice(names[i]);
-            setStylusSource(names[i],
-                            std::make_unique<ReplaySource>(i + 1, recording.file, recording.path));
+            attachDevice(names[i]).source =
+                std::make_unique<ReplaySource>(i + 1, recording.file, recording.path);
             ++attached;
         }
     }
