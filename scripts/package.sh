@@ -6,6 +6,9 @@
 # .buildinfo land in OUT-DIR. With --source the source package (.dsc and .tar.xz) is built too
 # and the .changes lists both.
 #   scripts/package.sh OUT-DIR [--source]
+# It is built with Debian's compiler, g++, whatever CC and CXX say: with glibc 2.36, clang checks
+# none of the libc calls the viewers make (the printf family's checks need GCC's __va_arg_pack),
+# so its package would lack part of the hardening.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 out=$(realpath -m "$1")
@@ -28,7 +31,7 @@ else
 fi
 chmod -R u+rwX,go+rX,go-w "$tree"
 cd "$tree"
-dpkg-buildpackage -us -uc $what >"$out/build.log" 2>&1 || {
+env -u CC -u CXX dpkg-buildpackage -us -uc $what >"$out/build.log" 2>&1 || {
   tail -n 40 "$out/build.log" >&2
   exit 1
 }
