@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: Apache-2.0
-// Replay memory: a short and a long recording, each checked and played in a process of its own.
+// Replay memory: a short and a long recording, each checked and played in a process of its own,
+// and seeks in each.
 #include "bench/replay_bench.hpp"
 
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "bench/frame_bench.hpp"
@@ -49,7 +51,7 @@ long childPeak(const char* self, const std::string& path, long readings) {
 
 } // namespace
 
-ReplayPeaks measureReplayPeaks(const char* self, long readings) {
+ReplayPeaks measureReplayPeaks(const char* self, long readings, long seeks) {
     ReplayPeaks peaks;
     char folder[] = "/tmp/tolvane-replay-bench-XXXXXX";
     if (mkdtemp(folder) == nullptr) {
@@ -60,11 +62,42 @@ ReplayPeaks measureReplayPeaks(const char* self, long readings) {
     if (writeRecording(shortPath, 100) && writeRecording(longPath, readings)) {
         peaks.shortKiB = childPeak(self, shortPath, 100);
         peaks.longKiB = childPeak(self, longPath, readings);
+        peaks.shortSeeks = measureSeeks(self, shortPath, seeks);
+        peaks.longSeeks = measureSeeks(self, longPath, seeks);
     }
     std::remove(shortPath.c_str());
     std::remove(longPath.c_str());
     rmdir(folder);
     return peaks;
+}
+
+std::vector<TableRow> replayRows(const ReplayPeaks& replay, long readings) {
+    const std::string n = std::to_string(readings);
+    return {
+        {"peak memory replaying " + n + " readings vs 100", double(replay.longKiB),
+         double(replay.shortKiB), "KiB"},
+        {"peak memory seeking " + n + " readings vs 100", double(replay.longSeeks.peakKiB),
+         double(replay.shortSeeks.peakKiB), "KiB"},
+        {"seek, median, " + n + " readings vs 100", replay.longSeeks.medianUs,
+         replay.shortSeeks.medianUs, "us"},
+        {"seek, slowest, " + n + " readings vs goal", replay.longSeeks.maxUs, kSeekGoalUs, "us"},
+    };
+}
+
+int runReplayChild(int argc, char** argv) {
+    if (argc != 4) {
+        return -1;
+    }
+    const long n = std::strtol(argv[3], nullptr, 10);
+    if (std::strcmp(argv[1], "--replay-peak") == 0) {
+        return replayAndPrintPeak(argv[2], n);
+    }
+    return std::strcmp(argv[1], "--seek-peak") == 0 ? seekAndPrint(argv[2], n) : -1;
+}
+
+std::string seekGoalLabel(long readings) {
+    return "slowest of the random seeks in " + std::to_string(readings) +
+           " readings <= 50 ms (ratio to 50 ms)";
 }
 
 int replayAndPrintPeak(const char* path, long frames) {
