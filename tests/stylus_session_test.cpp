@@ -203,6 +203,15 @@ TEST_F(StylusSessionTest, RefusalsLeaveTheStylusesAsTheyWere) {
         EXPECT_EQ(stylusStatus(1).source, "controllers");
         EXPECT_EQ(stylusStatus(2).connection, StylusConnection::Detached);
     }
+    {
+        test::SpacenavDaemon daemon(socket_);
+        ASSERT_TRUE(attachSource(2, "spacemouse").attached);
+        const AttachResult twice = attachSource(1, "spacemouse");
+        EXPECT_FALSE(twice.attached);
+        EXPECT_EQ(twice.message, "stylus source \"spacemouse\" drives stylus 2 already");
+        EXPECT_EQ(stylusStatus(1).source, "controllers");
+        detachSource(2);
+    }
     // A live source that finds nothing leaves its stylus detached, with its line.
     const AttachResult r = attachSource(1, "spacemouse");
     EXPECT_FALSE(r.attached);

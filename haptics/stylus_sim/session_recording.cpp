@@ -65,6 +65,12 @@ std::string resolved(const std::string& path) {
     return realpath(folder.c_str(), buffer) != nullptr ? std::string(buffer) + "/" + leaf : path;
 }
 
+// The process ends while recording: the file is closed with the rest.
+void closeAtExit() {
+    std::string ignored;
+    stopRecordingFile(ignored);
+}
+
 } // namespace
 
 bool sameFile(const std::string& a, const std::string& b) {
@@ -122,6 +128,8 @@ bool startRecordingFile(const std::string& path, const std::vector<std::string>&
         ::close(opened);
         return false;
     }
+    static const bool closedAtExit = std::atexit(closeAtExit) == 0;
+    static_cast<void>(closedAtExit);
     fd = opened;
     written = 0;
     state = RecordingFileStatus{};

@@ -58,8 +58,10 @@ AttachResult attachSource(int stylus, const std::string& name) {
     }
     const int first = stylus - 1;
     const int other = 1 - first;
-    if (source.kind == StylusSourceKind::Controllers && hasSource(other) &&
-        deviceOf(other)->sourceName == source.name) {
+    // One hub of controllers and one 3-D mouse connection drive a stylus each at most.
+    const bool live =
+        source.kind == StylusSourceKind::Controllers || source.kind == StylusSourceKind::Spacemouse;
+    if (live && hasSource(other) && deviceOf(other)->sourceName == source.name) {
         result.message = "stylus source \"" + name + "\" drives stylus " +
                          std::to_string(other + 1) + " already";
         return result;

@@ -54,7 +54,8 @@ struct AttachResult {
 
 // Attaches the source `name` to stylus `stylus` (1 or 2), in place of the source it has. Refused
 // with nothing changed for a stylus other than 1 or 2, a name the source lists refuse, a replay
-// file that is refused (stylus_recording.hpp) and "controllers" while the other stylus has them;
+// file that is refused (stylus_recording.hpp), and "controllers" or "spacemouse" while the other
+// stylus has that source;
 // a live source that finds no device leaves the stylus detached, its line in `message`.
 AttachResult attachSource(int stylus, const std::string& name);
 // Detaches stylus 1 or 2: its device is pulled out and its source closed. Nothing happens for a
