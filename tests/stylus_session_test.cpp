@@ -180,6 +180,15 @@ TEST_F(StylusSessionTest, StylusTwoWaitsForStylusOneThenBothStart) {
     EXPECT_EQ(test::countCalls("hdInitDevice(PHANToM2)"), 1);
 }
 
+TEST_F(StylusSessionTest, ADeviceThatFailsToStartSaysSoAndStylusTwoWaits) {
+    failDeviceStart(kDevice1Name, 0x0301);
+    ASSERT_TRUE(attachSource(1, "scripted").attached);
+    EXPECT_EQ(scene.hapticsActive, 0);
+    EXPECT_EQ(stylusStatus(1).connection, StylusConnection::Failed);
+    EXPECT_EQ(stylusStatus(2).connection, StylusConnection::Waiting);
+    EXPECT_EQ(hapticSession.hapticContext1, 0u);
+}
+
 TEST_F(StylusSessionTest, RefusalsLeaveTheStylusesAsTheyWere) {
     plugInPad();
     ASSERT_TRUE(attachSource(1, "controllers").attached);

@@ -182,6 +182,9 @@ bool ReplayTimeline::seek(long k, std::string& error) {
             return false;
         }
         Device& d = attachDevice(names_[i].c_str());
+        if (!d.plugged) {
+            continue; // pulled out: it holds still
+        }
         d.stylus = c.pose;
         devlib::setButton(d, 1, c.pose.button1);
         devlib::setButton(d, 2, c.pose.button2);

@@ -6,7 +6,9 @@
 // with fewer readings than the other holds its last. The timeline has as many readings as the
 // stylus with the most. A recording holds no times: it has one reading per haptic frame of the
 // session, so the replay shows one reading per haptic frame at speed 1, and the time of reading
-// k is k - 1 frames at the session's frame rate (framesPerSecond, 60 unless set).
+// k is k - 1 frames at the session's frame rate (framesPerSecond, 60 unless set). Both styluses
+// follow the one clock: it moves on when a stylus's device begins its next haptic frame, so a
+// frame that runs both devices moves it once.
 //
 // At speed s the replay moves s readings a frame (1/4 shows each reading for four frames, 4
 // moves four readings at once); at the last reading it stops. A move to another reading reads

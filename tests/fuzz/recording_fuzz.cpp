@@ -6,9 +6,9 @@
 // finite numbers, its coordinates within the scene's bound. A check that fails must say so in one
 // line naming the file, of bounded length, with no control character and no quote of more than
 // 80 characters; a fault of length must name a line that is too long. A replay of a recording
-// that passed must play each stylus's readings, one per frame, in the order the reader gives
-// them, and then hold the last. Each entry of the index built by the check must begin the
-// reading it stands for.
+// that passed must play each stylus's readings, one per haptic frame of both devices, in the
+// order the reader gives them, and then hold the last. Each entry of the index built by the check
+// must begin the reading it stands for.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -111,12 +111,20 @@ void checkReplay(const std::vector<StylusPose> readings[2]) {
     if (!attachReplay(path, names, error)) {
         fail("a recording that passed its check was not replayed", error);
     }
+    // Each haptic frame runs stylus 1's device, then stylus 2's, as the viewer's frame does.
+    HlContext contexts[2] = {0, 0};
     for (int s = 0; s < 2; ++s) {
-        if (readings[s].empty()) {
-            continue;
+        if (!readings[s].empty()) {
+            contexts[s] = hlCreateContext(hdInitDevice(names[s]));
         }
-        hlMakeCurrent(hlCreateContext(hdInitDevice(names[s])));
-        for (size_t frame = 0; frame <= readings[s].size(); ++frame) {
+    }
+    const size_t frames = std::max(readings[0].size(), readings[1].size());
+    for (size_t frame = 0; frame <= frames; ++frame) {
+        for (int s = 0; s < 2; ++s) {
+            if (contexts[s] == 0) {
+                continue;
+            }
+            hlMakeCurrent(contexts[s]);
             hlBeginFrame();
             double p[3] = {0, 0, 0};
             hlGetDoublev(HL_DEVICE_POSITION, p); // the identity touch-workspace matrix
@@ -130,6 +138,7 @@ void checkReplay(const std::vector<StylusPose> readings[2]) {
             }
         }
     }
+    hlMakeCurrent(0);
     resetSimulation();
 }
 
