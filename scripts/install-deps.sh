@@ -11,7 +11,7 @@
 set -euo pipefail
 
 # One array per group, one package a line. The viewer's group is always installed.
-run_why="to build the viewer (and tolvane-sim, with SDL2 and libspnav for 3-D mice) and the capture tool and run them on a virtual display"
+run_why="to build the viewer (and tolvane-sim, with SDL2 and libspnav for 3-D mice, and tolvane-studio, with Dear ImGui) and the capture tool and run them on a virtual display"
 run=(
   g++
   cmake
@@ -29,6 +29,7 @@ run=(
   xvfb
   xauth
   xdotool
+  libimgui-dev
 )
 test_why="for the test suite: GoogleTest, the format check, the manual page checks (groff and mandoc), the package with its checks (lintian, the desktop entry and AppStream validators), a window manager (openbox), and clang with lld (the pinned solver table is also built with clang, optimised at link time)"
 test=(
