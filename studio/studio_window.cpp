@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
-// GLUT callbacks of the studio. ImGui 1.86 reads the mouse buttons and keys as states once a
-// frame, so a release that arrives before the frame that shows its press is held back until
-// that frame is drawn; otherwise a quick click or key would never reach the panels.
+// GLUT callbacks of the studio. ImGui 1.86 reads the mouse buttons, the pointer and the keys as
+// states once a frame, so an event that would overwrite a state no frame has read yet (a
+// release right after its press, a move right after a press) first has a frame drawn;
+// otherwise a quick click or key would never reach the panels.
 #include "studio/studio_window.hpp"
 
 #include <GL/freeglut.h>
@@ -35,50 +36,26 @@ double secondsLimit = -1.0;
 bool solveTimerPending = false;
 int heldModifiers = 0; // modifier keys held, as app/input.hpp's bits
 
-// A release held back for the frame after its press.
-struct HeldRelease {
-    enum Kind { Mouse, Key, Special } kind;
-    int code;
-    int x, y;
-};
-std::vector<HeldRelease> heldBack;
-// What was pressed since the last frame began (mouse buttons 0..2, keys, special keys + 256).
-bool pressedSinceFrame[512 + 3] = {};
+// What ImGui has not seen in a frame yet: a mouse button's press or release, and which keys
+// were pressed (characters 0..255, special keys 256 on).
+bool buttonUnseen = false;
+bool pointerUnseen = false; // the pointer moved since the last frame
+bool keyUnseen[512] = {};
 
-int pressIndex(HeldRelease::Kind kind, int code) {
-    return kind == HeldRelease::Mouse ? 512 + code : kind == HeldRelease::Special ? 256 + code
-                                                                                   : code;
-}
+void drawNow();
 
-void forwardRelease(const HeldRelease& r) {
-    switch (r.kind) {
-    case HeldRelease::Mouse:
-        ImGui_ImplGLUT_MouseFunc(r.code, GLUT_UP, r.x, r.y);
-        break;
-    case HeldRelease::Key:
-        ImGui_ImplGLUT_KeyboardUpFunc(static_cast<unsigned char>(r.code), r.x, r.y);
-        break;
-    case HeldRelease::Special:
-        ImGui_ImplGLUT_SpecialUpFunc(r.code, r.x, r.y);
-        break;
+// Draws a frame first when the event about to be forwarded would overwrite a state ImGui has
+// not read yet.
+void showFirstIf(bool unseen) {
+    if (unseen) {
+        drawNow();
     }
 }
 
-// Forwards a release now, or after the next frame when its press has not been drawn yet.
-void release(HeldRelease::Kind kind, int code, int x, int y) {
-    const int i = pressIndex(kind, code);
-    if (i >= 0 && i < int(sizeof pressedSinceFrame) && pressedSinceFrame[i]) {
-        heldBack.push_back({kind, code, x, y});
-    } else {
-        forwardRelease({kind, code, x, y});
-    }
-}
-
-void notePress(HeldRelease::Kind kind, int code) {
-    const int i = pressIndex(kind, code);
-    if (i >= 0 && i < int(sizeof pressedSinceFrame)) {
-        pressedSinceFrame[i] = true;
-    }
+bool& keySlot(int index) {
+    static bool outside = false;
+    outside = false;
+    return index >= 0 && index < 512 ? keyUnseen[index] : outside;
 }
 
 // The modifiers ImGui uses, from the keys held (GLUT reports a modifier's own key before it
@@ -156,18 +133,19 @@ void onWatch(int) {
     glutTimerFunc(kWatchMilliseconds, onWatch, 0);
 }
 
-void onDisplay() {
-    std::fill(std::begin(pressedSinceFrame), std::end(pressedSinceFrame), false);
+void drawNow() {
+    buttonUnseen = false;
+    pointerUnseen = false;
+    std::fill(std::begin(keyUnseen), std::end(keyUnseen), false);
     studioDisplay();
-    const bool releases = !heldBack.empty();
-    for (const HeldRelease& r : heldBack) {
-        forwardRelease(r);
-    }
-    heldBack.clear();
+}
+
+void onDisplay() {
+    drawNow();
     if (passMilliseconds() == 0 && solveRunning(0)) {
         stepSolves();
         glutPostRedisplay();
-    } else if (releases || takeWantedFrame()) {
+    } else if (takeWantedFrame()) {
         glutPostRedisplay();
     }
     scheduleSolveTimer();
@@ -185,8 +163,9 @@ void onReshape(int width, int height) {
 }
 
 void onKeyboard(unsigned char key, int x, int y) {
+    showFirstIf(keySlot(key));
     ImGui_ImplGLUT_KeyboardFunc(key, x, y);
-    notePress(HeldRelease::Key, key);
+    keySlot(key) = true;
     heldModifiers = glutGetModifiers();
     syncModifiers();
     studioKey(key, heldModifiers, uiHasKeyboard());
@@ -194,14 +173,16 @@ void onKeyboard(unsigned char key, int x, int y) {
 }
 
 void onKeyboardUp(unsigned char key, int x, int y) {
-    release(HeldRelease::Key, key, x, y);
+    showFirstIf(keySlot(key));
+    ImGui_ImplGLUT_KeyboardUpFunc(key, x, y);
     syncModifiers();
     changed();
 }
 
 void onSpecial(int key, int x, int y) {
+    showFirstIf(keySlot(256 + key));
     ImGui_ImplGLUT_SpecialFunc(key, x, y);
-    notePress(HeldRelease::Special, key);
+    keySlot(256 + key) = true;
     heldModifiers = glutGetModifiers() | modifierBit(key);
     syncModifiers();
     if (modifierBit(key) == 0) {
@@ -211,7 +192,8 @@ void onSpecial(int key, int x, int y) {
 }
 
 void onSpecialUp(int key, int x, int y) {
-    release(HeldRelease::Special, key, x, y);
+    showFirstIf(keySlot(256 + key));
+    ImGui_ImplGLUT_SpecialUpFunc(key, x, y);
     heldModifiers = glutGetModifiers() & ~modifierBit(key);
     syncModifiers();
     changed();
@@ -219,15 +201,11 @@ void onSpecialUp(int key, int x, int y) {
 
 void onMouse(int button, int state, int x, int y) {
     heldModifiers = glutGetModifiers();
+    // A release waits for a frame that shows where the pointer went, so a drag ends there.
+    showFirstIf(buttonUnseen || (state == GLUT_UP && pointerUnseen));
     const bool overUi = overPanels(x, y);
-    if (state == GLUT_DOWN) {
-        ImGui_ImplGLUT_MouseFunc(button, state, x, y);
-        if (button >= 0 && button <= 2) {
-            notePress(HeldRelease::Mouse, button);
-        }
-    } else {
-        release(HeldRelease::Mouse, button, x, y);
-    }
+    ImGui_ImplGLUT_MouseFunc(button, state, x, y);
+    buttonUnseen = true;
     syncModifiers();
     studioMouseButton(button, state == GLUT_DOWN, x, y, heldModifiers,
                       glutGet(GLUT_ELAPSED_TIME), overUi || ImGui::GetIO().WantCaptureMouse);
@@ -235,7 +213,9 @@ void onMouse(int button, int state, int x, int y) {
 }
 
 void onMotion(int x, int y) {
+    showFirstIf(buttonUnseen); // the press is seen where it happened
     ImGui_ImplGLUT_MotionFunc(x, y);
+    pointerUnseen = true;
     studioMotion(x, y, heldModifiers);
     changed();
 }
