@@ -82,6 +82,8 @@ bool stopSolve(int arm) {
     s.queued = false;
     if (s.status.state == SolveState::Running) {
         s.status.state = SolveState::Stopped;
+        std::printf("Arm %d: solve stopped after %d passes, error %.3f cm\n", arm,
+                    s.status.passes, s.status.error);
     }
     return ran;
 }

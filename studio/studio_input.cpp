@@ -168,8 +168,7 @@ void studioMouseButton(int button, bool down, int x, int y, int modifiers, int m
 
 void studioMotion(int x, int y, int modifiers) {
     if (state.target.arm != 0) {
-        const Vec3d eye = eyePosition(state.camera, scene.viewDirection);
-        dragTo(state.target, projection, eye, x, y, (modifiers & kModShift) != 0);
+        dragTo(state.target, projection, x, y, (modifiers & kModShift) != 0);
         followTargets();
     } else if (state.orbiting) {
         orbit(state.camera, x - state.lastX, y - state.lastY, state.orbitCoarse);

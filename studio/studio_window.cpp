@@ -207,8 +207,9 @@ void onMouse(int button, int state, int x, int y) {
     ImGui_ImplGLUT_MouseFunc(button, state, x, y);
     buttonUnseen = true;
     syncModifiers();
+    // Where the press is, not ImGui's last frame, decides: that frame may predate the move.
     studioMouseButton(button, state == GLUT_DOWN, x, y, heldModifiers,
-                      glutGet(GLUT_ELAPSED_TIME), overUi || ImGui::GetIO().WantCaptureMouse);
+                      glutGet(GLUT_ELAPSED_TIME), overUi);
     changed();
 }
 

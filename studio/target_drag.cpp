@@ -101,8 +101,7 @@ void beginDrag(TargetDrag& drag, int arm, const Projection& view, double x, doub
     drag.startY = y;
 }
 
-void dragTo(TargetDrag& drag, const Projection& view, const Vec3d& eye, double x, double y,
-            bool alongSight) {
+void dragTo(TargetDrag& drag, const Projection& view, double x, double y, bool alongSight) {
     if (drag.arm == 0) {
         return;
     }
@@ -112,8 +111,9 @@ void dragTo(TargetDrag& drag, const Projection& view, const Vec3d& eye, double x
     }
     Vec3d moved;
     if (alongSight) {
-        // Pointer down brings the target nearer, up sends it away, at the pixel size of its depth.
-        const Vec3d toEye = unit(sub(eye, drag.start));
+        // Pointer down brings the target nearer, up sends it away, along the view direction, at
+        // the pixel size of its depth.
+        const Vec3d toEye = towardEye(view);
         const double size = pixelSizeAt(view, depthOf(view, drag.start));
         moved = add(drag.start, toEye, (y - drag.startY) * size);
     } else {

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 // Grabbing a target marker in the 3-D view and dragging it: in the plane through the target that
-// faces the camera, or with Shift along the line of sight. Window pixels have their origin at the
+// faces the camera, or with Shift along the view direction. Window pixels have their origin at the
 // top left; targets are kept in their arm's base frame (cm), arm 2's base at (0, 100, 0).
 #pragma once
 
@@ -32,9 +32,8 @@ struct TargetDrag {
 // Starts dragging `arm`'s target with the pointer at (x, y).
 void beginDrag(TargetDrag& drag, int arm, const Projection& view, double x, double y,
                bool alongSight);
-// Moves the dragged target for the pointer at (x, y) (Shift state `alongSight`: a change of it
-// starts the new mode where the target stands); `eye` is the camera's eye, world, cm.
-void dragTo(TargetDrag& drag, const Projection& view, const Vec3d& eye, double x, double y,
-            bool alongSight);
+// Moves the dragged target for the pointer at (x, y) (Shift state `alongSight`: along the view
+// direction; a change of it starts the new mode where the target stands).
+void dragTo(TargetDrag& drag, const Projection& view, double x, double y, bool alongSight);
 
 } // namespace tolvane::studio
