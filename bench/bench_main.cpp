@@ -25,6 +25,7 @@
 #include "bench/frame_bench.hpp"
 #include "bench/kdl_peer.hpp"
 #include "bench/replay_bench.hpp"
+#include "bench/studio_bench.hpp"
 #include "bench/stylus_bench.hpp"
 #include "kinematics/ccd_solver.hpp"
 #include "kinematics/forward_kinematics.hpp"
@@ -376,6 +377,18 @@ void printGoals(const SolverFigures& f) {
     goal("mean solve <= 0.3 x KDL's mean solve", f.solves.ours.meanUs / f.solves.kdl.meanUs, 0.3);
 }
 
+void printStudioRows(const StudioFigures& f) {
+    row("studio frame, panels open, vs viewer frame", f.studioFrameUs, f.viewerFrameUs, "us");
+    row("idle CPU, studio vs viewer (% of a core)", 100 * f.studioIdleCpu, 100 * f.viewerIdleCpu,
+        "%");
+}
+
+void printStudioGoals(const StudioFigures& f) {
+    goal("studio frame with its panels <= 1.2 x the viewer's frame",
+         f.studioFrameUs / f.viewerFrameUs, 1.2);
+    goal("studio idle CPU <= 0.02 of a core", f.studioIdleCpu, 0.02);
+}
+
 bool hasFlag(int argc, char** argv, const char* name) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], name) == 0) {
@@ -413,6 +426,14 @@ int main(int argc, char** argv) {
     }
 
     openBenchWindow();
+    if (hasFlag(argc, argv, "--studio-only")) { // the studio rows alone
+        const StudioFigures studio = measureStudio(500, 5.0);
+        printHeader();
+        printStudioRows(studio);
+        std::printf("\nGoals (ratios from this run):\n");
+        printStudioGoals(studio);
+        return 0;
+    }
     poseTargets();
 
     benchmark::RegisterBenchmark("ForwardKinematics", ForwardKinematics);
@@ -447,6 +468,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "Replaying 100 and %ld stylus readings...\n", replayReadings);
     const ReplayPeaks replay = measureReplayPeaks(argv[0], replayReadings);
 
+    std::fprintf(stderr, "Drawing studio and viewer frames, then idling each...\n");
+    resetSceneState();
+    const StudioFigures studio = measureStudio(500, 5.0);
+
     printHeader();
     printSolverRows(solvers);
     row("continuous-tracking frame, both arms", ns["TrackingFrameBothArms"] / 1000.0, 0, "us");
@@ -475,8 +500,10 @@ int main(int argc, char** argv) {
     row("peak resident memory at the end", double(afterAll.peakKiB), 0, "KiB");
     std::snprintf(label, sizeof label, "peak memory replaying %ld readings vs 100", replayReadings);
     row(label, double(replay.longKiB), double(replay.shortKiB), "KiB");
+    printStudioRows(studio);
     printGoals(solvers);
     goal("3-D mouse (an event each frame) and controller frame <= 0.25 x tracking frame",
          ns["StylusFrameSpacemouseEvent"] / ns["TrackingFrameBothArms"], 0.25);
+    printStudioGoals(studio);
     return 0;
 }

@@ -19,9 +19,9 @@ namespace tolvane::studio {
 namespace {
 
 constexpr const char* kJointNames[7] = {"S1", "S2", "S3", "E1", "E2", "W1", "W2"};
-constexpr const char* kJointRoles[7] = {
-    "shoulder twist", "shoulder bend", "upper arm twist", "elbow bend",
-    "lower arm twist", "wrist bend", "hand roll"};
+constexpr const char* kJointRoles[7] = {"shoulder twist", "shoulder bend",   "upper arm twist",
+                                        "elbow bend",     "lower arm twist", "wrist bend",
+                                        "hand roll"};
 
 // A slider dragged at the fine rate: which one, and where its drag began.
 struct FineDrag {

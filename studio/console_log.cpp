@@ -79,8 +79,8 @@ void drawLogPanel(float x, float y, float width, float height) {
     ImGui::SetNextWindowPos(ImVec2(x, y), ImGuiCond_Always);
     ImGui::SetNextWindowSize(ImVec2(width, height), ImGuiCond_Always);
     const ImGuiWindowFlags flags = ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize |
-                                   ImGuiWindowFlags_NoCollapse |
-                                   ImGuiWindowFlags_NoSavedSettings;
+                                   ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings |
+                                   ImGuiWindowFlags_NoBackground; // painted by the frame
     if (!ImGui::Begin("Log (solver reports and printouts, also on standard output)", nullptr,
                       flags)) {
         ImGui::End();
@@ -97,8 +97,10 @@ void drawLogPanel(float x, float y, float width, float height) {
     ImGui::TextDisabled("select with the mouse, Ctrl+C copies");
     // Read-only text: selectable and copyable, never edited, so the buffer is not written.
     const ImGuiID id = ImGui::GetID("##log");
+    ImGui::PushStyleColor(ImGuiCol_FrameBg, IM_COL32(0, 0, 0, 0)); // on the painted background
     ImGui::InputTextMultiline("##log", const_cast<char*>(kept.c_str()), kept.size() + 1,
                               ImVec2(-1, -1), ImGuiInputTextFlags_ReadOnly);
+    ImGui::PopStyleColor();
     // New text: keep the end in sight, as a console would, for two frames (the text's height
     // is known one frame late). The text box is a child window named after its parent and id.
     static int follow = 0;

@@ -129,8 +129,8 @@ bool parsePose(const std::string& text, Pose& pose, std::string& error) {
         }
         float v[7] = {};
         if (!readNumbers(in, v, counts[record])) {
-            error = "line " + std::to_string(number) + " needs " +
-                    std::to_string(counts[record]) + " finite numbers";
+            error = "line " + std::to_string(number) + " needs " + std::to_string(counts[record]) +
+                    " finite numbers";
             return false;
         }
         seen[record] = true;
@@ -202,14 +202,14 @@ void loadAngleFileInto(int arm) {
         std::printf("ri10vod.txt: no angle read; arm %d kept all seven\n", arm);
         return;
     }
-    std::string line = "ri10vod.txt: arm " + std::to_string(arm) + " took " +
-                       (read.taken == 1 ? std::string(kJointNames[0])
-                                        : std::string(kJointNames[0]) + ".." +
-                                              kJointNames[read.taken - 1]);
+    std::string line =
+        "ri10vod.txt: arm " + std::to_string(arm) + " took " +
+        (read.taken == 1 ? std::string(kJointNames[0])
+                         : std::string(kJointNames[0]) + ".." + kJointNames[read.taken - 1]);
     if (read.taken < 7) {
-        line += "; kept " + (read.taken == 6 ? std::string(kJointNames[6])
-                                             : std::string(kJointNames[read.taken]) + ".." +
-                                                   kJointNames[6]);
+        line += "; kept " + (read.taken == 6
+                                 ? std::string(kJointNames[6])
+                                 : std::string(kJointNames[read.taken]) + ".." + kJointNames[6]);
         line += " (the file has " + std::to_string(read.taken) + " readable angle" +
                 (read.taken == 1 ? "" : "s") + ")";
     }

@@ -92,11 +92,10 @@ void drawInfoOverlay(const FrameInfo& info, float width) {
     const float margin = 10;
     ImGui::SetNextWindowPos(ImVec2(width - margin, margin), ImGuiCond_Always, ImVec2(1, 0));
     ImGui::SetNextWindowBgAlpha(0.6f);
-    const ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration |
-                                   ImGuiWindowFlags_AlwaysAutoResize |
-                                   ImGuiWindowFlags_NoSavedSettings |
-                                   ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav |
-                                   ImGuiWindowFlags_NoInputs;
+    const ImGuiWindowFlags flags =
+        ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize |
+        ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing |
+        ImGuiWindowFlags_NoNav | ImGuiWindowFlags_NoInputs;
     if (ImGui::Begin("##info", nullptr, flags)) {
         ImGui::Text("Frame: %.1f ms to draw", info.frameMilliseconds);
         ImGui::Text("Live tracking: %s   Continuous tracking: %s",
@@ -108,11 +107,11 @@ void drawInfoOverlay(const FrameInfo& info, float width) {
             ImGui::Text("Styluses: %d attached", info.styluses);
         }
         const bool running = solveRunning(0);
-        ImGui::Text("Solve: %s",
-                    running ? (solveRunning(1) && solveRunning(2) ? "arms 1 and 2 running"
-                               : solveRunning(1)                  ? "arm 1 running"
-                                                                  : "arm 2 running")
-                            : "idle");
+        ImGui::Text("Solve: %s", running
+                                     ? (solveRunning(1) && solveRunning(2) ? "arms 1 and 2 running"
+                                        : solveRunning(1)                  ? "arm 1 running"
+                                                                           : "arm 2 running")
+                                     : "idle");
     }
     ImGui::End();
 }

@@ -82,8 +82,8 @@ bool stopSolve(int arm) {
     s.queued = false;
     if (s.status.state == SolveState::Running) {
         s.status.state = SolveState::Stopped;
-        std::printf("Arm %d: solve stopped after %d passes, error %.3f cm\n", arm,
-                    s.status.passes, s.status.error);
+        std::printf("Arm %d: solve stopped after %d passes, error %.3f cm\n", arm, s.status.passes,
+                    s.status.error);
     }
     return ran;
 }
@@ -119,8 +119,7 @@ std::string statusText(int arm) {
         std::snprintf(text, sizeof text, "solving: pass %d, error %.3f cm", s.passes, s.error);
         break;
     case SolveState::Reached:
-        std::snprintf(text, sizeof text, "reached in %d passes, error %.3f cm", s.passes,
-                      s.error);
+        std::snprintf(text, sizeof text, "reached in %d passes, error %.3f cm", s.passes, s.error);
         break;
     case SolveState::NotReached:
         std::snprintf(text, sizeof text, "not reached: %d passes, error %.3f cm", s.passes,

@@ -134,8 +134,8 @@ bool toWindow(const Projection& view, const Vec3d& p, double& x, double& y) {
     const double* m = view.modelview;
     const double eyeZ = m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14];
     double wx = 0, wy = 0, wz = 0;
-    if (eyeZ >= 0 || gluProject(p.x, p.y, p.z, view.modelview, view.projection, view.viewport,
-                                &wx, &wy, &wz) != GL_TRUE) {
+    if (eyeZ >= 0 || gluProject(p.x, p.y, p.z, view.modelview, view.projection, view.viewport, &wx,
+                                &wy, &wz) != GL_TRUE) {
         return false;
     }
     x = wx;

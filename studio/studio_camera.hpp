@@ -11,11 +11,11 @@ namespace tolvane::studio {
 // The orbit: the eye stands `distance` cm from `centre` in the direction that azimuth and
 // elevation give about the up axis that the scene's viewDirection picks (0: y, 1: z, 2: x).
 struct Camera {
-    Vec3d centre{0, 50, 50};    // orbit centre, world frame, cm
-    double distance = 0;        // eye to centre, cm
-    double azimuth = 0;         // about the up axis, radians
-    double elevation = 0;       // above the plane normal to the up axis, radians
-    bool headlight = true;      // a second light shines from the eye
+    Vec3d centre{0, 50, 50}; // orbit centre, world frame, cm
+    double distance = 0;     // eye to centre, cm
+    double azimuth = 0;      // about the up axis, radians
+    double elevation = 0;    // above the plane normal to the up axis, radians
+    bool headlight = true;   // a second light shines from the eye
 };
 
 // The named views; Home is the viewer's start view (eye at (200, 0, 50) looking at (0, 50, 50)).

@@ -35,13 +35,27 @@ unsigned long logSeen = 0;
 // The depth buffer's value at window pixel (x, y), top-left origin; 1 (far) outside the view.
 double depthAt(const Projection& view, int x, int y) {
     const int glY = view.viewport[1] + view.viewport[3] - 1 - y;
-    if (x < view.viewport[0] || x >= view.viewport[0] + view.viewport[2] || glY < view.viewport[1] ||
-        glY >= view.viewport[1] + view.viewport[3]) {
+    if (x < view.viewport[0] || x >= view.viewport[0] + view.viewport[2] ||
+        glY < view.viewport[1] || glY >= view.viewport[1] + view.viewport[3]) {
         return 1.0;
     }
     GLfloat depth = 1.0f;
     glReadPixels(x, glY, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
     return depth;
+}
+
+// The panels' backgrounds, painted as scissored clears: ImGui would draw each as a textured,
+// blended quad, which costs a software renderer more than all the rest of the panels together.
+// The panels themselves are drawn without a background of their own.
+void paintPanelBackgrounds(int width, int height) {
+    const int logHeight = int(kLogHeight);
+    glEnable(GL_SCISSOR_TEST);
+    glClearColor(0.06f, 0.06f, 0.07f, 1.0f);
+    glScissor(0, 0, int(kPanelWidth), height);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glScissor(int(kPanelWidth), 0, std::max(0, width - int(kPanelWidth)), logHeight);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
 }
 
 void viewButtons() {
@@ -91,8 +105,8 @@ void viewButtons() {
 void solvingSection() {
     int ms = passMilliseconds();
     ImGui::SetNextItemWidth(-150);
-    if (ImGui::SliderInt("ms per pass", &ms, 0, 1000,
-                         ms == 0 ? "one pass a frame" : "%d ms", ImGuiSliderFlags_AlwaysClamp)) {
+    if (ImGui::SliderInt("ms per pass", &ms, 0, 1000, ms == 0 ? "one pass a frame" : "%d ms",
+                         ImGuiSliderFlags_AlwaysClamp)) {
         setPassMilliseconds(ms);
     }
     if (ImGui::IsItemHovered()) {
@@ -143,7 +157,8 @@ void drawPanel(float height) {
     ImGui::SetNextWindowPos(ImVec2(0, 0), ImGuiCond_Always);
     ImGui::SetNextWindowSize(ImVec2(kPanelWidth, height), ImGuiCond_Always);
     const ImGuiWindowFlags flags = ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize |
-                                   ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings;
+                                   ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings |
+                                   ImGuiWindowFlags_NoBackground;
     if (ImGui::Begin("Tolvane Studio", nullptr, flags)) {
         if (ImGui::Button("Help (F1)")) {
             setHelpOpen(!helpOpen());
@@ -194,11 +209,11 @@ void studioDisplay() {
     drawInfoOverlay(info, size.x);
     drawHelp(size.x, size.y, kPanelWidth, size.y - kLogHeight);
     ImGui::Render();
+    paintPanelBackgrounds(int(size.x), int(size.y));
     ImGui_ImplOpenGL2_RenderDrawData(ImGui::GetDrawData());
 
     lastFrameMilliseconds =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-            .count();
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     ++drawn;
     if (logVersion() != logSeen) {
         logSeen = logVersion();

@@ -13,16 +13,16 @@ namespace tolvane::studio {
 // The input's state: the camera, the drags and the pose file's name.
 struct InputState {
     Camera camera = homeCamera();
-    TargetDrag target;             // a target being dragged
-    bool orbiting = false;         // left drag on the background
-    bool orbitCoarse = false;      // Shift was held when the orbit began
-    bool panning = false;          // right or middle drag
-    int lastX = 0, lastY = 0;      // pointer at the last orbit or pan step
-    int lastClickTime = -100000;   // time of the last left press, ms
+    TargetDrag target;           // a target being dragged
+    bool orbiting = false;       // left drag on the background
+    bool orbitCoarse = false;    // Shift was held when the orbit began
+    bool panning = false;        // right or middle drag
+    int lastX = 0, lastY = 0;    // pointer at the last orbit or pan step
+    int lastClickTime = -100000; // time of the last left press, ms
     int lastClickX = 0, lastClickY = 0;
     bool recentreRequested = false; // a double-click waits for the next frame's depth
     int recentreX = 0, recentreY = 0;
-    int hovered = 0;               // the arm whose target is under the pointer; 0: none
+    int hovered = 0; // the arm whose target is under the pointer; 0: none
     char poseFile[256] = "tolvane-pose.txt";
 };
 
@@ -41,8 +41,7 @@ void studioKey(unsigned char key, int modifiers, bool uiHasKeyboard);
 void studioSpecialKey(int key, int modifiers, bool uiHasKeyboard);
 // A mouse button (GLUT's numbers) pressed (down) or released at (x, y) at time `ms`.
 // `uiHasMouse`: the pointer is over the panel, which takes presses.
-void studioMouseButton(int button, bool down, int x, int y, int modifiers, int ms,
-                       bool uiHasMouse);
+void studioMouseButton(int button, bool down, int x, int y, int modifiers, int ms, bool uiHasMouse);
 // The pointer moved to (x, y), with or without a button held.
 void studioMotion(int x, int y, int modifiers);
 // The wheel turned one notch at (x, y): direction > 0 away from the user (zoom in).

@@ -208,8 +208,8 @@ void onMouse(int button, int state, int x, int y) {
     buttonUnseen = true;
     syncModifiers();
     // Where the press is, not ImGui's last frame, decides: that frame may predate the move.
-    studioMouseButton(button, state == GLUT_DOWN, x, y, heldModifiers,
-                      glutGet(GLUT_ELAPSED_TIME), overUi);
+    studioMouseButton(button, state == GLUT_DOWN, x, y, heldModifiers, glutGet(GLUT_ELAPSED_TIME),
+                      overUi);
     changed();
 }
 
@@ -247,7 +247,7 @@ int runStudio(int argc, char** argv, double seconds) {
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();
     ImGuiIO& io = ImGui::GetIO();
-    io.IniFilename = nullptr;               // no imgui.ini in the working directory
+    io.IniFilename = nullptr;              // no imgui.ini in the working directory
     io.ConfigInputTextCursorBlink = false; // a blinking cursor would need frames while idle
     ImGui::StyleColorsDark();
     ImGui_ImplGLUT_Init();

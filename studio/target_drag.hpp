@@ -22,10 +22,10 @@ int targetUnder(const Projection& view, double x, double y);
 
 // A drag in progress.
 struct TargetDrag {
-    int arm = 0;            // 0: none
-    bool alongSight = false; // Shift: along the line of sight
-    Vec3d start;            // the target when this mode of the drag began, world, cm
-    Vec3d grabPoint;        // where the pointer's ray met the drag plane then, world, cm
+    int arm = 0;                   // 0: none
+    bool alongSight = false;       // Shift: along the line of sight
+    Vec3d start;                   // the target when this mode of the drag began, world, cm
+    Vec3d grabPoint;               // where the pointer's ray met the drag plane then, world, cm
     double startX = 0, startY = 0; // the pointer then, window pixels
 };
 

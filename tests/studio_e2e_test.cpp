@@ -23,9 +23,9 @@ namespace {
 const char* const kTitle = "Tolvane Studio";
 
 // The panel's layout in the studio's 1280 x 800 window (pixels from the top left).
-constexpr int kSliderLeft = 34;                  // joint sliders start here
-constexpr int kSliderCentre = 166;               // where a slider shows 0
-constexpr int kFieldX = 340;                     // the joints' number fields
+constexpr int kSliderLeft = 34;                     // joint sliders start here
+constexpr int kSliderCentre = 166;                  // where a slider shows 0
+constexpr int kFieldX = 340;                        // the joints' number fields
 constexpr int kArm1JointY = 100, kArm2JointY = 427; // S1's row of each arm; 23 pixels a row
 constexpr int kRow = 23;
 constexpr int kArm1SolveX = 29, kArm1StopX = 198, kArm1ButtonsY = 341;
@@ -166,7 +166,8 @@ TEST_F(StudioE2E, ASolveOffTheTargetLeavesTheWindowAnsweringAndStopEndsIt) {
     // The solve runs pass by pass (201 passes, 250 ms each): meanwhile arm 2's slider moves.
     ASSERT_TRUE(waitFor([&] {
         const std::vector<float> a = lastAngles(studio());
-        return a.size() == 14 && std::vector<float>(a.begin(), a.begin() + 7) != std::vector<float>(7);
+        return a.size() == 14 &&
+               std::vector<float>(a.begin(), a.begin() + 7) != std::vector<float>(7);
     })) << "arm 1 never moved";
     drag(studio(), kSliderCentre, kArm2JointY, kSliderCentre + 40, kArm2JointY);
     ASSERT_TRUE(waitFor([&] {
