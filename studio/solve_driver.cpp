@@ -3,12 +3,10 @@
 #include "studio/solve_driver.hpp"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 
 #include "app/scene_state.hpp"
 #include "kinematics/ccd_solver.hpp"
-#include "kinematics/forward_kinematics.hpp"
 
 namespace tolvane::studio {
 
@@ -17,6 +15,7 @@ namespace {
 constexpr int kDefaultPassMilliseconds = 250; // the viewer's pause between animated passes
 
 struct ArmSolve {
+    CcdStepper stepper;
     SolveStatus status;
     bool queued = false; // starts when the other arm's solve ends
 };
@@ -28,24 +27,25 @@ ArmSolve& of(int arm) {
     return solves[arm == 2 ? 1 : 0];
 }
 
-// Wrist centre to target after a solve of `arm`, cm, formed as the solver forms its error.
-double finalError(int arm) {
-    const Vec3f& t = arm == 2 ? scene.arm2Target : scene.arm1Target;
-    const Vec4f& w = kinematics.wristBase;
-    const float dx = t.x - w.x, dy = t.y - w.y, dz = t.z - w.z;
-    return std::sqrt(dx * dx + dy * dy + dz * dz);
+// Continuous tracking with styluses solves both arms every frame: a solve paced over many frames
+// would be overtaken by it, so the studio's solves then run at once.
+bool trackingSolvesEveryFrame() {
+    return scene.continuousTracking != 0 && scene.hapticsActive > 0;
 }
 
-void announce(int arm) {
+void follow(ArmSolve& s) {
+    s.status.passes = s.stepper.passes();
+    s.status.error = s.stepper.error();
+}
+
+// The end of a solve: the wrist step and the report, preceded by the arm's line; then the solve
+// queued after it, if any.
+void finish(int arm) {
+    ArmSolve& s = of(arm);
     std::printf("Arm %d:\n", arm);
-}
-
-// The end of a solve: the status from its passes and error, then the queued solve, if any.
-void ended(int arm, int passes, double error) {
-    SolveStatus& s = of(arm).status;
-    s.passes = passes;
-    s.error = error;
-    s.state = error < 0.1 ? SolveState::Reached : SolveState::NotReached;
+    finishSolve(s.stepper, 1);
+    follow(s);
+    s.status.state = s.stepper.reached() ? SolveState::Reached : SolveState::NotReached;
     const int other = arm == 2 ? 1 : 2;
     if (of(other).queued) {
         of(other).queued = false;
@@ -56,22 +56,37 @@ void ended(int arm, int passes, double error) {
 } // namespace
 
 void solveInstantly(int arm) {
-    stopSolve(arm);
-    KinematicsState& k = kinematics;
-    const int animate = k.animateSolve;
-    k.animateSolve = 0; // the report, without a redraw and a pause between passes
-    announce(arm);
-    solveArm(arm, 1);
-    k.animateSolve = animate;
-    ended(arm, lastSolvePasses(), finalError(arm));
+    ArmSolve& s = of(arm);
+    s.queued = false;
+    beginSolve(s.stepper, arm);
+    while (!stepSolve(s.stepper)) {
+        // each call is one pass, as the viewer's animated solve runs them
+    }
+    finish(arm);
 }
 
 void startSolve(int arm) {
-    solveInstantly(arm);
+    if (trackingSolvesEveryFrame()) {
+        solveInstantly(arm);
+        return;
+    }
+    ArmSolve& s = of(arm);
+    s.queued = false;
+    beginSolve(s.stepper, arm); // the start pose is shown by the next frame
+    follow(s);
+    s.status.state = SolveState::Running;
+    if (s.stepper.ended()) {
+        finish(arm); // the start pose reaches the target already
+    }
 }
 
 void startBothSolves() {
     stopAllSolves();
+    if (trackingSolvesEveryFrame()) {
+        solveInstantly(1);
+        solveInstantly(2);
+        return;
+    }
     of(2).queued = true;
     startSolve(1);
 }
@@ -81,6 +96,7 @@ bool stopSolve(int arm) {
     const bool ran = s.status.state == SolveState::Running || s.queued;
     s.queued = false;
     if (s.status.state == SolveState::Running) {
+        // Not stepped further: the arm stays where the last pass put it.
         s.status.state = SolveState::Stopped;
         std::printf("Arm %d: solve stopped after %d passes, error %.3f cm\n", arm, s.status.passes,
                     s.status.error);
@@ -102,7 +118,20 @@ bool solveRunning(int arm) {
 }
 
 bool stepSolves() {
-    return false;
+    bool ran = false;
+    for (int arm = 1; arm <= 2; ++arm) {
+        ArmSolve& s = of(arm);
+        if (s.status.state != SolveState::Running) {
+            continue;
+        }
+        ran = true;
+        const bool ended = stepSolve(s.stepper);
+        follow(s);
+        if (ended) {
+            finish(arm);
+        }
+    }
+    return ran;
 }
 
 const SolveStatus& solveStatus(int arm) {

@@ -147,6 +147,31 @@ TEST_F(StudioE2E, ATypedValueIsTakenExactlyWithinTheRange) {
     }
 }
 
+// Both arms solved with "@" after the same target keys: the studio's reports are the viewer's,
+// each preceded by the arm it belongs to.
+TEST_F(StudioE2E, TheSolveReportsAreTheViewersNamingTheirArm) {
+    const std::string keys = "ctrl+Up ctrl+Up ctrl+Up ctrl+Prior ctrl+Left Up Up";
+    ViewerProcess viewer(builtBinary("tolvane"));
+    ASSERT_NE(viewer.waitForWindow(), 0UL);
+    viewer.key(keys);
+    viewer.key("at");
+    ASSERT_TRUE(viewer.waitForOutput("CCD Algorithm", 120, 2));
+    ASSERT_TRUE(viewer.waitForOutput("              : Z=(", 60, 2));
+    viewer.key("Escape");
+    ASSERT_EQ(viewer.waitForExit(), 0);
+    const std::string expected = viewer.output();
+    const size_t second = expected.find("CCD Algorithm", 1);
+    ASSERT_NE(second, std::string::npos);
+
+    start();
+    const size_t before = studio().output().size(); // the start's angle lines
+    studio().key(keys);
+    studio().key("at");
+    ASSERT_TRUE(studio().waitForOutput("              : Z=(", 120, 2));
+    EXPECT_EQ(studio().output().substr(before),
+              "Arm 1:\n" + expected.substr(0, second) + "Arm 2:\n" + expected.substr(second));
+}
+
 TEST_F(StudioE2E, ASolveOffTheTargetLeavesTheWindowAnsweringAndStopEndsIt) {
     start();
     // Arm 1's target far out of reach, through a pose file.
