@@ -153,7 +153,7 @@ Vec3d fromWindow(const Projection& view, double x, double y, double depth) {
 void applyCamera(const Camera& camera, int viewDirection) {
     // The headlight is placed before the view transform, so it stays at the eye.
     const GLfloat headlightPosition[4] = {0.0f, 0.0f, 1.0f, 0.0f};
-    const GLfloat headlightDiffuse[4] = {0.55f, 0.55f, 0.6f, 1.0f};
+    const GLfloat headlightDiffuse[4] = {0.4f, 0.4f, 0.45f, 1.0f};
     const GLfloat none[4] = {0.0f, 0.0f, 0.0f, 1.0f};
     if (camera.headlight) {
         glLightfv(GL_LIGHT1, GL_POSITION, headlightPosition);
