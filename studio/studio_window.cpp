@@ -242,7 +242,7 @@ int runStudio(int argc, char** argv, double seconds) {
     glutInitWindowSize(1280, 800);
     glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
     glutCreateWindow(kStudioTitle);
-    setWindowClass();
+    setWindowClass(kStudioInstanceName, kStudioClassName);
 
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();

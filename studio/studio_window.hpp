@@ -9,6 +9,9 @@ namespace tolvane::studio {
 
 // Window title of the studio.
 inline constexpr const char* kStudioTitle = "Tolvane Studio";
+// Instance name and class of the studio's window (WM_CLASS), which its desktop entry names.
+inline constexpr const char* kStudioInstanceName = "tolvane-studio";
+inline constexpr const char* kStudioClassName = "Tolvane-studio";
 
 // Starts GLUT, the window, ImGui and the haptic devices, then runs the main loop; returns 0
 // after printing "Program Ended" should the loop ever return. Standard output is teed into the
