@@ -38,10 +38,12 @@ bool readNumbers(std::istringstream& in, float* values, int n) {
         if (!(in >> word)) {
             return false;
         }
+        // A value beyond the float range reads as infinite and is refused; one below the
+        // smallest normal float reads as the nearest float (strtof reports ERANGE for it too),
+        // which is what "%.9g" wrote.
         char* end = nullptr;
-        errno = 0;
         const float v = std::strtof(word.c_str(), &end);
-        if (end == word.c_str() || *end != '\0' || errno != 0 || !std::isfinite(v)) {
+        if (end == word.c_str() || *end != '\0' || !std::isfinite(v)) {
             return false;
         }
         values[i] = v;

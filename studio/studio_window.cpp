@@ -12,6 +12,7 @@
 #include <imgui_internal.h>
 
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "app/exit_path.hpp"
@@ -21,6 +22,7 @@
 #include "app/window_class.hpp"
 #include "haptics/haptic_session.hpp"
 #include "haptics/stylus_sim/simulation.hpp"
+#include "studio/clipboard.hpp"
 #include "studio/console_log.hpp"
 #include "studio/solve_driver.hpp"
 #include "studio/studio_frame.hpp"
@@ -236,6 +238,8 @@ int runStudio(int argc, char** argv, double seconds) {
     }
     installExitHandlers();
     secondsLimit = seconds;
+    // Before GLUT opens its connection: the clipboard's thread makes Xlib safe for threads.
+    const bool clipboard = startClipboard();
 
     glutInit(&argc, argv);
     glutInitWindowPosition(120, 80);
@@ -250,6 +254,14 @@ int runStudio(int argc, char** argv, double seconds) {
     io.IniFilename = nullptr;              // no imgui.ini in the working directory
     io.ConfigInputTextCursorBlink = false; // a blinking cursor would need frames while idle
     ImGui::StyleColorsDark();
+    if (clipboard) {
+        io.SetClipboardTextFn = [](void*, const char* text) { setClipboardText(text); };
+        io.GetClipboardTextFn = [](void*) -> const char* {
+            static std::string pasted;
+            pasted = clipboardText();
+            return pasted.c_str();
+        };
+    }
     ImGui_ImplGLUT_Init();
     ImGui_ImplOpenGL2_Init();
 

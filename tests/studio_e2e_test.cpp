@@ -16,6 +16,10 @@
 #include "tests/support/call_log.hpp"
 #include "tests/support/viewer_process.hpp"
 
+// Xlib last: its macros (None, Bool) would clash with GoogleTest's names.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
 using namespace tolvane::test;
 
 namespace {
@@ -29,6 +33,7 @@ constexpr int kFieldX = 340;                        // the joints' number fields
 constexpr int kArm1JointY = 100, kArm2JointY = 427; // S1's row of each arm; 23 pixels a row
 constexpr int kRow = 23;
 constexpr int kArm1SolveX = 29, kArm1StopX = 198, kArm1ButtonsY = 341;
+constexpr int kCopyAllX = 440, kCopyAllY = 647; // the log's Copy all button
 // The 3-D view: right of the 400-pixel panel, above the 190-pixel log.
 constexpr int kViewLeft = 400, kViewWidth = 880, kViewHeight = 610;
 
@@ -88,6 +93,40 @@ std::vector<double> lastDraggedTarget(const std::string& out) {
         std::sscanf(out.c_str() + at, "dragged to (%lf, %lf, %lf)", &xyz[0], &xyz[1], &xyz[2]);
     }
     return xyz;
+}
+
+// The CLIPBOARD selection's content as UTF-8, asked for as another program pastes it; empty
+// when no one owns it or no answer comes within `seconds`.
+std::string clipboardContent(double seconds = 10) {
+    Display* d = XOpenDisplay(nullptr);
+    if (d == nullptr) {
+        return "";
+    }
+    const Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+    const Atom clipboard = XInternAtom(d, "CLIPBOARD", False);
+    const Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
+    const Atom property = XInternAtom(d, "TOLVANE_TEST_PASTE", False);
+    XConvertSelection(d, clipboard, utf8, property, w, CurrentTime);
+    XFlush(d);
+    std::string content;
+    XEvent event;
+    const bool answered = waitFor(
+        [&] { return XCheckTypedWindowEvent(d, w, SelectionNotify, &event) == True; }, seconds);
+    if (answered && event.xselection.property != 0) {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(d, w, property, 0, 1 << 24, False, AnyPropertyType, &type, &format,
+                               &count, &after, &data) == Success &&
+            data != nullptr) {
+            content.assign(reinterpret_cast<const char*>(data), count);
+            XFree(data);
+        }
+    }
+    XDestroyWindow(d, w);
+    XCloseDisplay(d);
+    return content;
 }
 
 class StudioE2E : public ::testing::Test {
@@ -319,6 +358,22 @@ TEST_F(StudioE2E, APoseSavedThenLoadedGivesTheSameAngles) {
     ASSERT_TRUE(studio().waitForOutput("Pose loaded from tolvane-pose.txt"));
     ASSERT_TRUE(studio().waitUntilDrawn());
     EXPECT_EQ(lastAngles(studio()), saved);
+}
+
+TEST_F(StudioE2E, CopyAllPutsTheLogOnTheClipboardForOtherPrograms) {
+    start();
+    studio().key("period"); // the transform printout, into the log
+    ASSERT_TRUE(studio().waitForOutput("Graphic Upper arm:(xyz) "));
+    ASSERT_TRUE(studio().waitUntilDrawn());
+    studio().moveTo(kCopyAllX, kCopyAllY);
+    runCommand("xdotool click 1");
+    ASSERT_TRUE(studio().waitUntilDrawn());
+    // Everything printed up to the click: the start's and the printout's lines.
+    const std::string out = studio().output();
+    const std::string pasted = clipboardContent();
+    EXPECT_FALSE(pasted.empty());
+    EXPECT_EQ(out.compare(0, pasted.size(), pasted), 0) << pasted;
+    EXPECT_NE(pasted.find("Get Open GL Transform\n"), std::string::npos) << pasted;
 }
 
 TEST_F(StudioE2E, IdleItDrawsNoFrameForASecond) {
