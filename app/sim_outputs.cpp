@@ -23,6 +23,9 @@ namespace tolvane {
 
 namespace {
 
+// The executable that the messages name.
+const char* programName = "tolvane-sim";
+
 // One output file. Text is written in whole lines only: a write that fails part-way is taken
 // back to the last whole line where the file allows (a regular file), so what it holds still
 // reads line by line. After the first failure it is written no further.
@@ -40,7 +43,7 @@ class OutputFile {
             fd_ = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
         }
         if (fd_ < 0) {
-            std::fprintf(stderr, "tolvane-sim: %s: cannot be written: %s\n", path.c_str(),
+            std::fprintf(stderr, "%s: %s: cannot be written: %s\n", programName, path.c_str(),
                          std::strerror(errno));
             return false;
         }
@@ -105,7 +108,7 @@ class OutputFile {
   private:
     void fail(int reason) {
         failed_ = true;
-        std::fprintf(stderr, "tolvane-sim: %s: writing failed: %s\n", path_.c_str(),
+        std::fprintf(stderr, "%s: %s: writing failed: %s\n", programName, path_.c_str(),
                      std::strerror(reason));
         failExit();
     }
@@ -198,7 +201,7 @@ void onFrameDrawn() {
     const bool done = (limits.frames >= 0 && framesDrawn >= limits.frames) ||
                       (limits.seconds >= 0 && devsim::clockSeconds() >= limits.seconds);
     if (done) {
-        std::fprintf(stderr, "tolvane-sim: %ld frames\n", framesDrawn);
+        std::fprintf(stderr, "%s: %ld frames\n", programName, framesDrawn);
         exitViewer();
     }
 }
@@ -224,13 +227,13 @@ int openOutputs(const OutputPaths& paths, const std::string& replayed, const cha
             continue;
         }
         if (!replayed.empty() && sameFile(ids[i], input)) {
-            std::fprintf(stderr, "tolvane-sim: %s names the replayed file (%s)\n",
+            std::fprintf(stderr, "%s: %s names the replayed file (%s)\n", programName,
                          outputs[i].option, outputs[i].path.c_str());
             return 2;
         }
         for (int j = i + 1; j < 3; ++j) {
             if (!outputs[j].path.empty() && sameFile(ids[i], ids[j])) {
-                std::fprintf(stderr, "tolvane-sim: %s and %s name one file (%s, %s)\n",
+                std::fprintf(stderr, "%s: %s and %s name one file (%s, %s)\n", programName,
                              outputs[i].option, outputs[j].option, outputs[i].path.c_str(),
                              outputs[j].path.c_str());
                 return 2;
@@ -257,6 +260,10 @@ int openOutputs(const OutputPaths& paths, const std::string& replayed, const cha
             names, [](const char* line, size_t length) { recordFile.write(line, length); });
     }
     return -1;
+}
+
+void setOutputsProgram(const char* name) {
+    programName = name;
 }
 
 void watchFrames(const RunLimits& runLimits) {

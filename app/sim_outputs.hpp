@@ -21,6 +21,9 @@ struct OutputPaths {
     std::string callLog;
 };
 
+// Names the executable at the start of every message below ("tolvane-sim" unless set).
+void setOutputsProgram(const char* name);
+
 // Refuses clashes (two outputs on one file; an output on `replayed`, the recording being
 // replayed, when it is not empty), then opens every named file, starts the recording of the
 // attached devices named in `names` (stylus 1 first) and registers the exit handler that writes
