@@ -24,6 +24,9 @@ enum class SlicePlane {
 constexpr int kSliceDefaultGrid = 64; // cells along each side unless asked otherwise
 constexpr int kSliceMaxGrid = 1024;   // the finest grid: 1024 x 1024 cells
 constexpr float kSliceMaxSize = 1e5f; // the largest side of a slice, cm
+// Cells to solve between two frames of a window: a few milliseconds even where every cell runs
+// all 201 passes (docs/benchmarks.md).
+constexpr int kSliceCellsPerFrame = 128;
 
 // What a slice samples. Two slices with equal specs have the same cells: the spec is the cache
 // key (arm, plane, square, grid and link lengths).
