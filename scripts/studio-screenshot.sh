@@ -7,7 +7,7 @@
 set -euo pipefail
 build=$1 out=$2 reports=$3
 shift 3
-. "$(dirname "$0")/xdisplay.sh" 1600x1000
+. "$(dirname "$0")/xdisplay.sh" 1800x1000
 console=$(mktemp)
 trap 'rm -f "$console"; xdisplay_stop' EXIT
 
