@@ -61,6 +61,7 @@ void drawInsightScene() {
 }
 
 bool insightBetweenFrames() {
+    announceRecordingStart();
     const bool cellsLeft = computeReachBetweenFrames(kReachMillisecondsPerFrame);
     return cellsLeft || scene.hapticsActive > 0;
 }

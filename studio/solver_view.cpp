@@ -80,7 +80,7 @@ void errorPlot(const SolverTrace& t) {
     ImGui::TextUnformatted("Error per pass (cm, log scale); click a pass to show it");
     const float labelWidth = ImGui::CalcTextSize("0.001 cm ").x;
     ImGui::SetCursorPosX(ImGui::GetCursorPosX() + labelWidth);
-    const ImVec2 size(ImGui::GetContentRegionAvail().x, 130);
+    const ImVec2 size(ImGui::GetWindowContentRegionMax().x - ImGui::GetCursorPosX(), 130);
     ImGui::PlotLines("##errors", values.empty() ? &low : values.data(), int(values.size()), 0,
                      values.empty() ? "no pass yet" : nullptr, low, high, size);
     const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
@@ -128,7 +128,7 @@ void errorPlot(const SolverTrace& t) {
 void passSection(const SolverTrace& t) {
     int k = shownPass();
     const int last = int(t.passes.size()) - 1;
-    ImGui::SetNextItemWidth(-120);
+    ImGui::SetNextItemWidth(-150);
     if (ImGui::SliderInt("pass shown", &k, 0, last, k == 0 ? "start pose" : "pass %d")) {
         pickPass(k);
     }

@@ -16,6 +16,7 @@ namespace tolvane::studio {
 namespace {
 
 std::vector<std::string> outputFiles;
+bool announcePending = false; // a recording started and its first frame not yet named
 
 struct TabState {
     int kind[2] = {0, 0};
@@ -44,14 +45,19 @@ void stylusSection(int stylus) {
     ImGui::Text("Source: %s, %s%s", s.source.empty() ? "none" : s.source.c_str(),
                 connectionText(s.connection),
                 s.source.empty() || s.sourceConnected ? "" : " (its device is not there)");
+    // The same lines whether attached or not, so that the controls below stay in place.
     if (s.connection != devsim::StylusConnection::Detached) {
-        ImGui::Text("Position %.1f %.1f %.1f mm", s.position[0], s.position[1], s.position[2]);
         // Columns of the rotation (OpenGL order): the stylus's x and z axes.
         const double* r = s.rotation;
-        ImGui::Text("Orientation: x axis (%.2f %.2f %.2f), z axis (%.2f %.2f %.2f)", r[0], r[1],
-                    r[2], r[8], r[9], r[10]);
+        ImGui::Text("Position %.1f %.1f %.1f mm", s.position[0], s.position[1], s.position[2]);
+        ImGui::Text("Axes: x (%.2f %.2f %.2f)  z (%.2f %.2f %.2f)", r[0], r[1], r[2], r[8], r[9],
+                    r[10]);
         ImGui::Text("Button 1: %s   Button 2: %s", s.button1 ? "held" : "up",
                     s.button2 ? "held" : "up");
+    } else {
+        ImGui::TextDisabled("Position: -");
+        ImGui::TextDisabled("Axes: -");
+        ImGui::TextDisabled("Buttons: -");
     }
     const char* kinds[] = {"Scripted paths", "Game controllers", "3-D mouse", "Replay file"};
     ImGui::SetNextItemWidth(170);
@@ -114,9 +120,22 @@ bool startRecordingFromPanel(const std::string& path) {
         std::printf("Recording not started: %s\n", error.c_str());
         return false;
     }
-    // This frame's haptic frame has run: the next drawn frame writes the first reading.
-    std::printf("Recording into %s from frame %ld\n", path.c_str(), framesDrawn() + 2);
+    announcePending = true; // the frame that writes the first readings is named once known
     return true;
+}
+
+void announceRecordingStart() {
+    if (!announcePending) {
+        return;
+    }
+    const devsim::RecordingFileStatus rec = devsim::recordingFileStatus();
+    if (!rec.running) {
+        announcePending = false;
+    } else if (rec.lines > 0) {
+        announcePending = false;
+        // Tracking takes a reading at the frame after the one that read it.
+        std::printf("Recording into %s from frame %ld\n", rec.path.c_str(), framesDrawn() + 1);
+    }
 }
 
 bool stopRecordingFromPanel() {
@@ -127,7 +146,7 @@ bool stopRecordingFromPanel() {
         return false;
     }
     if (before.running) {
-        std::printf("Recording stopped: %s, %ld readings\n", before.path.c_str(), before.lines);
+        std::printf("Recording stopped: %s, %ld lines\n", before.path.c_str(), before.lines);
     }
     return true;
 }
@@ -168,11 +187,11 @@ void drawStylusTab() {
     }
     ImGui::SameLine();
     if (rec.running) {
-        ImGui::Text("recording: %ld readings", rec.lines);
+        ImGui::Text("recording: %ld lines", rec.lines);
     } else if (!rec.error.empty()) {
         ImGui::TextColored(ImVec4(1, 0.5f, 0.4f, 1), "%s", rec.error.c_str());
     } else if (!rec.path.empty()) {
-        ImGui::Text("%s: %ld readings", rec.path.c_str(), rec.lines);
+        ImGui::Text("%s: %ld lines", rec.path.c_str(), rec.lines);
     }
 }
 

@@ -22,11 +22,14 @@ std::string sourceName(SourceKind kind, const std::string& replayFile);
 bool attachFromPanel(int stylus, SourceKind kind, const std::string& replayFile);
 // Detaches stylus 1 or 2 and prints "Stylus N detached".
 void detachFromPanel(int stylus);
-// Starts recording into `path`, printing "Recording into FILE from frame N" (N: the first frame
-// whose readings it holds, as the angle file counts frames) or the refusal; the process's other
-// output files (setOutputFiles) are refused as the file.
+// Starts recording into `path`, or prints the refusal; the process's other output files
+// (setOutputFiles) are refused as the file.
 bool startRecordingFromPanel(const std::string& path);
-// Stops the recording, printing "Recording stopped: FILE, N readings" or the failure.
+// After each drawn frame: once the recording started from the panel holds its first readings,
+// prints "Recording into FILE from frame N" (frames as the angle file counts them): with
+// tracking on, frame N + k - 1 shows the arms' pose of the file's reading k.
+void announceRecordingStart();
+// Stops the recording, printing "Recording stopped: FILE, N lines" (a line a stylus a frame) or the failure.
 bool stopRecordingFromPanel();
 
 // The process's output files (--record, --angles, --call-log; empty: none), which a recording
