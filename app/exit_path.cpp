@@ -30,6 +30,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/console.hpp"
 #include "app/scene_state.hpp"
 #include "haptics/haptic_session.hpp"
 
@@ -53,6 +54,8 @@ static_assert(std::atomic<long long>::is_always_lock_free,
 int wakeRead = -1;
 int wakeWrite = -1;
 bool devicesShutDown = false;
+// Set by the viewer's thread when it takes the exit path, or an exit handler runs.
+std::atomic<bool> exitPathTaken{false};
 // Set by failExit(); read by the last exit handler.
 bool exitFailed = false;
 
@@ -112,6 +115,7 @@ void openIfClosed(int fd) {
 // The exit handler of the viewer's own: whichever way the process ends, the devices are shut
 // down (a second quit signal during it is taken as during the exit path).
 void shutDownAtExit() {
+    exitPathTaken = true;
     long long begun = 0;
     beginExitPath(monotonicNanoseconds(), begun);
     shutDownDevicesOnce();
@@ -144,6 +148,8 @@ void prepareProcess() {
         openIfClosed(fd);
     }
     std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
+    guardConsole();
     std::atexit(settleExitStatus);
 }
 
@@ -184,6 +190,7 @@ void shutDownDevicesOnce() {
 }
 
 void exitViewer() {
+    exitPathTaken = true;
     long long begun = 0;
     beginExitPath(monotonicNanoseconds(), begun);
     shutDownDevicesOnce();
@@ -202,6 +209,25 @@ bool waitReadable(int fd, int milliseconds) {
     const int ready = poll(fds, 2, milliseconds);
     exitIfSignalled();
     return ready > 0 && fds[0].revents != 0;
+}
+
+WriteWait waitWritable(int fd, int milliseconds) {
+    const bool heedSignals = !exitPathTaken;
+    if (heedSignals && exitSignal.load() != 0) {
+        return WriteWait::Signalled;
+    }
+    pollfd fds[2] = {{fd, POLLOUT, 0}, {heedSignals ? wakeRead : -1, POLLIN, 0}};
+    const int ready = poll(fds, 2, milliseconds);
+    if (heedSignals && exitSignal.load() != 0) {
+        return WriteWait::Signalled;
+    }
+    // Interrupted by an absorbed signal: the caller tries its write again and waits what is left.
+    const bool retry = ready < 0 && errno == EINTR;
+    return retry || (ready > 0 && fds[0].revents != 0) ? WriteWait::Ready : WriteWait::TimedOut;
+}
+
+bool onExitPath() {
+    return exitPathTaken;
 }
 
 } // namespace tolvane
