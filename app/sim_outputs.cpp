@@ -125,7 +125,11 @@ class OutputFile {
             }
             if (done > 0 && regular_) {
                 // Back to the last whole line; should that fail too, it is reported alike.
-                static_cast<void>(ftruncate(fd_, off_t(written_)) == 0);
+                size_t whole = done;
+                while (whole > 0 && text[whole - 1] != '\n') {
+                    --whole;
+                }
+                static_cast<void>(ftruncate(fd_, off_t(written_ + whole)) == 0);
             }
             fail(std::strerror(n < 0 ? errno : ENOSPC));
             return;
