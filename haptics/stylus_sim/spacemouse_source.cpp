@@ -111,6 +111,8 @@ class SpacemouseSource : public StylusSource {
         applyDemand(d, dt, workspace, pose);
     }
 
+    bool connected() const override { return connected_ && devicePresent_; }
+
   private:
     // Takes every whole packet waiting, one spnav_poll_event each, so that an empty socket is not
     // asked again; a partly written packet waits for the next frame.
