@@ -6,7 +6,8 @@
 //   status 0, or 1 when an output failed.
 // - SIGINT, SIGTERM and SIGHUP only note the signal and wake the viewer's waits (all a signal
 //   handler may safely do); the next frame, the pause between two animated solver passes or a
-//   wait for the angle file sees it on the GLUT thread and takes the same exit path. When the
+//   wait for the angle file sees it on the GLUT thread and takes the same exit path; a write that
+//   waits for a stalled reader (an output or the console) gives up at once. When the
 //   exit handlers have run, the signal's default action is restored and the signal raised again,
 //   so the process ends by it (status 128 + its number) as it would have without a handler.
 //   Further quit signals in the first two seconds of the exit path are absorbed: a closed
