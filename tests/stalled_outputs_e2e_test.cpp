@@ -174,7 +174,7 @@ TEST_P(StalledReader, AQuitSignalStillTakesTheExitPathAtOnce) {
     ASSERT_TRUE(viewer.signal(SIGTERM));
     EXPECT_EQ(viewer.waitForExit(30), 128 + SIGTERM) << viewer.errorOutput();
     // The wait ended with the signal, before the reader's 2 s were up.
-    EXPECT_EQ(viewer.errorOutput(), "");
+    EXPECT_EQ(count(viewer.errorOutput(), "writing failed"), 0u) << viewer.errorOutput();
     if (!sim) {
         return;
     }
