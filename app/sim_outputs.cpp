@@ -29,18 +29,25 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // The longest run of whole lines at the start of `text` (`length` bytes) that is at most
-// PIPE_BUF bytes long; a first line longer than that whole.
-size_t wholeLinesForAPipe(const char* text, size_t length) {
+// PIPE_BUF bytes long; a first line longer than that whole. Kept out of line: inlined where a
+// short line is written from a small array, GCC takes the search past PIPE_BUF, a branch that
+// such a line never reaches, for a read beyond the array.
+[[gnu::noinline]] size_t wholeLinesForAPipe(const char* text, size_t length) {
     if (length <= PIPE_BUF) {
         return length;
     }
-    for (size_t end = PIPE_BUF; end > 0; --end) {
-        if (text[end - 1] == '\n') {
-            return end;
-        }
+    size_t end = PIPE_BUF;
+    while (end > 0 && text[end - 1] != '\n') {
+        --end;
     }
-    const void* lineEnd = std::memchr(text, '\n', length);
-    return lineEnd != nullptr ? size_t(static_cast<const char*>(lineEnd) - text) + 1 : length;
+    if (end > 0) {
+        return end;
+    }
+    end = PIPE_BUF + 1;
+    while (end < length && text[end - 1] != '\n') {
+        ++end;
+    }
+    return end;
 }
 
 // One output file. Text is written in whole lines only: a write that fails part-way is taken
