@@ -130,6 +130,7 @@ class OutputFile {
                 }
                 return; // a quit signal: the exit path is taken next
             }
+            const int reason = n < 0 ? errno : ENOSPC;
             if (done > 0 && regular_) {
                 // Back to the last whole line; should that fail too, it is reported alike.
                 size_t whole = done;
@@ -138,7 +139,7 @@ class OutputFile {
                 }
                 static_cast<void>(ftruncate(fd_, off_t(written_ + whole)) == 0);
             }
-            fail(std::strerror(n < 0 ? errno : ENOSPC));
+            fail(std::strerror(reason));
             return;
         }
         written_ += length;
