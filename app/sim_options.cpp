@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "app/scene_state.hpp"
 #include "haptics/haptic_session.hpp"
@@ -145,8 +147,8 @@ int startSimRun(int& argc, char** argv, const char* program, SimSettings& into) 
     devsim::clockSeconds(); // --seconds counts from here
     setOutputsProgram(program);
     int code = takeSimOptions(argc, argv, program, into);
-    // The recording that a replay source plays, for the outputs' clash check; empty when none.
-    std::string replayed;
+    // The recordings that the replay sources play, for the outputs' clash check.
+    std::vector<std::string> replayed;
     if (code < 0 && !into.styluses.empty()) {
         const devsim::SourcesOutcome outcome =
             devsim::attachStylusSources(into.styluses, kDeviceNames);

@@ -4,9 +4,7 @@
 
 #include <imgui.h>
 #include <imgui_internal.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 
 namespace tolvane::studio {
@@ -16,20 +14,18 @@ namespace {
 std::string kept;
 unsigned long version = 0;
 
-// The stream's write: all of it to descriptor 1, then into the kept copy. A console that has
-// gone away makes the write fail as it would have without the copy.
+// The stream standard output was before the tee: the process's console stream, which waits for
+// a stalled reader as the viewer's console does (app/console.hpp).
+std::FILE* console = nullptr;
+
+// The stream's write: into the kept copy, then all of it to the console stream, flushed, so each
+// line reaches standard output as it is printed. A console that has gone away makes the write
+// fail as it would have without the copy.
 ssize_t writeBoth(void*, const char* buffer, size_t size) {
     keepInLog(buffer, size);
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::write(1, buffer + done, size - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return done > 0 ? ssize_t(done) : -1;
-        }
-        done += size_t(n);
+    const size_t written = std::fwrite(buffer, 1, size, console);
+    if (std::fflush(console) != 0 || written < size) {
+        return written > 0 ? ssize_t(written) : -1;
     }
     return ssize_t(size);
 }
@@ -45,6 +41,7 @@ bool teeStandardOutput() {
     }
     std::fflush(stdout);
     std::setvbuf(stream, nullptr, _IOLBF, BUFSIZ);
+    console = stdout;
     stdout = stream; // glibc's stdout is a variable: printf writes through it from now on
     return true;
 }

@@ -12,8 +12,9 @@ namespace tolvane::studio {
 // Most bytes of output kept; older whole lines are let go first.
 constexpr std::size_t kLogCapacity = 256 * 1024;
 
-// Replaces stdout by a line-buffered stream that writes to descriptor 1 and keeps a copy; false
-// when the stream cannot be made (stdout is left as it was).
+// Replaces stdout by a line-buffered stream that writes through the stream stdout was (each
+// write flushed) and keeps a copy; false when the stream cannot be made (stdout is left as it
+// was).
 bool teeStandardOutput();
 
 // What was printed since start-up or the last clear, at most kLogCapacity bytes.

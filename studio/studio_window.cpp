@@ -98,8 +98,12 @@ bool overPanels(int x, int y) {
     return false;
 }
 
+// Whether a text field of the panels is being edited as the last frame left them (ImGui's own
+// WantTextInput lags one frame behind: a key right after the Enter that ended an edit would be
+// lost to the field).
 bool uiHasKeyboard() {
-    return ImGui::GetIO().WantTextInput;
+    const ImGuiContext& g = *ImGui::GetCurrentContext();
+    return g.ActiveId != 0 && g.ActiveId == g.InputTextState.ID;
 }
 
 void onSolveTimer(int);

@@ -27,7 +27,6 @@ namespace {
 const char* const kTitle = "Tolvane Studio";
 
 // The panel's layout in the studio's 1280 x 800 window (pixels from the top left).
-constexpr int kSliderLeft = 34;                     // joint sliders start here
 constexpr int kSliderCentre = 166;                  // where a slider shows 0
 constexpr int kFieldX = 340;                        // the joints' number fields
 constexpr int kArm1JointY = 100, kArm2JointY = 427; // S1's row of each arm; 23 pixels a row
