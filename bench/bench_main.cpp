@@ -532,7 +532,7 @@ int main(int argc, char** argv) {
         ns["TrackingFrameBothArms"] / 1000.0, "us");
     row("forward kinematics, one evaluation", ns["ForwardKinematics"], ns["KdlForwardKinematics"],
         "ns");
-    printSliceRows(slices, ns["DisplayDefaultScene"]);
+    printSliceRows(slices, ns["DisplayDefaultScene"] / 1000.0);
     row("frame, default scene vs empty frame", ns["DisplayDefaultScene"] / 1000.0,
         ns["EmptyFrame"] / 1000.0, "us");
     row("frame, every setting on vs empty frame", ns["DisplayEverySetting"] / 1000.0,
