@@ -81,8 +81,10 @@ void errorPlot(const SolverTrace& t) {
     const float labelWidth = ImGui::CalcTextSize("0.001 cm ").x;
     ImGui::SetCursorPosX(ImGui::GetCursorPosX() + labelWidth);
     const ImVec2 size(ImGui::GetWindowContentRegionMax().x - ImGui::GetCursorPosX(), 130);
+    ImGui::PushStyleColor(ImGuiCol_PlotLines, IM_COL32(255, 200, 60, 255));
     ImGui::PlotLines("##errors", values.empty() ? &low : values.data(), int(values.size()), 0,
                      values.empty() ? "no pass yet" : nullptr, low, high, size);
+    ImGui::PopStyleColor();
     const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
     const bool hovered = ImGui::IsItemHovered();
     const bool clicked = ImGui::IsItemClicked();
@@ -104,6 +106,15 @@ void errorPlot(const SolverTrace& t) {
     draw->AddText(ImVec2(right - ImGui::CalcTextSize("reached below 0.1 cm").x - 2, line),
                   IM_COL32(80, 220, 80, 255), "reached below 0.1 cm");
     const int n = int(values.size());
+    if (n > 0) {
+        char first[16], last[16];
+        std::snprintf(first, sizeof first, "pass 1");
+        std::snprintf(last, sizeof last, "pass %d", n);
+        ImGui::SetCursorPosX(ImGui::GetCursorPosX() + labelWidth);
+        ImGui::TextDisabled("%s", first);
+        ImGui::SameLine(ImGui::GetWindowContentRegionMax().x - ImGui::CalcTextSize(last).x);
+        ImGui::TextDisabled("%s", last);
+    }
     auto xOf = [&](int pass) {
         return n <= 1 ? left : left + float(pass - 1) / float(n - 1) * (right - left);
     };
@@ -249,14 +260,15 @@ void drawSolverScene() {
         glTranslatef(0, 100, 0);
     }
     if (settings.showGhosts) {
+        glDisable(GL_DEPTH_TEST); // ghosts show through the arm that stands in front of them
         glLineWidth(3);
-        glPointSize(6);
+        glPointSize(7);
         const int first = std::max(0, shown - settings.ghosts);
         for (int k = first; k < shown; ++k) {
             const float age = float(shown - k) / float(settings.ghosts + 1);
-            drawSkeleton(t.passes[std::size_t(k)], 0.75f, 0.85f, 1.0f, 0.7f * (1 - age));
+            drawSkeleton(t.passes[std::size_t(k)], 1.0f, 0.35f, 0.85f, 0.8f * (1 - age));
         }
-        drawSkeleton(t.passes[std::size_t(shown)], 1.0f, 1.0f, 1.0f, 0.9f);
+        drawSkeleton(t.passes[std::size_t(shown)], 1.0f, 0.35f, 0.85f, 1.0f);
     }
     if (settings.showPath) {
         glLineWidth(2);
