@@ -1,17 +1,99 @@
 // SPDX-License-Identifier: Apache-2.0
-// The insight panel and its tabs.
+// The insight panel, its tabs and the pictures of the view.
 #include "studio/insight_panel.hpp"
 
+#include <GL/gl.h>
 #include <imgui.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
 
 #include "app/scene_state.hpp"
 #include "studio/reach_view.hpp"
 #include "studio/solver_view.hpp"
 #include "studio/stylus_panel.hpp"
 #include "studio/timeline_panel.hpp"
-#include "studio/view_snapshot.hpp"
+#include "tools/window_capture.hpp"
 
 namespace tolvane::studio {
+
+namespace {
+
+bool requested = false;
+
+bool exists(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+bool writeView(const std::string& path, const int viewport[4]) {
+    capture::WindowImage image;
+    image.width = viewport[2];
+    image.height = viewport[3];
+    image.rgb = readViewPixels(viewport);
+    return capture::writePng(path, image);
+}
+
+} // namespace
+
+void requestViewPicture() {
+    requested = true;
+}
+
+bool viewPictureRequested() {
+    return requested;
+}
+
+std::vector<unsigned char> readViewPixels(const int viewport[4]) {
+    const int w = viewport[2], h = viewport[3];
+    std::vector<unsigned char> upside(std::size_t(w) * std::size_t(h) * 3);
+    std::vector<unsigned char> rgb(upside.size());
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(GL_BACK);
+    glReadPixels(viewport[0], viewport[1], w, h, GL_RGB, GL_UNSIGNED_BYTE, upside.data());
+    const std::size_t row = std::size_t(w) * 3;
+    for (int y = 0; y < h; ++y) {
+        std::memcpy(&rgb[std::size_t(y) * row], &upside[std::size_t(h - 1 - y) * row], row);
+    }
+    return rgb;
+}
+
+std::string nextViewPictureName() {
+    for (int n = 1; n < 1000000; ++n) {
+        char name[64];
+        std::snprintf(name, sizeof name, "tolvane-view-%03d.png", n);
+        if (!exists(name)) {
+            return name;
+        }
+    }
+    return "tolvane-view-1000000.png";
+}
+
+void savePicturesOfFrame(const int viewport[4], bool settled) {
+    if (requested && settled) {
+        requested = false;
+        const std::string name = nextViewPictureName();
+        if (writeView(name, viewport)) {
+            std::printf("View saved to %s (%d x %d pixels)\n", name.c_str(), viewport[2],
+                        viewport[3]);
+        } else {
+            std::printf("View not saved: %s cannot be written\n", name.c_str());
+        }
+    }
+    const auto replay = shownReplay();
+    if (sequenceRecording() && replay != nullptr && replay->playing()) {
+        const std::string name = nextSequenceFile();
+        if (writeView(name, viewport)) {
+            sequenceFileSaved();
+        } else {
+            std::printf("Sequence stopped: %s cannot be written\n", name.c_str());
+            setSequenceRecording(false);
+        }
+    }
+}
+
+// --- the panel ---
 
 namespace {
 

@@ -65,7 +65,8 @@ void refreshTexture() {
     for (int row = 0; row < grid; ++row) {
         for (int col = 0; col < grid; ++col) {
             const SliceCell& c = slice.cell(col, row);
-            unsigned char* t = &texels[(std::size_t(row) * std::size_t(grid) + std::size_t(col)) * 4];
+            unsigned char* t =
+                &texels[(std::size_t(row) * std::size_t(grid) + std::size_t(col)) * 4];
             const SliceColour colour = sliceCellColour(c);
             t[0] = colour.r;
             t[1] = colour.g;
@@ -101,7 +102,8 @@ void legendBar(const char* low, const char* high, bool reached) {
         c.error = float(std::pow(10.0, -1.0 + 3.0 * double(f)));
         const SliceColour s = sliceCellColour(c);
         const float x0 = at.x + width * float(i) / steps, x1 = at.x + width * float(i + 1) / steps;
-        draw->AddRectFilled(ImVec2(x0, at.y), ImVec2(x1, at.y + height), IM_COL32(s.r, s.g, s.b, 255));
+        draw->AddRectFilled(ImVec2(x0, at.y), ImVec2(x1, at.y + height),
+                            IM_COL32(s.r, s.g, s.b, 255));
     }
     ImGui::Dummy(ImVec2(width, height));
     ImGui::TextUnformatted(low);
@@ -201,7 +203,8 @@ bool clickReachCell(const Projection& view, int x, int y) {
     if (std::fabs(denom) < 1e-12) {
         return false;
     }
-    const double t = (n[0] * (p0[0] - o[0]) + n[1] * (p0[1] - o[1]) + n[2] * (p0[2] - o[2])) / denom;
+    const double t =
+        (n[0] * (p0[0] - o[0]) + n[1] * (p0[1] - o[1]) + n[2] * (p0[2] - o[2])) / denom;
     if (t < 0 || t > 1) {
         return false;
     }
@@ -244,7 +247,8 @@ void drawReachTab() {
         settings.vertical = true;
     }
     ImGui::SetNextItemWidth(200);
-    ImGui::SliderFloat("side, cm", &settings.size, 20, 400, "%.0f cm", ImGuiSliderFlags_AlwaysClamp);
+    ImGui::SliderFloat("side, cm", &settings.size, 20, 400, "%.0f cm",
+                       ImGuiSliderFlags_AlwaysClamp);
     const int grids[] = {16, 32, 64, 128, 256, 512, 1024};
     ImGui::TextUnformatted("Grid:");
     for (int g : grids) {

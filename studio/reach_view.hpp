@@ -14,10 +14,10 @@ namespace tolvane::studio {
 
 // What the reach view samples and shows; the panel's controls set it.
 struct ReachViewSettings {
-    bool show = false;   // the slice is computed and drawn
-    int arm = 1;         // 1 or 2
+    bool show = false;     // the slice is computed and drawn
+    int arm = 1;           // 1 or 2
     bool vertical = false; // the vertical plane through the base and the target (else horizontal)
-    float size = 200;    // side of the square, cm
+    float size = 200;      // side of the square, cm
     int grid = kSliceDefaultGrid; // cells along each side
 };
 

@@ -7,7 +7,7 @@
 
 #include "app/scene_state.hpp"
 #include "kinematics/ccd_solver.hpp"
-#include "studio/solver_trace.hpp"
+#include "studio/solver_view.hpp"
 
 namespace tolvane::studio {
 

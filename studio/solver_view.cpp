@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-// The solver view: its tab and its drawing in the scene.
+// The solver view: the trace of each arm's solve, its tab and its drawing in the scene.
 #include "studio/solver_view.hpp"
 
 #include <GL/gl.h>
@@ -11,9 +11,87 @@
 
 #include "app/scene_state.hpp"
 #include "studio/solve_driver.hpp"
-#include "studio/solver_trace.hpp"
 
 namespace tolvane::studio {
+
+namespace {
+
+SolverTrace traces[2];
+
+SolverTrace& traceOf(int arm) {
+    return traces[arm == 2 ? 1 : 0];
+}
+
+Vec3f xyz(const Vec4f& v) {
+    return Vec3f{v.x, v.y, v.z};
+}
+
+TracePass passOf(const CcdStepper& stepper, const JointAngles& angles) {
+    TracePass p;
+    p.angles = angles;
+    p.shoulder = xyz(stepper.chain.shoulder);
+    p.elbow = xyz(stepper.chain.elbow);
+    p.wrist = stepper.wristCentre();
+    p.error = stepper.error();
+    p.elbowFrom = stepper.elbowAimFrom();
+    p.elbowAim = stepper.elbowAim();
+    p.shoulderAim = stepper.shoulderAim();
+    p.shoulderTurned = stepper.shoulderTurned();
+    return p;
+}
+
+} // namespace
+
+void traceBegin(const CcdStepper& stepper, const JointAngles& angles) {
+    SolverTrace& t = traceOf(stepper.arm);
+    t = SolverTrace{};
+    t.arm = stepper.arm;
+    t.target = stepper.targetPoint();
+    TracePass start = passOf(stepper, angles);
+    start.elbowAim = Vec3f{};
+    start.shoulderAim = Vec3f{};
+    start.shoulderTurned = false; // no pass has aimed anything yet
+    t.passes.push_back(start);
+    t.ended = stepper.ended();
+}
+
+void traceStep(const CcdStepper& stepper, const JointAngles& angles) {
+    SolverTrace& t = traceOf(stepper.arm);
+    if (t.arm != stepper.arm || t.passes.empty()) {
+        return; // not begun by traceBegin
+    }
+    const TracePass p = passOf(stepper, angles);
+    const int counted = stepper.passes();
+    if (counted >= int(t.passes.size())) {
+        t.passes.push_back(p);
+    } else if (counted > 0) {
+        t.passes[std::size_t(counted)] = p; // ended by the elbow step: no pass counted
+    } else {
+        t.passes.push_back(p); // the first step reached it uncounted: shown, not plotted
+    }
+    t.counted = counted;
+    t.ended = stepper.ended();
+}
+
+const SolverTrace& solverTrace(int arm) {
+    return traceOf(arm);
+}
+
+std::vector<double> passErrors(int arm) {
+    const SolverTrace& t = traceOf(arm);
+    std::vector<double> errors;
+    for (std::size_t i = 1; i < t.passes.size() && int(i) <= t.counted; ++i) {
+        errors.push_back(t.passes[i].error);
+    }
+    return errors;
+}
+
+void clearTraces() {
+    traces[0] = SolverTrace{};
+    traces[1] = SolverTrace{};
+}
+
+// --- the view ---
 
 namespace {
 
@@ -125,10 +203,10 @@ void errorPlot(const SolverTrace& t) {
     }
     if (n > 0 && (hovered || clicked)) {
         const float mx = ImGui::GetIO().MousePos.x;
-        const int pass = n == 1 ? 1
-                                : std::clamp(int(std::lround((mx - left) / (right - left) *
-                                                              float(n - 1))) + 1,
-                                             1, n);
+        const int pass =
+            n == 1 ? 1
+                   : std::clamp(int(std::lround((mx - left) / (right - left) * float(n - 1))) + 1,
+                                1, n);
         ImGui::SetTooltip("pass %d: error %.3f cm", pass, t.passes[std::size_t(pass)].error);
         if (clicked) {
             pickPass(pass);
@@ -248,8 +326,8 @@ void drawSolverScene() {
         return;
     }
     const int shown = shownPass();
-    glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_LINE_BIT | GL_POINT_BIT |
-                 GL_DEPTH_BUFFER_BIT | GL_COLOR_BUFFER_BIT);
+    glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_LINE_BIT | GL_POINT_BIT | GL_DEPTH_BUFFER_BIT |
+                 GL_COLOR_BUFFER_BIT);
     glDisable(GL_LIGHTING);
     glDisable(GL_TEXTURE_2D);
     glEnable(GL_BLEND);

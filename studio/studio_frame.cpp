@@ -18,13 +18,12 @@
 #include "studio/arms_panel.hpp"
 #include "studio/console_log.hpp"
 #include "studio/help_overlay.hpp"
-#include "studio/reach_view.hpp"
 #include "studio/insight_panel.hpp"
 #include "studio/pose_file.hpp"
+#include "studio/reach_view.hpp"
 #include "studio/scene_labels.hpp"
 #include "studio/solve_driver.hpp"
 #include "studio/studio_input.hpp"
-#include "studio/view_snapshot.hpp"
 
 namespace tolvane::studio {
 

@@ -11,10 +11,10 @@
 #include "app/input.hpp"
 #include "app/scene_state.hpp"
 #include "studio/help_overlay.hpp"
+#include "studio/insight_panel.hpp"
 #include "studio/pose_file.hpp"
 #include "studio/reach_view.hpp"
 #include "studio/solve_driver.hpp"
-#include "studio/view_snapshot.hpp"
 
 namespace tolvane::studio {
 

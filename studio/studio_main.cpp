@@ -4,8 +4,8 @@
 // attached.
 #include "app/exit_path.hpp"
 #include "app/sim_options.hpp"
-#include "studio/stylus_panel.hpp"
 #include "studio/studio_window.hpp"
+#include "studio/stylus_panel.hpp"
 
 int main(int argc, char** argv) {
     tolvane::prepareProcess();

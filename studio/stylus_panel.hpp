@@ -29,7 +29,8 @@ bool startRecordingFromPanel(const std::string& path);
 // prints "Recording into FILE from frame N" (frames as the angle file counts them): with
 // tracking on, frame N + k - 1 shows the arms' pose of the file's reading k.
 void announceRecordingStart();
-// Stops the recording, printing "Recording stopped: FILE, N lines" (a line a stylus a frame) or the failure.
+// Stops the recording, printing "Recording stopped: FILE, N lines" (a line a stylus a frame) or the
+// failure.
 bool stopRecordingFromPanel();
 
 // The process's output files (--record, --angles, --call-log; empty: none), which a recording

@@ -29,9 +29,9 @@ const char* const kTitle = "Tolvane Studio";
 constexpr int kSliderCentre = 166, kArm1JointY = 100;
 constexpr int kViewLeft = 400, kViewWidth = 880, kViewHeight = 610;
 constexpr int kTabsY = 60, kReachTabX = 1364, kStylusTabX = 1422, kReplayTabX = 1484;
-constexpr int kShowSliceX = 1297, kShowSliceY = 82;   // Reach: "Show where the arm reaches"
-constexpr int kGrid64X = 1430, kGrid1024X = 1631, kGridY = 197; // Reach: grid buttons
-constexpr int kSaveViewX = 1366, kSaveViewY = 36;     // "Save view as PNG (F12)"
+constexpr int kShowSliceX = 1297, kShowSliceY = 82; // Reach: "Show where the arm reaches"
+constexpr int kGrid64X = 1430, kGrid1024X = 1631, kGridY = 197;  // Reach: grid buttons
+constexpr int kSaveViewX = 1366, kSaveViewY = 36;                // "Save view as PNG (F12)"
 constexpr int kSourceX = 1371, kAttachX = 1490, kDetachX = 1548; // Styluses: stylus 1's row
 constexpr int kStylus1RowY = 167, kStylus2RowY = 280;
 constexpr int kReplayItemX = 1329, kReplayItemY = 243; // the source list's "Replay file"

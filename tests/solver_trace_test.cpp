@@ -12,7 +12,6 @@
 #include "kinematics/ccd_solver.hpp"
 #include "kinematics/forward_kinematics.hpp"
 #include "studio/solve_driver.hpp"
-#include "studio/solver_trace.hpp"
 #include "studio/solver_view.hpp"
 
 namespace tolvane::studio {
