@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "app/scene_state.hpp"
+#include "haptics/stylus_sim/stylus_session.hpp"
 #include "studio/reach_view.hpp"
 #include "studio/solver_view.hpp"
 #include "studio/stylus_panel.hpp"
@@ -145,7 +146,10 @@ void drawInsightScene() {
 bool insightBetweenFrames() {
     announceRecordingStart();
     const bool cellsLeft = computeReachBetweenFrames(kReachMillisecondsPerFrame);
-    return cellsLeft || scene.hapticsActive > 0;
+    // An attached stylus may move at any time; a detached one holds still.
+    const bool styluses =
+        !devsim::stylusStatus(1).source.empty() || !devsim::stylusStatus(2).source.empty();
+    return cellsLeft || (scene.hapticsActive > 0 && styluses);
 }
 
 } // namespace tolvane::studio
