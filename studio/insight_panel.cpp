@@ -4,6 +4,7 @@
 
 #include <GL/gl.h>
 #include <imgui.h>
+#include <stb_image_write.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -15,7 +16,6 @@
 #include "studio/solver_view.hpp"
 #include "studio/stylus_panel.hpp"
 #include "studio/timeline_panel.hpp"
-#include "tools/window_capture.hpp"
 
 namespace tolvane::studio {
 
@@ -29,11 +29,9 @@ bool exists(const std::string& path) {
 }
 
 bool writeView(const std::string& path, const int viewport[4]) {
-    capture::WindowImage image;
-    image.width = viewport[2];
-    image.height = viewport[3];
-    image.rgb = readViewPixels(viewport);
-    return capture::writePng(path, image);
+    const std::vector<unsigned char> rgb = readViewPixels(viewport);
+    return stbi_write_png(path.c_str(), viewport[2], viewport[3], 3, rgb.data(), viewport[2] * 3) !=
+           0;
 }
 
 } // namespace

@@ -9,7 +9,7 @@
 // (tolvane-view-001.png, -002.png, ...: the first name not taken); the picture sequence saves
 // one per frame while a replay plays. The pixels are read back from the frame just drawn, once
 // no further frame is owed, so that the picture is the one the window keeps showing. PNGs are
-// written by the capture library's writer (tools/window_capture.hpp).
+// written by Debian's stb, as tolvane-reach writes its pictures.
 #pragma once
 
 #include <string>

@@ -180,7 +180,8 @@ TEST_F(InsightE2E, AReplaySoughtToAReadingGivesTheLiveSessionsAnglesBitForBit) {
     click(studio(), kSourceX, kStylus1RowY);
     click(studio(), kReplayItemX, kReplayItemY);
     click(studio(), kAttachX, kStylus1RowY);
-    ASSERT_TRUE(studio().waitForOutput("Styluses 1 and 2: replay:tolvane-recording.txt attached"));
+    ASSERT_TRUE(studio().waitForOutput("Styluses 1 and 2: replay:tolvane-recording.txt attached"))
+        << studio().output();
     click(studio(), kReplayTabX, kTabsY);
     runCommand("xdotool keydown ctrl");
     click(studio(), kReadingSliderX, kReadingSliderY); // Ctrl+click: type the reading
@@ -188,7 +189,7 @@ TEST_F(InsightE2E, AReplaySoughtToAReadingGivesTheLiveSessionsAnglesBitForBit) {
     studio().key("ctrl+a");
     studio().type("50");
     studio().key("Return");
-    ASSERT_TRUE(studio().waitForOutput("Replay at reading 50 of "));
+    ASSERT_TRUE(studio().waitForOutput("Replay at reading 50 of ")) << studio().output();
     // Paused at reading 50: every frame from the next on shows its pose.
     const size_t seen = angleLines(studio()).size();
     ASSERT_TRUE(waitFor([&] { return angleLines(studio()).size() >= seen + 3; }));
