@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: Apache-2.0
 // The Tolvane benchmark: the CCD solver against Orocos KDL's LMA solver on the same targets, the
-// forward kinematics of both, the continuous-tracking frame and the frame budget; prints one table.
+// forward kinematics of both, the reachability slice, the continuous-tracking frame and the frame
+// budget; prints one table.
 //
 //   tolvane_bench [--own-share PERCENT] [--memory-frames N] [--replay-readings N]
 //                 [--replay-seeks N]   the whole set (needs an X display)
 //   tolvane_bench --profile-frames N   only N frames with every setting on (for callgrind)
-//   tolvane_bench --solves-only        only the solver rows and goals (no display needed)
+//   tolvane_bench --solves-only        only the solver and slice rows and goals (no display
+//                                      needed)
 //   tolvane_bench --replay-peak FILE N replays FILE for N frames, prints the peak memory (KiB)
 //   tolvane_bench --seek-peak FILE N   N random seeks in FILE: peak memory, readings, median, max
 //   tolvane_bench --replay-only        only the replay rows (no display needed)
@@ -27,6 +29,7 @@
 #include "bench/frame_bench.hpp"
 #include "bench/kdl_peer.hpp"
 #include "bench/replay_bench.hpp"
+#include "bench/slice_bench.hpp"
 #include "bench/stylus_bench.hpp"
 #include "kinematics/ccd_solver.hpp"
 #include "kinematics/forward_kinematics.hpp"
@@ -371,6 +374,28 @@ void printSolverRows(const SolverFigures& f) {
     row("out-of-reach (200, 0, 31.5) vs KDL mean solve", f.solves.outOfReachUs, kdl.meanUs, "us");
 }
 
+// The slice rows; `frameUs` is a drawn frame's time, 0 when no frame was drawn.
+void printSliceRows(const SliceSet& s, double frameUs) {
+    char label[64];
+    const SliceFigures* rows[] = {&s.horizontal, &s.vertical, &s.hardest};
+    const char* names[] = {"horizontal", "vertical", "hardest"};
+    for (int i = 0; i < 3; ++i) {
+        std::snprintf(label, sizeof label, "64 x 64 slice (%s), total CPU", names[i]);
+        row(label, rows[i]->totalMs, 0, "ms");
+        std::snprintf(label, sizeof label, "%s slice, longest call%s", names[i],
+                      frameUs > 0 ? " vs drawn frame" : "");
+        row(label, rows[i]->longestMs, frameUs / 1000.0, "ms");
+    }
+}
+
+void printSliceGoals(const SliceSet& s) {
+    const double total = std::max(s.horizontal.totalMs, s.vertical.totalMs);
+    goal("64 x 64 slice (horizontal, vertical), total CPU in ms <= 200", total, 200);
+    const double longest =
+        std::max({s.horizontal.longestMs, s.vertical.longestMs, s.hardest.longestMs});
+    goal("longest budgeted slice call (any of the three), in ms <= 8", longest, 8);
+}
+
 void printGoals(const SolverFigures& f) {
     std::printf("\nGoals (ratios from this run):\n");
     goal("median 201-pass solve <= 1.3 x dependent-chain bound", f.limitMedianUs / f.boundUs, 1.3);
@@ -423,9 +448,13 @@ int main(int argc, char** argv) {
 
     if (hasFlag(argc, argv, "--solves-only")) { // the solver rows alone, no display needed
         const SolverFigures solvers = measureSolvers();
+        std::fprintf(stderr, "Computing reachability slices...\n");
+        const SliceSet slices = measureSlices();
         printHeader();
         printSolverRows(solvers);
+        printSliceRows(slices, 0);
         printGoals(solvers);
+        printSliceGoals(slices);
         return 0;
     }
 
@@ -451,6 +480,8 @@ int main(int argc, char** argv) {
     auto& ns = reporter.nanoseconds;
 
     const SolverFigures solvers = measureSolvers();
+    std::fprintf(stderr, "Computing reachability slices...\n");
+    const SliceSet slices = measureSlices();
 
     std::fprintf(stderr, "Drawing %ld frames for the memory figures...\n", memoryFrames);
     resetSceneState();
@@ -475,6 +506,7 @@ int main(int argc, char** argv) {
         ns["TrackingFrameBothArms"] / 1000.0, "us");
     row("forward kinematics, one evaluation", ns["ForwardKinematics"], ns["KdlForwardKinematics"],
         "ns");
+    printSliceRows(slices, ns["DisplayDefaultScene"] / 1000.0);
     row("frame, default scene vs empty frame", ns["DisplayDefaultScene"] / 1000.0,
         ns["EmptyFrame"] / 1000.0, "us");
     row("frame, every setting on vs empty frame", ns["DisplayEverySetting"] / 1000.0,
@@ -492,6 +524,7 @@ int main(int argc, char** argv) {
     row("peak resident memory at the end", double(afterAll.peakKiB), 0, "KiB");
     printReplayRows(replay, replayReadings);
     printGoals(solvers);
+    printSliceGoals(slices);
     goal("3-D mouse (an event each frame) and controller frame <= 0.25 x tracking frame",
          ns["StylusFrameSpacemouseEvent"] / ns["TrackingFrameBothArms"], 0.25);
     goal(seekGoalLabel(replayReadings).c_str(), replay.longSeeks.maxUs / kSeekGoalUs, 1.0);

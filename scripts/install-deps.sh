@@ -14,7 +14,7 @@ set -euo pipefail
 tree=$(cd "$(dirname "$0")/.." && pwd)
 
 # One array per group, one package a line. The viewer's group is always installed.
-run_why="to build the viewer (and tolvane-sim, with SDL2 and libspnav for 3-D mice) and the capture tool and run them on a virtual display"
+run_why="to build the viewer (and tolvane-sim, with SDL2 and libspnav for 3-D mice), the capture tool and tolvane-reach (stb for its PNG pictures) and run them on a virtual display"
 run=(
   g++
   cmake
@@ -29,6 +29,7 @@ run=(
   zlib1g-dev
   libsdl2-dev
   libspnav-dev
+  libstb-dev
   xvfb
   xauth
   xdotool
