@@ -11,6 +11,7 @@
 //   tolvane_bench --replay-peak FILE N replays FILE for N frames, prints the peak memory (KiB)
 //   tolvane_bench --seek-peak FILE N   N random seeks in FILE: peak memory, readings, median, max
 //   tolvane_bench --replay-only        only the replay rows (no display needed)
+//   tolvane_bench --studio-only        only the studio rows: its frame and both idle CPUs
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -30,6 +31,7 @@
 #include "bench/kdl_peer.hpp"
 #include "bench/replay_bench.hpp"
 #include "bench/slice_bench.hpp"
+#include "bench/studio_bench.hpp"
 #include "bench/stylus_bench.hpp"
 #include "kinematics/ccd_solver.hpp"
 #include "kinematics/forward_kinematics.hpp"
@@ -410,6 +412,18 @@ void printReplayRows(const ReplayPeaks& replay, long readings) {
     }
 }
 
+void printStudioRows(const StudioFigures& f) {
+    row("studio frame, panels open, vs viewer frame", f.studioFrameUs, f.viewerFrameUs, "us");
+    row("idle CPU, studio vs viewer (% of a core)", 100 * f.studioIdleCpu, 100 * f.viewerIdleCpu,
+        "%");
+}
+
+void printStudioGoals(const StudioFigures& f) {
+    goal("studio frame with its panels <= 1.2 x the viewer's frame",
+         f.studioFrameUs / f.viewerFrameUs, 1.2);
+    goal("studio idle CPU <= 0.02 of a core", f.studioIdleCpu, 0.02);
+}
+
 bool hasFlag(int argc, char** argv, const char* name) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], name) == 0) {
@@ -459,6 +473,14 @@ int main(int argc, char** argv) {
     }
 
     openBenchWindow();
+    if (hasFlag(argc, argv, "--studio-only")) { // the studio rows alone
+        const StudioFigures studio = measureStudio(500, 5.0);
+        printHeader();
+        printStudioRows(studio);
+        std::printf("\nGoals (ratios from this run):\n");
+        printStudioGoals(studio);
+        return 0;
+    }
     poseTargets();
 
     benchmark::RegisterBenchmark("ForwardKinematics", ForwardKinematics);
@@ -495,6 +517,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "Replaying 100 and %ld stylus readings...\n", replayReadings);
     const ReplayPeaks replay = measureReplayPeaks(argv[0], replayReadings, replaySeeks);
 
+    std::fprintf(stderr, "Drawing studio and viewer frames, then idling each...\n");
+    resetSceneState();
+    const StudioFigures studio = measureStudio(500, 5.0);
+
     printHeader();
     printSolverRows(solvers);
     row("continuous-tracking frame, both arms", ns["TrackingFrameBothArms"] / 1000.0, 0, "us");
@@ -523,10 +549,12 @@ int main(int argc, char** argv) {
     row(label, double(afterAll.residentKiB), double(after10k.residentKiB), "KiB");
     row("peak resident memory at the end", double(afterAll.peakKiB), 0, "KiB");
     printReplayRows(replay, replayReadings);
+    printStudioRows(studio);
     printGoals(solvers);
     printSliceGoals(slices);
     goal("3-D mouse (an event each frame) and controller frame <= 0.25 x tracking frame",
          ns["StylusFrameSpacemouseEvent"] / ns["TrackingFrameBothArms"], 0.25);
     goal(seekGoalLabel(replayReadings).c_str(), replay.longSeeks.maxUs / kSeekGoalUs, 1.0);
+    printStudioGoals(studio);
     return 0;
 }
