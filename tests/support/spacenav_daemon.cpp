@@ -188,7 +188,7 @@ void SpacenavDaemon::flood(long packets) {
     }
     flood_ = std::thread([this, fd, packets] {
         for (long i = 0; fd >= 0 && (packets < 0 || i < packets) && !floodStop_; ++i) {
-            const int packet[8] = {kMotion, i % 2 == 0 ? 350 : -350, 0, 0, 0, 0, 0, 16};
+            const int packet[8] = {kMotion, i + 1 == packets ? 0 : 350, 0, 0, 0, 0, 0, 16};
             // A wait of at most 50 ms at a time, so that stopFlood is seen.
             pollfd p = {fd, POLLOUT, 0};
             while (!floodStop_ && ::poll(&p, 1, 50) == 0) {

@@ -48,7 +48,7 @@ class SpacenavDaemon {
     // Bytes to the current client as they are (half a packet, garbage); false as above.
     bool raw(const void* bytes, size_t size);
     // Starts writing motion packets to the current client from a thread of its own, as fast as
-    // the client takes them: `packets` of them (x alternating between 350 and -350), or without
+    // the client takes them: `packets` of them (x at 350, the last one all zeros), or without
     // end when `packets` is negative, until stopFlood().
     void flood(long packets);
     // Ends a flood (waits for its thread); nothing without one.
