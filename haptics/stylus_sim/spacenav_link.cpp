@@ -85,39 +85,45 @@ void SpacenavLink::read(SpacenavRead& out) {
     kept_ += size_t(n);
     out.full = size_t(n) == room;
     size_t at = 0;
-    if (state_ == State::Greeting) {
-        if (kept_ < sizeof kGreeting) {
-            return;
-        }
-        // The answer names the version agreed on; a daemon that offers none below 1 cannot be
-        // asked about its device, so its device is taken as present.
-        if (std::memcmp(buffer_ + 1, kGreeting + 1, sizeof kGreeting - 1) != 0) {
-            lose(out);
-            return;
-        }
-        at = sizeof kGreeting;
-        if (buffer_[0] >= 1) {
-            const int32_t query[8] = {kRequestDeviceType, 0, 0, 0, 0, 0, 0, 0};
-            if (!sendAll(fd_, query, sizeof query)) {
+    while (true) {
+        const size_t left = kept_ - at;
+        // A daemon that reads the greeting late sends the events of that time before its answer
+        // (they are packets of the same shape), so the answer may come after whole packets.
+        if (state_ == State::Greeting && left >= sizeof kGreeting &&
+            std::memcmp(buffer_ + at + 1, kGreeting + 1, sizeof kGreeting - 1) == 0) {
+            if (!greeted(buffer_[at], out)) {
                 lose(out);
                 return;
             }
-            state_ = State::Querying;
-        } else {
-            state_ = State::Ready;
-            out.answered = out.device = true;
+            at += sizeof kGreeting;
+            continue;
         }
-    }
-    for (; kept_ - at >= kSpacenavPacketBytes; at += kSpacenavPacketBytes) {
+        if (left < kSpacenavPacketBytes) {
+            break;
+        }
         int32_t p[8];
         std::memcpy(p, buffer_ + at, sizeof p);
         if (!packet(p, out)) {
             lose(out);
             return;
         }
+        at += kSpacenavPacketBytes;
     }
     kept_ -= at;
     std::memmove(buffer_, buffer_ + at, kept_);
+}
+
+bool SpacenavLink::greeted(unsigned char version, SpacenavRead& out) {
+    // A daemon that offers no version from 1 on cannot be asked about its device, so its device
+    // is taken as present.
+    if (version == 0) {
+        state_ = State::Ready;
+        out.answered = out.device = true;
+        return true;
+    }
+    const int32_t query[8] = {kRequestDeviceType, 0, 0, 0, 0, 0, 0, 0};
+    state_ = State::Querying;
+    return sendAll(fd_, query, sizeof query);
 }
 
 bool SpacenavLink::packet(const int32_t p[8], SpacenavRead& out) {

@@ -4,7 +4,8 @@
 //
 // The protocol as the daemon speaks it: the client writes four bytes offering its version (1,
 // then 0x55, 0xaa, 0x7f) and the daemon answers with four bytes of the same shape naming the
-// version they agree on. From then on everything comes in packets of eight 32-bit integers in the
+// version they agree on; a daemon busy when the client came answers late, after the events of the
+// time between, so the answer may come after whole packets. Everything else comes in packets of eight 32-bit integers in the
 // machine's byte order, the first being the packet's type: 0 motion (x, y, z, rx, ry, rz, the
 // period in milliseconds), 1 and 2 a button pressed and released (its number), 3 a device change
 // (0 added, 1 removed, then the device's id, type and USB ids); types 4 to 6 are events this
@@ -71,6 +72,9 @@ class SpacenavLink {
     int fd() const { return fd_; }
 
   private:
+    // Takes the daemon's answer to the greeting and asks about the device; false when the
+    // question cannot be written.
+    bool greeted(unsigned char version, SpacenavRead& out);
     // Takes the packet at `p`; false when it is not the protocol.
     bool packet(const int32_t p[8], SpacenavRead& out);
     void lose(SpacenavRead& out);
