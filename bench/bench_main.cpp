@@ -423,6 +423,9 @@ int main(int argc, char** argv) {
         ->UseManualTime();
     benchmark::RegisterBenchmark("StylusFrameSpacemouseIdle", StylusFrameSpacemouseIdle)
         ->UseManualTime();
+    benchmark::RegisterBenchmark("StylusFrameSpacemouseFlood", StylusFrameSpacemouseFlood)
+        ->UseManualTime()
+        ->Iterations(1);
     benchmark::RegisterBenchmark("DisplayDefaultScene", DisplayDefaultScene)->MinTime(2.0);
     benchmark::RegisterBenchmark("DisplayEverySetting", DisplayEverySetting)->MinTime(2.0);
     benchmark::RegisterBenchmark("EmptyFrame", EmptyFrame)->MinTime(2.0);
@@ -456,6 +459,10 @@ int main(int argc, char** argv) {
         ns["TrackingFrameBothArms"] / 1000.0, "us");
     row("3-D mouse (no event) + controller vs tracking", ns["StylusFrameSpacemouseIdle"] / 1000.0,
         ns["TrackingFrameBothArms"] / 1000.0, "us");
+    row("3-D mouse (an event) + pad vs drawn frame", ns["StylusFrameSpacemouseEvent"] / 1000.0,
+        ns["DisplayEverySetting"] / 1000.0, "us");
+    row("worst frame, 100,000-packet flood vs an event", ns["StylusFrameSpacemouseFlood"] / 1000.0,
+        ns["StylusFrameSpacemouseEvent"] / 1000.0, "us");
     row("forward kinematics, one evaluation", ns["ForwardKinematics"], ns["KdlForwardKinematics"],
         "ns");
     row("frame, default scene vs empty frame", ns["DisplayDefaultScene"] / 1000.0,
@@ -478,5 +485,7 @@ int main(int argc, char** argv) {
     printGoals(solvers);
     goal("3-D mouse (an event each frame) and controller frame <= 0.25 x tracking frame",
          ns["StylusFrameSpacemouseEvent"] / ns["TrackingFrameBothArms"], 0.25);
+    goal("3-D mouse (an event each frame) and controller frame <= 0.01 x drawn frame",
+         ns["StylusFrameSpacemouseEvent"] / ns["DisplayEverySetting"], 0.01);
     return 0;
 }

@@ -30,7 +30,7 @@ using namespace tolvane;
 namespace {
 
 constexpr int kFull = 350;
-constexpr double kSpeed = 80;           // mm/s at full deflection in the default workspace
+constexpr double kSpeed = 80;            // mm/s at full deflection in the default workspace
 constexpr double kFrameWorkLimit = 0.02; // seconds of the frame thread's own CPU time
 // Seconds a frame may take on the wall clock: far below a wait for the daemon (libspnav waits
 // 0.3 s for a greeting), far above what a loaded machine adds.
@@ -252,6 +252,33 @@ TEST_F(SpacemouseHostileTest, AGreetingNeverAnsweredHoldsTheStylusWithoutHolding
     EXPECT_EQ(daemon_->requests(), 1); // the device was never asked about on this connection
     EXPECT_LT(worst_, kFrameWorkLimit);
     EXPECT_LT(worstWall_, kFrameWaitLimit);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SpacemouseHostileTest, AGreetingAnsweredAfterEventsKeepsTheStreamInPlace) {
+    daemon_->answerGreetings(false);
+    daemon_->dropClient();
+    frames(2); // lost
+    frames(8); // tried again a second later; the greeting waits unanswered
+    ASSERT_TRUE(daemon_->waitForClients(2));
+    const std::vector<double> held = point();
+    // A busy daemon sends what happened meanwhile, then its answer, then answers the query.
+    ASSERT_TRUE(daemon_->motion(-kFull, 0, 0, 0, 0, 0));
+    ASSERT_TRUE(daemon_->motion(0, 0, kFull, 0, 0, 0));
+    frames(3);
+    EXPECT_EQ(point(), held);
+    ASSERT_TRUE(daemon_->answerGreetingNow());
+    ASSERT_TRUE(answered(2));
+    frames(4);
+    EXPECT_NEAR(point()[0], held[0], 1e-9);
+    EXPECT_NEAR(point()[2], held[2] + 40, 1e-9); // the latest motion counts, at full deflection
+    ASSERT_TRUE(daemon_->button(1, true));
+    frames(1);
+    EXPECT_EQ(scene.device1Button2Down, 1);
+    EXPECT_EQ(daemon_->clients(), 2);
 }
 
 } // namespace

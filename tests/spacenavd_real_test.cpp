@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 // The 3-D mouse stylus source against Debian's real spacenavd, run isolated in private mount and
-// network namespaces, serving a Magellan SpaceMouse played on a pseudo-terminal: the mapping, buttons,
-// the device removed and back, the daemon killed and started again, a daemon without a device,
-// and a daemon that answers the greeting late because it hangs on an X display. Skipped, with
-// the reason, where the daemon is not installed or cannot be isolated.
+// network namespaces, serving a Magellan SpaceMouse played on a pseudo-terminal: the mapping,
+// buttons, the device removed and back, the daemon killed and started again, a daemon without a
+// device, and a daemon that answers the greeting late because it hangs on an X display. Skipped,
+// with the reason, where the daemon is not installed or cannot be isolated.
 #include <gtest/gtest.h>
 
 #include <spnav.h>
@@ -192,7 +192,10 @@ TEST_F(SpacenavdRealTest, TheSpaceMouseMovesTurnsAndPressesThroughTheDaemonAndIs
          {0, 0, 0}},
         {"a about x", {0, 0, 0, kFull, 0, 0}, {0, 0, 0}, {45, 0, 0}},
         {"b about y", {0, 0, 0, 0, kFull, 0}, {0, 0, 0}, {0, 45, 0}},
-        {"c about z, the SpaceMouse's the other way", {0, 0, 0, 0, 0, kFull}, {0, 0, 0}, {0, 0, -45}},
+        {"c about z, the SpaceMouse's the other way",
+         {0, 0, 0, 0, 0, kFull},
+         {0, 0, 0},
+         {0, 0, -45}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -242,7 +245,8 @@ TEST_F(SpacenavdRealTest, ADaemonWithoutADeviceLeavesTheStylusToTheNextSourceFor
     ASSERT_TRUE(daemon_->start("")) << daemon_->log();
     const char* const names[2] = {kDevice1Name, kDevice2Name};
     const double scriptStart = fakeNow;
-    const devsim::SourcesOutcome outcome = devsim::attachStylusSources("spacemouse,scripted", names);
+    const devsim::SourcesOutcome outcome =
+        devsim::attachStylusSources("spacemouse,scripted", names);
     EXPECT_FALSE(outcome.refused);
     EXPECT_EQ(outcome.lines, std::vector<std::string>{"no 3-D mouse at " + daemon_->socket() +
                                                       " (spacenavd runs, no device)"});
@@ -276,7 +280,8 @@ TEST_F(SpacenavdRealTest, AGreetingAnsweredLateKeepsTheStreamInPlaceAndARestartI
         const auto start = std::chrono::steady_clock::now();
         frames(1);
         longest = std::max(
-            longest, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            longest,
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
     EXPECT_FALSE(moved(held, pose()));
     EXPECT_LT(longest, 0.25); // no frame waits for the daemon (libspnav waits 0.3 s)

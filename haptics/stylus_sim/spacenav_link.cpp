@@ -149,7 +149,8 @@ bool SpacenavLink::packet(const int32_t p[8], SpacenavRead& out) {
     } else if (p[0] == kDevice && (p[1] == 0 || p[1] == 1)) {
         e.kind = p[1] == 0 ? SpacenavEvent::Kind::DeviceAdded : SpacenavEvent::Kind::DeviceRemoved;
     } else {
-        return p[0] != kDevice; // events never asked for are passed over; a bad device change is not
+        return p[0] !=
+               kDevice; // events never asked for are passed over; a bad device change is not
     }
     ++out.count;
     return true;

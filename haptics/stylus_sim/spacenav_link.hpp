@@ -5,13 +5,14 @@
 // The protocol as the daemon speaks it: the client writes four bytes offering its version (1,
 // then 0x55, 0xaa, 0x7f) and the daemon answers with four bytes of the same shape naming the
 // version they agree on; a daemon busy when the client came answers late, after the events of the
-// time between, so the answer may come after whole packets. Everything else comes in packets of eight 32-bit integers in the
-// machine's byte order, the first being the packet's type: 0 motion (x, y, z, rx, ry, rz, the
-// period in milliseconds), 1 and 2 a button pressed and released (its number), 3 a device change
-// (0 added, 1 removed, then the device's id, type and USB ids); types 4 to 6 are events this
-// client never asks for. A request is a packet of type 0x7faa2000 + code, answered by a packet of
-// the same type whose last integer is negative when the daemon has no device; the link asks for
-// the device's type (code 5). Anything else on the stream is not the protocol.
+// time between, so the answer may come after whole packets. Everything else comes in packets of
+// eight 32-bit integers in the machine's byte order, the first being the packet's type: 0 motion
+// (x, y, z, rx, ry, rz, the period in milliseconds), 1 and 2 a button pressed and released (its
+// number), 3 a device change (0 added, 1 removed, then the device's id, type and USB ids); types 4
+// to 6 are events this client never asks for. A request is a packet of type 0x7faa2000 + code,
+// answered by a packet of the same type whose last integer is negative when the daemon has no
+// device; the link asks for the device's type (code 5). Anything else on the stream is not the
+// protocol.
 //
 // The link reads at most kSpacenavFramePackets packets in one call and keeps a packet's first
 // bytes until the rest arrives, so the stream is always taken in whole packets.
@@ -33,8 +34,8 @@ struct SpacenavEvent {
     enum class Kind { Motion, Button, DeviceAdded, DeviceRemoved };
     Kind kind = Kind::Motion;
     int axes[6] = {0, 0, 0, 0, 0, 0}; // Motion: x, y, z, rx, ry, rz
-    int button = 0;                    // Button: its number
-    bool pressed = false;              // Button: pressed, or released
+    int button = 0;                   // Button: its number
+    bool pressed = false;             // Button: pressed, or released
 };
 
 // What one read brought.

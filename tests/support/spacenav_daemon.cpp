@@ -91,10 +91,10 @@ void SpacenavDaemon::serve() {
             // A request: answered with a packet of its type, the device's type (a SpaceMouse,
             // 0x103) or -1 in its last field without a device.
             std::lock_guard<std::mutex> lock(mutex_);
-            const ssize_t n = client == client_ ? ::recv(client, request + requestBytes,
-                                                         sizeof request - requestBytes,
-                                                         MSG_DONTWAIT)
-                                                : -1;
+            const ssize_t n = client == client_
+                                  ? ::recv(client, request + requestBytes,
+                                           sizeof request - requestBytes, MSG_DONTWAIT)
+                                  : -1;
             if (n > 0 && (requestBytes += size_t(n)) == sizeof request) {
                 requestBytes = 0;
                 int answer[8];
@@ -217,6 +217,11 @@ long SpacenavDaemon::unread() const {
     std::lock_guard<std::mutex> lock(mutex_);
     int queued = 0;
     return client_ >= 0 && ::ioctl(client_, TIOCOUTQ, &queued) == 0 ? queued : -1;
+}
+
+bool SpacenavDaemon::answerGreetingNow() {
+    const unsigned char answer[4] = {1, 0x55, 0xaa, 0x7f};
+    return raw(answer, sizeof answer);
 }
 
 void SpacenavDaemon::setDevice(bool present) {

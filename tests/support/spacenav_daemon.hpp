@@ -6,11 +6,11 @@
 // protocol version it offers (1; then 0x55, 0xaa, 0x7f) and waits up to 0.3 s for the daemon's
 // four bytes, whose first byte is the version they agree on (without an answer it takes version
 // 0). A request is a packet of type 0x7faa2000 + its code, answered by a packet of the same
-// type whose last field is -1 when the daemon has no device. Each event then comes as one packet of eight 32-bit integers in the machine's byte order:
-// the packet type, then its data. Type 0: motion, x, y, z, rx, ry, rz and the period in
-// milliseconds; type 1: a button pressed, its number; type 2: a button released, its number;
-// type 3 (version 1): a device change, the operation (0 added, 1 removed), the device's id and
-// type and its USB vendor and product ids.
+// type whose last field is -1 when the daemon has no device. Each event then comes as one packet of
+// eight 32-bit integers in the machine's byte order: the packet type, then its data. Type 0:
+// motion, x, y, z, rx, ry, rz and the period in milliseconds; type 1: a button pressed, its number;
+// type 2: a button released, its number; type 3 (version 1): a device change, the operation (0
+// added, 1 removed), the device's id and type and its USB vendor and product ids.
 #pragma once
 
 #include <atomic>
@@ -59,6 +59,8 @@ class SpacenavDaemon {
     long unread() const;
     // Whether a new client's greeting is answered (the default) or left unanswered.
     void answerGreetings(bool answer);
+    // Answers the current client's greeting now, late, after whatever was sent before.
+    bool answerGreetingNow();
     // Whether the device query is answered with a device (the default) or with none.
     void setDevice(bool present);
     // Requests answered so far.
