@@ -3,10 +3,12 @@
 // forward kinematics of both, the continuous-tracking frame and the frame budget; prints one table.
 //
 //   tolvane_bench [--own-share PERCENT] [--memory-frames N] [--replay-readings N]
-//                                      the whole set (needs an X display)
+//                 [--replay-seeks N]   the whole set (needs an X display)
 //   tolvane_bench --profile-frames N   only N frames with every setting on (for callgrind)
 //   tolvane_bench --solves-only        only the solver rows and goals (no display needed)
 //   tolvane_bench --replay-peak FILE N replays FILE for N frames, prints the peak memory (KiB)
+//   tolvane_bench --seek-peak FILE N   N random seeks in FILE: peak memory, readings, median, max
+//   tolvane_bench --replay-only        only the replay rows (no display needed)
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -376,6 +378,13 @@ void printGoals(const SolverFigures& f) {
     goal("mean solve <= 0.3 x KDL's mean solve", f.solves.ours.meanUs / f.solves.kdl.meanUs, 0.3);
 }
 
+// The replay's rows.
+void printReplayRows(const ReplayPeaks& replay, long readings) {
+    for (const TableRow& r : replayRows(replay, readings)) {
+        row(r.label.c_str(), r.ours, r.theirs, r.unit);
+    }
+}
+
 bool hasFlag(int argc, char** argv, const char* name) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], name) == 0) {
@@ -388,8 +397,8 @@ bool hasFlag(int argc, char** argv, const char* name) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 4 && std::strcmp(argv[1], "--replay-peak") == 0) { // a child of the replay row
-        return replayAndPrintPeak(argv[2], std::strtol(argv[3], nullptr, 10));
+    if (const int child = runReplayChild(argc, argv); child >= 0) { // of the replay rows
+        return child;
     }
     const long profileFrames = argValue(argc, argv, "--profile-frames", 0);
     if (profileFrames > 0) {
@@ -403,6 +412,14 @@ int main(int argc, char** argv) {
     const double ownShare = argDouble(argc, argv, "--own-share", -1);
     const double deviceShare = argDouble(argc, argv, "--device-share", -1);
     const long replayReadings = argValue(argc, argv, "--replay-readings", 10000000);
+    const long replaySeeks = argValue(argc, argv, "--replay-seeks", 1000);
+    if (hasFlag(argc, argv, "--replay-only")) { // the replay rows alone, no display needed
+        const ReplayPeaks replay = measureReplayPeaks(argv[0], replayReadings, replaySeeks);
+        printHeader();
+        printReplayRows(replay, replayReadings);
+        goal(seekGoalLabel(replayReadings).c_str(), replay.longSeeks.maxUs / kSeekGoalUs, 1.0);
+        return 0;
+    }
 
     if (hasFlag(argc, argv, "--solves-only")) { // the solver rows alone, no display needed
         const SolverFigures solvers = measureSolvers();
@@ -448,7 +465,7 @@ int main(int argc, char** argv) {
     const Memory afterAll = currentMemory();
 
     std::fprintf(stderr, "Replaying 100 and %ld stylus readings...\n", replayReadings);
-    const ReplayPeaks replay = measureReplayPeaks(argv[0], replayReadings);
+    const ReplayPeaks replay = measureReplayPeaks(argv[0], replayReadings, replaySeeks);
 
     printHeader();
     printSolverRows(solvers);
@@ -459,8 +476,8 @@ int main(int argc, char** argv) {
         ns["TrackingFrameBothArms"] / 1000.0, "us");
     row("3-D mouse (no event) + controller vs tracking", ns["StylusFrameSpacemouseIdle"] / 1000.0,
         ns["TrackingFrameBothArms"] / 1000.0, "us");
-    row("3-D mouse (an event) + pad vs drawn frame", ns["StylusFrameSpacemouseEvent"] / 1000.0,
-        ns["DisplayEverySetting"] / 1000.0, "us");
+    row("3-D mouse (an event) + pad vs 1 % of a frame", ns["StylusFrameSpacemouseEvent"] / 1000.0,
+        ns["DisplayEverySetting"] / 100000.0, "us");
     row("worst frame, 100,000-packet flood vs an event", ns["StylusFrameSpacemouseFlood"] / 1000.0,
         ns["StylusFrameSpacemouseEvent"] / 1000.0, "us");
     row("forward kinematics, one evaluation", ns["ForwardKinematics"], ns["KdlForwardKinematics"],
@@ -480,12 +497,12 @@ int main(int argc, char** argv) {
     std::snprintf(label, sizeof label, "resident memory after %ld frames vs 10,000", memoryFrames);
     row(label, double(afterAll.residentKiB), double(after10k.residentKiB), "KiB");
     row("peak resident memory at the end", double(afterAll.peakKiB), 0, "KiB");
-    std::snprintf(label, sizeof label, "peak memory replaying %ld readings vs 100", replayReadings);
-    row(label, double(replay.longKiB), double(replay.shortKiB), "KiB");
+    printReplayRows(replay, replayReadings);
     printGoals(solvers);
     goal("3-D mouse (an event each frame) and controller frame <= 0.25 x tracking frame",
          ns["StylusFrameSpacemouseEvent"] / ns["TrackingFrameBothArms"], 0.25);
-    goal("3-D mouse (an event each frame) and controller frame <= 0.01 x drawn frame",
-         ns["StylusFrameSpacemouseEvent"] / ns["DisplayEverySetting"], 0.01);
+    goal("3-D mouse (an event each frame) and controller frame <= 1 % of a drawn frame",
+         ns["StylusFrameSpacemouseEvent"] / (0.01 * ns["DisplayEverySetting"]), 1.0);
+    goal(seekGoalLabel(replayReadings).c_str(), replay.longSeeks.maxUs / kSeekGoalUs, 1.0);
     return 0;
 }

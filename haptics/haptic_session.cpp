@@ -86,6 +86,24 @@ int startHaptics() {
     return 1;
 }
 
+int startDevice2() {
+    HapticSession& s = hapticSession;
+    if (s.hapticContext1 == 0 || s.hapticContext2 != 0) {
+        return s.hapticContext2 != 0 ? 1 : 0;
+    }
+    s.hapticDevice2 = hdInitDevice(kDevice2Name);
+    if (hdGetError().errorCode != HD_SUCCESS) {
+        return 0;
+    }
+    createHapticContext(s.hapticDevice2, s.hapticContext2, s.hapticShape2, s.hapticEffect2);
+    hlMakeCurrent(s.hapticContext2);
+    hlBeginFrame();
+    registerButtonCallbacks(device2ButtonCallback, 3);
+    hlEndFrame();
+    hlMakeCurrent(0);
+    return 1;
+}
+
 void stopHaptics() {
     const HapticSession& s = hapticSession;
     if (s.hapticContext1 != 0) {

@@ -45,6 +45,10 @@ inline constexpr const char* kDevice2Name = "PHANToM2";
 int startHaptics();
 // Releases shapes, effects, contexts and devices (called on exit when haptics are active).
 void stopHaptics();
+// Opens "PHANToM2" once device 1 runs without it (a second stylus plugged in while running):
+// its context, shape, effect and button registrations as start-up makes them; none is current
+// afterwards. 1 when it runs now, 0 when it failed to start or device 1 does not run.
+int startDevice2();
 
 // Creates `device`'s context (left current), its touch shape and spring effect; shows "ERROR bad
 // spring effect" when the effect is not one. Always 1.

@@ -56,6 +56,7 @@ struct Device {
     std::deque<HlEnum> pendingEvents;    // raised events the next hlCheckEvents delivers
 
     std::unique_ptr<StylusSource> source; // fills the stylus at each hlBeginFrame; may be null
+    std::string sourceName; // the name its source was attached by ("scripted"); empty: none
 };
 
 // One rendering context from hlCreateContext, bound to a device by name.

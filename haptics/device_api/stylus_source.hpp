@@ -24,6 +24,9 @@ class StylusSource {
     // `workspace` is the device's physical workspace (low corner x, y, z, then high corner x,
     // y, z, millimetres). A changed button raises its press or release event.
     virtual void fill(const double workspace[6], StylusPose& pose) = 0;
+    // Whether what drives the stylus is there now: false while a controller is pulled out or a
+    // 3-D mouse or its daemon is gone (the stylus then holds).
+    virtual bool connected() const { return true; }
 };
 
 } // namespace tolvane

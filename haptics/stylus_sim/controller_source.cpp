@@ -243,6 +243,8 @@ class ControllerSource : public StylusSource {
         applyDemand(d, dt, workspace, pose);
     }
 
+    bool connected() const override { return hub_->slots[slot_].joystick != nullptr; }
+
   private:
     std::shared_ptr<Hub> hub_;
     size_t slot_;

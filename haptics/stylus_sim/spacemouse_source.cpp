@@ -87,6 +87,10 @@ class SpacemouseSource : public StylusSource {
         applyDemand(d, dt, workspace, pose);
     }
 
+    bool connected() const override {
+        return link_.state() == SpacenavLink::State::Ready && devicePresent_;
+    }
+
   private:
     // One bounded read of the socket, its events taken in order.
     void take() {

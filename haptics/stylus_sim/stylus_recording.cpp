@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-// Stylus recordings: a source that writes every reading, the streaming reader and the replay.
+// Stylus recordings: a source that writes every reading, the streaming reader and its index.
 #include "haptics/stylus_sim/stylus_recording.hpp"
 
 #include <errno.h>
@@ -7,12 +7,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 
+#include "haptics/stylus_sim/replay_timeline.hpp"
 #include "haptics/stylus_sim/simulation.hpp"
 
 namespace tolvane::devsim {
@@ -30,7 +32,24 @@ namespace {
 
 constexpr int kNumbersPerLine = 15;
 
-RecordingSink recorder; // empty while no recording runs
+RecordingSink recorder;    // empty while no recording runs
+long recorded[2] = {0, 0}; // readings of stylus 1 and 2 written since the recording started
+
+// Writes one reading of `stylus` to the recorder, which runs.
+void writeReading(int stylus, const StylusPose& pose) {
+    const double* p = pose.position;
+    const double* r = pose.rotation; // element (row, column) at 4 * column + row
+    char line[512];                  // 13 numbers of at most 24 characters each, and a few
+    const int n = std::snprintf(
+        line, sizeof line,
+        "%d %.17g %.17g %.17g %.17g %.17g %.17g %.17g %.17g %.17g %.17g %.17g %.17g %d %d\n",
+        stylus, p[0], p[1], p[2], r[0], r[4], r[8], r[1], r[5], r[9], r[2], r[6], r[10],
+        pose.button1 ? 1 : 0, pose.button2 ? 1 : 0);
+    if (n > 0 && size_t(n) < sizeof line) {
+        recorder(line, size_t(n));
+        ++recorded[stylus - 1];
+    }
+}
 
 // Passes every reading of the source it wraps (or the held stylus, without one) to the recorder.
 class RecordingSource : public StylusSource {
@@ -41,58 +60,19 @@ class RecordingSource : public StylusSource {
         if (inner_ != nullptr) {
             inner_->fill(workspace, pose);
         }
-        if (!recorder) {
-            return;
-        }
-        const double* p = pose.position;
-        const double* r = pose.rotation; // element (row, column) at 4 * column + row
-        char line[512];                  // 13 numbers of at most 24 characters each, and a few
-        const int n = std::snprintf(
-            line, sizeof line,
-            "%d %.17g %.17g %.17g %.17g %.17g %.17g %.17g %.17g %.17g %.17g %.17g %.17g %d %d\n",
-            stylus_, p[0], p[1], p[2], r[0], r[4], r[8], r[1], r[5], r[9], r[2], r[6], r[10],
-            pose.button1 ? 1 : 0, pose.button2 ? 1 : 0);
-        if (n > 0 && size_t(n) < sizeof line) {
-            recorder(line, size_t(n));
+        if (recorder) {
+            writeReading(stylus_, pose);
         }
     }
+    bool connected() const override { return inner_ == nullptr || inner_->connected(); }
+
+    int stylus() const { return stylus_; }
+    void setStylus(int stylus) { stylus_ = stylus; }
+    std::unique_ptr<StylusSource>& inner() { return inner_; }
 
   private:
     int stylus_;
     std::unique_ptr<StylusSource> inner_;
-};
-
-// Plays one stylus's readings from the file, one per frame, then holds the last.
-class ReplaySource : public StylusSource {
-  public:
-    ReplaySource(int stylus, std::shared_ptr<OpenFile> file, const std::string& name)
-        : stylus_(stylus), file_(std::move(file)), reader_(file_->fd, name) {}
-    void fill(const double[6], StylusPose& pose) override {
-        int stylus = 0;
-        StylusPose next;
-        std::string error;
-        for (;;) {
-            switch (reader_.next(stylus, next, error)) {
-            case RecordingReader::Result::Reading:
-                if (stylus == stylus_) {
-                    pose = next;
-                    return;
-                }
-                break;
-            case RecordingReader::Result::Fault: // the file changed since it was checked
-                std::fprintf(stderr, "%s: %s; stylus %d holds still from here\n",
-                             program_invocation_short_name, error.c_str(), stylus_);
-                return;
-            case RecordingReader::Result::End:
-                return;
-            }
-        }
-    }
-
-  private:
-    int stylus_;
-    std::shared_ptr<OpenFile> file_;
-    RecordingReader reader_;
 };
 
 // At most kLongestQuote characters of `text` in double quotes, control characters shown as "?".
@@ -227,17 +207,13 @@ const char* kindOf(mode_t mode) {
     return "not a plain file";
 }
 
-std::string notRegular(const std::string& path, mode_t mode) {
-    return path + ": not a regular file (" + kindOf(mode) + ")";
-}
-
 // Opens `path` for reading when it is a regular file: looked at before it is opened (opening
 // some devices does something) and again once open, without waiting for a FIFO's writer.
 // Returns the descriptor, or -1 with the message in `error`.
 int openRegularFile(const std::string& path, std::string& error) {
     struct stat st {};
     if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-        error = notRegular(path, st.st_mode);
+        error = notRegularFile(path, st.st_mode);
         return -1;
     }
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -246,7 +222,7 @@ int openRegularFile(const std::string& path, std::string& error) {
         return -1;
     }
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        error = notRegular(path, st.st_mode);
+        error = notRegularFile(path, st.st_mode);
         close(fd);
         return -1;
     }
@@ -257,14 +233,21 @@ int openRegularFile(const std::string& path, std::string& error) {
 
 void startRecording(const char* const names[2], RecordingSink sink) {
     recorder = std::move(sink);
+    recorded[0] = recorded[1] = 0;
     char header[64];
     const int n =
         std::snprintf(header, sizeof header, "%s %d\n", kRecordingFormat, kRecordingVersion);
     recorder(header, size_t(n));
     for (int stylus = 1; stylus <= 2; ++stylus) {
         for (const std::string& name : attachedDevices()) {
-            if (name == names[stylus - 1]) {
-                std::unique_ptr<StylusSource> inner = takeStylusSource(name.c_str());
+            if (name != names[stylus - 1]) {
+                continue;
+            }
+            std::unique_ptr<StylusSource> inner = takeStylusSource(name.c_str());
+            if (auto* wrapper = dynamic_cast<RecordingSource*>(inner.get())) {
+                wrapper->setStylus(stylus); // from an earlier recording: it records again
+                setStylusSource(name.c_str(), std::move(inner));
+            } else {
                 setStylusSource(name.c_str(),
                                 std::make_unique<RecordingSource>(stylus, std::move(inner)));
             }
@@ -276,10 +259,48 @@ void stopRecording() {
     recorder = nullptr;
 }
 
+bool recordingRuns() {
+    return bool(recorder);
+}
+
+std::unique_ptr<StylusSource> takeRecordingWrapper(const char* name) {
+    std::unique_ptr<StylusSource> source = takeStylusSource(name);
+    auto* wrapper = dynamic_cast<RecordingSource*>(source.get());
+    if (wrapper == nullptr) {
+        return nullptr; // the source goes
+    }
+    wrapper->inner().reset();
+    return source;
+}
+
+void restoreRecordingWrapper(const char* name, std::unique_ptr<StylusSource> wrapper,
+                             bool catchUp) {
+    auto* w = dynamic_cast<RecordingSource*>(wrapper.get());
+    if (w == nullptr) {
+        return;
+    }
+    if (catchUp && recorder) {
+        const Device& d = attachDevice(name);
+        StylusPose held = d.stylus;
+        held.button1 = d.buttonDown[0];
+        held.button2 = d.buttonDown[1];
+        const long behind = std::max(recorded[0], recorded[1]) - recorded[w->stylus() - 1];
+        for (long i = 0; i < behind; ++i) {
+            writeReading(w->stylus(), held);
+        }
+    }
+    w->inner() = takeStylusSource(name);
+    setStylusSource(name, std::move(wrapper));
+}
+
 RecordingReader::RecordingReader(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
+
+RecordingReader::RecordingReader(int fd, std::string name, long long offset, long line)
+    : fd_(fd), name_(std::move(name)), offset_(offset), lineNumber_(line - 1) {}
 
 RecordingReader::Line RecordingReader::readLine() {
     line_.clear();
+    lineStart_ = offset_ - (long long)(end_ - begin_);
     bool any = false; // anything of this line read, even an empty line's line end
     for (;;) {
         if (begin_ == end_) {
@@ -363,7 +384,8 @@ RecordingReader::Result RecordingReader::next(int& stylus, StylusPose& pose, std
     return Result::End;
 }
 
-bool checkRecording(int fd, const std::string& name, RecordingCounts& counts, std::string& error) {
+bool checkRecording(int fd, const std::string& name, RecordingCounts& counts, std::string& error,
+                    RecordingIndex* index) {
     counts = RecordingCounts{};
     RecordingReader reader(fd, name);
     int stylus = 0;
@@ -371,6 +393,9 @@ bool checkRecording(int fd, const std::string& name, RecordingCounts& counts, st
     for (;;) {
         switch (reader.next(stylus, pose, error)) {
         case RecordingReader::Result::Reading:
+            if (index != nullptr && counts.readings[stylus - 1] % kIndexStride == 0) {
+                index->entries[stylus - 1].push_back({reader.lineOffset(), reader.lineNumber()});
+            }
             ++counts.readings[stylus - 1];
             break;
         case RecordingReader::Result::End:
@@ -381,6 +406,14 @@ bool checkRecording(int fd, const std::string& name, RecordingCounts& counts, st
     }
 }
 
+std::string notRegularFile(const std::string& path, unsigned mode) {
+    return path + ": not a regular file (" + kindOf(mode_t(mode)) + ")";
+}
+
+int descriptorOf(const OpenFile& file) {
+    return file.fd;
+}
+
 bool openRecording(const std::string& path, CheckedRecording& recording, std::string& error) {
     const int fd = openRegularFile(path, error);
     if (fd < 0) {
@@ -388,7 +421,8 @@ bool openRecording(const std::string& path, CheckedRecording& recording, std::st
     }
     auto file = std::make_shared<OpenFile>(fd);
     RecordingCounts counts;
-    if (!checkRecording(fd, path, counts, error)) {
+    auto index = std::make_shared<RecordingIndex>();
+    if (!checkRecording(fd, path, counts, error, index.get())) {
         return false;
     }
     if (counts.readings[0] == 0) {
@@ -398,18 +432,13 @@ bool openRecording(const std::string& path, CheckedRecording& recording, std::st
     recording.path = path;
     recording.file = std::move(file);
     recording.counts = counts;
+    recording.index = std::move(index);
     return true;
 }
 
 int attachRecording(const CheckedRecording& recording, const char* const names[2]) {
     int attached = 0;
-    for (int i = 0; i < 2; ++i) {
-        if (names[i] != nullptr && recording.counts.readings[i] > 0) {
-            attachDevice(names[i]).source =
-                std::make_unique<ReplaySource>(i + 1, recording.file, recording.path);
-            ++attached;
-        }
-    }
+    playRecording(recording, names, attached);
     return attached;
 }
 

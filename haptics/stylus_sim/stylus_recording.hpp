@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "haptics/device_api/stylus_source.hpp"
 
@@ -45,6 +46,19 @@ using RecordingSink = std::function<void(const char* line, size_t length)>;
 void startRecording(const char* const names[2], RecordingSink sink);
 // Stops recording: nothing more goes to the sink. Does nothing when no recording runs.
 void stopRecording();
+// Whether a recording runs (started and not stopped since).
+bool recordingRuns();
+// A recording wraps the sources of the devices it records, and a later startRecording reuses the
+// wrapper. When a device's source changes while running, the new one goes inside the wrapper:
+// takeRecordingWrapper takes the device's source away and destroys it, all but the wrapper around
+// it, which it returns (nullptr when none); restoreRecordingWrapper puts the wrapper back around
+// whatever source the device has by then. With `catchUp` while a recording runs, the device's
+// held reading is first written once for each frame it missed while it had no source (as many
+// as the stylus with the most readings in the recording has more than it), so that its readings
+// stay in step with the other stylus's.
+std::unique_ptr<StylusSource> takeRecordingWrapper(const char* name);
+// Puts `wrapper` (from takeRecordingWrapper; nullptr does nothing) back on the device `name`.
+void restoreRecordingWrapper(const char* name, std::unique_ptr<StylusSource> wrapper, bool catchUp);
 
 // Reads a recording from an open file one line at a time, from its first byte. The file is read
 // with pread, so several readers of one descriptor do not disturb each other.
@@ -52,6 +66,9 @@ class RecordingReader {
   public:
     // Reads `fd` (not owned); `name` names the file in messages.
     RecordingReader(int fd, std::string name);
+    // Reads `fd` from byte `offset`, where line `line` (2 or more) of a recording checked before
+    // begins: the first line is not looked at again.
+    RecordingReader(int fd, std::string name, long long offset, long line);
     // What next() found.
     enum class Result { Reading, End, Fault };
     // Checks the first line on the first call; then gives the next reading, its stylus (1 or 2)
@@ -60,6 +77,10 @@ class RecordingReader {
     // or a line is malformed, longer than kLongestRecordingLine or holds a number that is not
     // finite or a coordinate beyond kLargestStylusCoordinate; every later call gives End.
     Result next(int& stylus, StylusPose& pose, std::string& error);
+    // Byte offset in the file of the line next() read last.
+    long long lineOffset() const { return lineStart_; }
+    // Number of the line next() read last (the first line is 1).
+    long lineNumber() const { return lineNumber_; }
 
   private:
     enum class Line { Read, End, TooLong, Failed };
@@ -68,7 +89,8 @@ class RecordingReader {
 
     int fd_;
     std::string name_;
-    long long offset_ = 0; // file offset of the byte after the buffer's content
+    long long offset_ = 0;    // file offset of the byte after the buffer's content
+    long long lineStart_ = 0; // file offset of the line last read
     char buffer_[8192];
     size_t begin_ = 0, end_ = 0; // unread part of the buffer
     std::string line_;           // the line last read, without its line end
@@ -81,26 +103,46 @@ class RecordingReader {
 struct RecordingCounts {
     long readings[2] = {0, 0};
 };
-// Reads all of `fd` through a RecordingReader, counting the readings; false with the reader's
-// message in `error` at the first fault.
-bool checkRecording(int fd, const std::string& name, RecordingCounts& counts, std::string& error);
+// A recording's index holds one entry every kIndexStride readings of each stylus.
+inline constexpr long kIndexStride = 1024;
+// Where a line of a recording begins: its byte offset in the file and its line number.
+struct IndexEntry {
+    long long offset;
+    long line;
+};
+// A sparse index of a recording, built as it is checked: for each stylus, the lines of its
+// readings 1, 1 + kIndexStride, 1 + 2 kIndexStride and so on (16 bytes per kIndexStride
+// readings), so that reading k is found by reading forward from entry (k - 1) / kIndexStride.
+struct RecordingIndex {
+    std::vector<IndexEntry> entries[2];
+};
+// Reads all of `fd` through a RecordingReader, counting the readings and, when `index` is not
+// nullptr, indexing them; false with the reader's message in `error` at the first fault.
+bool checkRecording(int fd, const std::string& name, RecordingCounts& counts, std::string& error,
+                    RecordingIndex* index = nullptr);
 
 // An open recording file (stylus_recording.cpp).
 struct OpenFile;
 // A recording checked whole and held open for its replay.
 struct CheckedRecording {
-    std::string path;               // as given
-    std::shared_ptr<OpenFile> file; // closed with the last source that reads it
-    RecordingCounts counts;         // its readings of stylus 1 and stylus 2
+    std::string path;                            // as given
+    std::shared_ptr<OpenFile> file;              // closed with the last source that reads it
+    RecordingCounts counts;                      // its readings of stylus 1 and stylus 2
+    std::shared_ptr<const RecordingIndex> index; // built by the check
 };
+// The descriptor of an open recording file.
+int descriptorOf(const OpenFile& file);
+// "PATH: not a regular file (a FIFO)", and the like for the other kinds of file, by the mode
+// stat gave.
+std::string notRegularFile(const std::string& path, unsigned mode);
 // Opens the recording at `path` and checks it whole. False with one line naming the file in
 // `error` when it is not a regular file (a FIFO, device, directory or socket is refused before
 // anything is read from it), cannot be read, is malformed or holds no reading of stylus 1.
 bool openRecording(const std::string& path, CheckedRecording& recording, std::string& error);
 // Attaches the recording's stylus 1 as names[0] and, when names[1] is not nullptr and the
 // recording has readings of stylus 2, its stylus 2 as names[1], each with a source that reads its
-// readings from the file as it plays, one per haptic frame, and then holds the last. Returns how
-// many were attached.
+// readings from the file as it plays, one per haptic frame, and then holds the last; the replay's
+// timeline (replay_timeline.hpp) can pause, seek and pace it. Returns how many were attached.
 int attachRecording(const CheckedRecording& recording, const char* const names[2]);
 // openRecording, then attachRecording; false with the message in `error`, and nothing attached,
 // when the recording is refused.

@@ -14,35 +14,10 @@ namespace tolvane::devsim {
 
 namespace {
 
-enum class Kind { Scripted, Controllers, Spacemouse, Replay };
-
-// One named source, its recording checked already when it is a replay.
-struct Named {
-    Kind kind;
-    std::string name;
-    CheckedRecording recording;
-};
+using Kind = StylusSourceKind;
+using Named = StylusSourceName;
 
 const std::string kReplay = "replay:";
-
-// Parses one name; false with the refusal in `fault`.
-bool parseName(const std::string& name, Named& out, std::string& fault) {
-    out.name = name;
-    if (name == "scripted") {
-        out.kind = Kind::Scripted;
-    } else if (name == "controllers") {
-        out.kind = Kind::Controllers;
-    } else if (name == "spacemouse") {
-        out.kind = Kind::Spacemouse;
-    } else if (name.compare(0, kReplay.size(), kReplay) == 0 && name.size() > kReplay.size()) {
-        out.kind = Kind::Replay;
-        return openRecording(name.substr(kReplay.size()), out.recording, fault);
-    } else {
-        fault = "unknown stylus source \"" + name + "\"; use " + kStylusSourceNames;
-        return false;
-    }
-    return true;
-}
 
 // Splits and parses the list; false with the refusal in `fault`.
 bool parseList(const std::string& list, std::vector<Named>& out, std::string& fault) {
@@ -59,7 +34,7 @@ bool parseList(const std::string& list, std::vector<Named>& out, std::string& fa
     // Unknown names first, whatever their place, then the list's shape.
     for (const std::string& name : names) {
         Named n;
-        if (!parseName(name, n, fault)) {
+        if (!parseStylusSource(name, n, fault)) {
             return false;
         }
         for (const Named& earlier : out) {
@@ -86,10 +61,9 @@ bool attached(const char* name) {
     return false;
 }
 
-// Attaches `source` to at most `room` styluses from stylus `first` on (index into names).
-// Returns how many it attached; none with the reason in `fault`.
-int attachOne(const Named& source, int first, int room, const char* const names[2],
-              std::string& fault) {
+// Attaches `source` as attachStylusSource does, but for the devices' source names.
+int attachKind(const Named& source, int first, int room, const char* const names[2],
+               std::string& fault) {
     switch (source.kind) {
     case Kind::Scripted:
         for (int i = 0; i < room; ++i) {
@@ -121,6 +95,33 @@ int attachOne(const Named& source, int first, int room, const char* const names[
 
 } // namespace
 
+bool parseStylusSource(const std::string& name, StylusSourceName& out, std::string& fault) {
+    out.name = name;
+    if (name == "scripted") {
+        out.kind = Kind::Scripted;
+    } else if (name == "controllers") {
+        out.kind = Kind::Controllers;
+    } else if (name == "spacemouse") {
+        out.kind = Kind::Spacemouse;
+    } else if (name.compare(0, kReplay.size(), kReplay) == 0 && name.size() > kReplay.size()) {
+        out.kind = Kind::Replay;
+        return openRecording(name.substr(kReplay.size()), out.recording, fault);
+    } else {
+        fault = "unknown stylus source \"" + name + "\"; use " + kStylusSourceNames;
+        return false;
+    }
+    return true;
+}
+
+int attachStylusSource(const StylusSourceName& source, int first, int room,
+                       const char* const names[2], std::string& fault) {
+    const int n = attachKind(source, first, room, names, fault);
+    for (int i = 0; i < n; ++i) {
+        attachDevice(names[first + i]).sourceName = source.name;
+    }
+    return n;
+}
+
 SourcesOutcome attachStylusSources(const std::string& list, const char* const names[2]) {
     SourcesOutcome outcome;
     std::vector<Named> sources;
@@ -141,7 +142,7 @@ SourcesOutcome attachStylusSources(const std::string& list, const char* const na
         const int after = int(sources.size() - i - 1);
         const int room = std::max(1, 2 - next - after);
         fault.clear();
-        if (attachOne(sources[i], next, room, names, fault) == 0) {
+        if (attachStylusSource(sources[i], next, room, names, fault) == 0) {
             faults.push_back(fault);
         }
         while (next < 2 && attached(names[next])) {

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "haptics/stylus_sim/stylus_recording.hpp"
+
 namespace tolvane::devsim {
 
 // The accepted names, as the refusal of another one lists them.
@@ -29,11 +31,31 @@ struct SourcesOutcome {
     std::string replayed;           // the recording a replay source plays; empty when none
 };
 
+// The kinds of source.
+enum class StylusSourceKind { Scripted, Controllers, Spacemouse, Replay };
+
+// One source name, read: its kind and, for a replay, its recording, checked whole already.
+struct StylusSourceName {
+    StylusSourceKind kind = StylusSourceKind::Scripted;
+    std::string name;           // as given
+    CheckedRecording recording; // a replay's
+};
+// Reads one source name; false with the refusal in `fault` (an unknown name, or a replay file
+// that openRecording refuses).
+bool parseStylusSource(const std::string& name, StylusSourceName& out, std::string& fault);
+// Attaches `source` to at most `room` styluses from stylus `first` on (an index into `names`):
+// scripted paths to all of them, game controllers to as many as are connected, the 3-D mouse to
+// the first, a replay's recorded stylus 1 to the first and its stylus 2 to the next. Each device
+// it fills gets the source's name. Returns how many it attached, the first `first` on; none with
+// the reason in `fault`.
+int attachStylusSource(const StylusSourceName& source, int first, int room,
+                       const char* const names[2], std::string& fault);
+
 // Attaches the styluses that `list` names, stylus 1 as the device names[0] and stylus 2 as
 // names[1]. A list with an unknown name, a name twice, more than two sources or a replay file
 // that is refused (stylus_recording.hpp) is refused before anything is attached. A source that
 // finds no device has its line, which also says when the run goes on without haptics (no stylus 1)
-// or without stylus 2.
+// or without stylus 2. Each source is attached by attachStylusSource.
 SourcesOutcome attachStylusSources(const std::string& list, const char* const names[2]);
 
 } // namespace tolvane::devsim

@@ -6,8 +6,9 @@
 // finite numbers, its coordinates within the scene's bound. A check that fails must say so in one
 // line naming the file, of bounded length, with no control character and no quote of more than
 // 80 characters; a fault of length must name a line that is too long. A replay of a recording
-// that passed must play each stylus's readings, one per frame, in the order the reader gives
-// them, and then hold the last.
+// that passed must play each stylus's readings, one per haptic frame of both devices, in the
+// order the reader gives them, and then hold the last. Each entry of the index built by the check
+// must begin the reading it stands for.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -110,12 +111,20 @@ void checkReplay(const std::vector<StylusPose> readings[2]) {
     if (!attachReplay(path, names, error)) {
         fail("a recording that passed its check was not replayed", error);
     }
+    // Each haptic frame runs stylus 1's device, then stylus 2's, as the viewer's frame does.
+    HlContext contexts[2] = {0, 0};
     for (int s = 0; s < 2; ++s) {
-        if (readings[s].empty()) {
-            continue;
+        if (!readings[s].empty()) {
+            contexts[s] = hlCreateContext(hdInitDevice(names[s]));
         }
-        hlMakeCurrent(hlCreateContext(hdInitDevice(names[s])));
-        for (size_t frame = 0; frame <= readings[s].size(); ++frame) {
+    }
+    const size_t frames = std::max(readings[0].size(), readings[1].size());
+    for (size_t frame = 0; frame <= frames; ++frame) {
+        for (int s = 0; s < 2; ++s) {
+            if (contexts[s] == 0) {
+                continue;
+            }
+            hlMakeCurrent(contexts[s]);
             hlBeginFrame();
             double p[3] = {0, 0, 0};
             hlGetDoublev(HL_DEVICE_POSITION, p); // the identity touch-workspace matrix
@@ -129,7 +138,38 @@ void checkReplay(const std::vector<StylusPose> readings[2]) {
             }
         }
     }
+    hlMakeCurrent(0);
     resetSimulation();
+}
+
+// A check that indexes takes the recording too, and a reader started at each entry of its index
+// reads that entry's reading first.
+void checkIndex(const RecordingCounts& counts, const std::vector<StylusPose> readings[2]) {
+    RecordingIndex index;
+    RecordingCounts indexed;
+    std::string error;
+    if (!checkRecording(file, path, indexed, error, &index)) {
+        fail("the check that indexes refused it", error);
+    }
+    for (int s = 0; s < 2; ++s) {
+        const size_t entries = size_t((counts.readings[s] + kIndexStride - 1) / kIndexStride);
+        if (index.entries[s].size() != entries) {
+            fail("an index of another length", std::to_string(index.entries[s].size()));
+        }
+        for (size_t e = 0; e < entries; ++e) {
+            const IndexEntry& entry = index.entries[s][e];
+            RecordingReader from(file, path, entry.offset, entry.line);
+            int stylus = 0;
+            StylusPose pose;
+            const StylusPose& expected = readings[s][e * size_t(kIndexStride)];
+            if (from.next(stylus, pose, error) != RecordingReader::Result::Reading ||
+                stylus != s + 1 ||
+                std::memcmp(pose.position, expected.position, sizeof pose.position) != 0 ||
+                std::memcmp(pose.rotation, expected.rotation, sizeof pose.rotation) != 0) {
+                fail("an index entry does not begin its reading", std::to_string(entry.line));
+            }
+        }
+    }
 }
 
 } // namespace
@@ -178,6 +218,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         long(readings[1].size()) != counts.readings[1]) {
         fail("a second read gave other readings", "");
     }
+    checkIndex(counts, readings);
     if (!readings[0].empty()) {
         checkReplay(readings);
     }
