@@ -43,8 +43,27 @@ bool connectable(const std::string& path) {
     return ok;
 }
 
-// Runs the namespace script with `command` in a child; its pid, or -1.
+extern "C" char** environ;
+
+// Runs the namespace script with `command` in a child; its pid, or -1. Everything the child needs
+// is made before the fork, so that it only calls what is safe after forking a threaded process.
 pid_t spawn(const std::string& folder, const char* command, bool quiet) {
+    std::vector<std::string> env = {"DISPLAY=:0", "XAUTHORITY=" + folder + "/xauthority"};
+    for (char** e = environ; *e != nullptr; ++e) {
+        if (std::strncmp(*e, "DISPLAY=", 8) != 0 && std::strncmp(*e, "XAUTHORITY=", 11) != 0) {
+            env.push_back(*e);
+        }
+    }
+    std::vector<char*> envp;
+    for (std::string& e : env) {
+        envp.push_back(&e[0]);
+    }
+    envp.push_back(nullptr);
+    const char* const argv[] = {"unshare", "-m",           "-n",    "--propagation",
+                                "private", "sh",           "-c",    kNamespaceScript,
+                                "sh",      folder.c_str(), command, nullptr};
+    const char* unshare =
+        ::access("/usr/bin/unshare", X_OK) == 0 ? "/usr/bin/unshare" : "/bin/unshare";
     const pid_t pid = ::fork();
     if (pid == 0) {
         if (quiet) {
@@ -52,10 +71,7 @@ pid_t spawn(const std::string& folder, const char* command, bool quiet) {
             ::dup2(null, 1);
             ::dup2(null, 2);
         }
-        ::setenv("DISPLAY", ":0", 1);
-        ::setenv("XAUTHORITY", (folder + "/xauthority").c_str(), 1);
-        ::execlp("unshare", "unshare", "-m", "-n", "--propagation", "private", "sh", "-c",
-                 kNamespaceScript, "sh", folder.c_str(), command, static_cast<char*>(nullptr));
+        ::execve(unshare, const_cast<char* const*>(argv), envp.data());
         ::_exit(127);
     }
     return pid;
