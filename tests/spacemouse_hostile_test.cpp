@@ -282,3 +282,29 @@ TEST_F(SpacemouseHostileTest, AGreetingAnsweredAfterEventsKeepsTheStreamInPlace)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SpacemouseHostileTest, AFullSocketEndsTheHeldMotionUntilTheNextEvent) {
+    // A run that did not read while the cap moved: the socket filled with full deflections and
+    // the daemon dropped the rest, the cap's zero among them.
+    // The socket holds about 278 packets; 260 are more than a frame takes.
+    daemon_->flood(-1);
+    for (int i = 0; i < 10000000 && daemon_->floodSent() < 260; ++i) {
+        std::this_thread::yield();
+    }
+    daemon_->stopFlood();
+    ASSERT_GE(daemon_->floodSent(), 260) << "the socket holds fewer packets than a frame takes";
+    frames(1, 0);
+    const std::vector<double> stopped = point();
+    frames(8); // what waited is read and passed over; the stylus stays where it stopped
+    EXPECT_EQ(daemon_->unread(), 0);
+    EXPECT_EQ(point(), stopped);
+    // The next event counts again.
+    ASSERT_TRUE(daemon_->motion(0, 0, -kFull, 0, 0, 0));
+    frames(1, 0);
+    frames(4);
+    EXPECT_NEAR(point()[2], stopped[2] - 40, 1e-9);
+}
+
+} // namespace

@@ -8,6 +8,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 
@@ -181,6 +182,7 @@ void SpacenavDaemon::flood(long packets) {
     stopFlood();
     floodStop_ = false;
     floodDone_ = false;
+    floodSent_ = 0;
     int fd;
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -189,13 +191,19 @@ void SpacenavDaemon::flood(long packets) {
     flood_ = std::thread([this, fd, packets] {
         for (long i = 0; fd >= 0 && (packets < 0 || i < packets) && !floodStop_; ++i) {
             const int packet[8] = {kMotion, i + 1 == packets ? 0 : 350, 0, 0, 0, 0, 0, 16};
-            // A wait of at most 50 ms at a time, so that stopFlood is seen.
-            pollfd p = {fd, POLLOUT, 0};
-            while (!floodStop_ && ::poll(&p, 1, 50) == 0) {
+            // Written without waiting while the socket takes it, as spacenavd writes (a poll
+            // for room would wait once a quarter of the socket's buffer is used); when it is
+            // full, waits of at most 50 ms, so that stopFlood is seen.
+            ssize_t sent;
+            while ((sent = ::send(fd, packet, sizeof packet, MSG_NOSIGNAL | MSG_DONTWAIT)) < 0 &&
+                   (errno == EAGAIN || errno == EWOULDBLOCK) && !floodStop_) {
+                pollfd p = {fd, POLLOUT, 0};
+                ::poll(&p, 1, 50);
             }
-            if (floodStop_ || ::send(fd, packet, sizeof packet, MSG_NOSIGNAL) != sizeof packet) {
+            if (sent != sizeof packet) {
                 break;
             }
+            ++floodSent_;
             if (i + 1 == packets) {
                 floodDone_ = true;
             }

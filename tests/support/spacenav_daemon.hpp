@@ -55,7 +55,11 @@ class SpacenavDaemon {
     void stopFlood();
     // Whether a flood has written all its packets.
     bool floodWritten() const { return floodDone_; }
-    // Bytes written to the current client that it has not read yet; -1 without a client.
+    // Packets the current flood has written.
+    long floodSent() const { return floodSent_; }
+    // What the socket holds for the current client that it has not read, in the kernel's
+    // reckoning (with its overhead, several hundred bytes a packet): 0 once all is read; -1
+    // without a client.
     long unread() const;
     // Whether a new client's greeting is answered (the default) or left unanswered.
     void answerGreetings(bool answer);
@@ -90,6 +94,7 @@ class SpacenavDaemon {
     std::thread flood_;
     std::atomic<bool> floodStop_{false};
     std::atomic<bool> floodDone_{false};
+    std::atomic<long> floodSent_{0};
 };
 
 } // namespace tolvane::test
