@@ -124,9 +124,9 @@ class SpacemouseSource : public StylusSource {
                 break;
             }
         }
-        // A budget's worth waiting: the daemon may have dropped events, a zero motion among them,
-        // so the motion ends and what waits behind is as old; motion counts again once a read
-        // has emptied the socket.
+        // A socket this full: the daemon may have dropped events, a zero motion among them, so
+        // the motion ends and what waits behind is as old; motion counts again once a read finds
+        // the socket no longer full.
         if (read_.full) {
             stale_ = true;
             for (double& m : motion_) {

@@ -10,9 +10,10 @@
 //
 // Once a frame the source reads what waits on the socket, without waiting and at most
 // kSpacenavFramePackets packets: motion events count by the latest, button and device events in
-// their order, the rest waits for the next frame. A frame that finds that many waiting may have
-// missed events the daemon dropped (it keeps about 278 for a client): the held motion ends, and
-// motion events count again from the first frame that empties the socket. A device-removed event
+// their order, the rest waits for the next frame. A frame that finds kSpacenavFullPackets (192)
+// or more waiting may have missed events the daemon dropped (it keeps about 278 for a client):
+// the held motion ends, the motion events waiting are passed over, and motion counts again from
+// the first read that finds fewer. A device-removed event
 // holds the stylus where it is with its buttons released; a device-added event lets it carry on.
 // A connection that ends, fails or carries what is not the protocol counts as a removal, and the
 // source connects again, at most once a second on the simulation's clock; until the daemon has

@@ -83,7 +83,7 @@ void SpacenavLink::read(SpacenavRead& out) {
         return;
     }
     kept_ += size_t(n);
-    out.full = size_t(n) == room;
+    out.full = size_t(n) >= kSpacenavFullPackets * kSpacenavPacketBytes;
     size_t at = 0;
     while (true) {
         const size_t left = kept_ - at;

@@ -28,6 +28,10 @@ namespace tolvane::devsim {
 inline constexpr size_t kSpacenavFramePackets = 256;
 // Bytes of one packet.
 inline constexpr size_t kSpacenavPacketBytes = 32;
+// Packets waiting that make the socket full enough for the daemon to have dropped some: spacenavd
+// writes without waiting and drops what does not fit, and a socket with Linux's default buffer
+// takes about 278 of its packets; three quarters of that leaves room for smaller buffers.
+inline constexpr size_t kSpacenavFullPackets = 192;
 
 // One event of the stream, in the daemon's own units (counts) and numbering.
 struct SpacenavEvent {
@@ -44,7 +48,7 @@ struct SpacenavRead {
     size_t count = 0;
     bool answered = false; // the device query was answered in this read
     bool device = false;   // with answered: whether the daemon has a device
-    bool full = false;     // the read took a whole budget: more may wait, the daemon may drop
+    bool full = false;     // kSpacenavFullPackets or more waited: the daemon may have dropped some
     bool lost = false;     // the connection ended, failed or carried what is not the protocol
 };
 
