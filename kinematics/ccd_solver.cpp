@@ -2,7 +2,9 @@
 // Cyclic coordinate descent over two joint pairs: the elbow pair (S3, E1) aims the lower arm at
 // the target, then the shoulder pair (S1, S2) turns the upper arm by the rotation that carries the
 // wrist centre's direction onto the target's, both seen from the shoulder. Each solve starts from
-// the upright pose; the wrist step sets E2, W1, W2 afterwards.
+// the upright pose; the wrist step sets E2, W1, W2 afterwards. A solve in progress is a
+// CcdStepper: the animated solve and a front end step it a pass at a time, the other solves run
+// the same pass to the end in one go, with the pose in registers.
 #include "kinematics/ccd_solver.hpp"
 
 #include <cmath>
@@ -45,7 +47,7 @@ Vec4f cross3(const Vec4f& a, const Vec4f& b) {
 // |p - q|, cm. Formed in float; only when the float squares overflow (a distance beyond about
 // 1.8e19 cm) is it formed again in double, where no finite float point can overflow it, so every
 // distance the float form gives is kept bit for bit and the report never shows "inf".
-double distance3(const Vec4f& p, const Vec4f& q) {
+__attribute__((noinline)) double distance3(const Vec4f& p, const Vec4f& q) {
     const float dx = p.x - q.x, dy = p.y - q.y, dz = p.z - q.z;
     const float d = std::sqrt(dx * dx + dy * dy + dz * dz);
     if (!std::isinf(d)) {
@@ -105,134 +107,214 @@ void printReport(int passes, double error, const Vec3f& target) {
     }
 }
 
-// S1..E1 of a solve in progress with their cosines and sines, as the elementary rotations form
-// them; a pass keeps them in locals and writes them back only when the solve ends or is drawn.
-struct PassPose {
-    float q[4] = {0.0f, 0.0f, 0.0f, 0.0f}; // degrees: ccdAngles are all zero at the start
-    float c[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-    float s[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-
-    // Aims the joint pair (twist, twist + 1) along direction d.
-    __attribute__((always_inline)) void aim(int twist, const Vec4f& d,
-                                            const trig::AtanTable& table) {
-        const AimTrig a = trig::fastAim(d.x, d.y, d.z, table);
-        q[twist] = a.twist;
-        q[twist + 1] = a.bend;
-        c[twist] = a.cosTwist;
-        s[twist] = a.sinTwist;
-        c[twist + 1] = a.cosBend;
-        s[twist + 1] = a.sinBend;
-    }
-};
+// Aims the joint pair (twist, twist + 1) of the pose along direction d.
+__attribute__((always_inline)) inline void aim(ccd::Pose& pose, int twist, const Vec4f& d,
+                                               const trig::AtanTable& table) {
+    const AimTrig a = trig::fastAim(d.x, d.y, d.z, table);
+    pose.q[twist] = a.twist;
+    pose.q[twist + 1] = a.bend;
+    pose.c[twist] = a.cosTwist;
+    pose.s[twist] = a.sinTwist;
+    pose.c[twist + 1] = a.cosBend;
+    pose.s[twist + 1] = a.sinBend;
+}
 
 // True when the two sets of S1..E1 hold exactly the same bits.
 bool sameBits(const float a[4], const float b[4]) {
     return std::memcmp(a, b, 4 * sizeof(float)) == 0;
 }
 
-// Writes the pose into ccdAngles and the chain up to the wrist centre into the shared state.
-void writeBack(const PassPose& pose, const chain::UpperArm& upper, const Vec4f& wrist) {
-    KinematicsState& k = kinematics;
-    std::memcpy(&k.ccdAngles[S1], pose.q, sizeof pose.q);
-    scene.ccdUpperArmFrame = upper.frame;
-    k.upperArmBase = upper.shoulder;
-    k.lowerArmBase = upper.elbow;
-    k.wristBase = wrist;
+// The unit vector along v (x, y, z), or zero when v has no length to speak of; for showing the
+// aims only.
+Vec4f unitOrZero(const Vec4f& v) {
+    const double q = double(v.x) * v.x + double(v.y) * v.y + double(v.z) * v.z;
+    if (q < 1e-15) {
+        return Vec4f{};
+    }
+    const double inv = 1.0 / std::sqrt(q);
+    return Vec4f{static_cast<float>(v.x * inv), static_cast<float>(v.y * inv),
+                 static_cast<float>(v.z * inv), 0.0f};
 }
 
-// One animated frame: the whole chain of the pose, shown on the arm, redrawn, then a wait.
-void showPass(const PassPose& pose, JointAngles& armAngles) {
+// The pose's chain up to the wrist centre and its distance to the target.
+__attribute__((always_inline)) inline void measure(const ccd::Pose& pose, ccd::Chain& chain,
+                                                   const ccd::Inputs& in) {
+    const chain::UpperArm upper =
+        chain::upperArmOf(pose.c[S1], pose.s[S1], pose.c[S2], pose.s[S2], in.len);
+    chain.upperFrame = upper.frame;
+    chain.shoulder = upper.shoulder;
+    chain.elbow = upper.elbow;
+    chain.wrist = chain::wristCentreOf(upper.frame, upper.elbow, pose.c[S3], pose.s[S3], pose.c[E1],
+                                       pose.s[E1], in.len);
+    chain.error = distance3(in.target, chain.wrist);
+}
+
+// The test at the start of a pass, on the measured chain: the solve ends when the target is
+// reached or more passes than the limit are counted.
+bool endsHere(const ccd::Chain& chain, const ccd::Count& count) {
+    return chain.error < kReachTolerance || count.counted > kPassLimit;
+}
+
+// How a pass came out.
+enum class Pass {
+    counted, // both steps ran and the pass was counted
+    ended,   // the test at its start ended the solve: nothing ran
+    reached, // the elbow step reached the target: the pass is not counted
+};
+
+// One pass: the test at its start, the elbow step, the shoulder step. kCountCycles counts a
+// repeating cycle of passes to the limit without running it; kRecordAims keeps the directions the
+// two steps aim at. When the pass ends the solve, `out` gets the chain its last test measured
+// (after the elbow step when that reached the target); the chain of a counted pass stays local.
+template <bool kCountCycles, bool kRecordAims>
+__attribute__((always_inline)) inline Pass
+runPass(ccd::Pose& pose, ccd::Count& count, const ccd::Inputs& in, const trig::AtanTable& table,
+        ccd::Aims& aims, ccd::Chain& out) {
+    ccd::Chain chain;
+    measure(pose, chain, in);
+    if (endsHere(chain, count)) {
+        out = chain;
+        return Pass::ended;
+    }
+    std::memcpy(count.earlier, count.before, sizeof count.before);
+    std::memcpy(count.before, pose.q, sizeof count.before);
+
+    // Elbow step: point the lower arm from the elbow straight at the target.
+    const Vec4f toTarget = difference(in.target, chain.elbow);
+    if (kRecordAims) {
+        aims.elbowFrom = chain.elbow;
+        aims.elbow = unitOrZero(toTarget);
+        aims.shoulder = unitOrZero(difference(chain.elbow, chain.shoulder));
+        aims.shoulderTurned = false;
+    }
+    aim(pose, S3, chain::directionIn(chain.upperFrame, toTarget), table);
+    // S1 and S2 are unchanged: so is the upper arm.
+    chain.wrist = chain::wristCentreOf(chain.upperFrame, chain.elbow, pose.c[S3], pose.s[S3],
+                                       pose.c[E1], pose.s[E1], in.len);
+    chain.error = distance3(in.target, chain.wrist);
+    if (chain.error < kReachTolerance) {
+        out = chain;
+        return Pass::reached; // reached by the elbow step: this pass is not counted
+    }
+
+    // Shoulder step: the rotation carrying direction a (to the wrist) onto b (to the target).
+    Vec4f a = difference(chain.wrist, chain.shoulder);
+    chain::normalize(a);
+    const float c = dot3(a, in.toTarget);
+    if (std::fabs(c) > kPerpendicularCos) {
+        Vec4f axis = cross3(a, in.toTarget);
+        chain::normalize(axis);
+        Vec4f upperArm = difference(chain.elbow, chain.shoulder);
+        chain::rotateAbout(upperArm, axis, c, sineFromCosine(c));
+        // The shoulder pair turns in the arm's base frame, which is the identity, so the turned
+        // upper arm is aimed as it is.
+        aim(pose, S1, upperArm, table);
+        if (kRecordAims) {
+            aims.shoulder = unitOrZero(upperArm);
+            aims.shoulderTurned = true;
+        }
+    } // else nearly perpendicular: the pass ends without turning the shoulder
+    ++count.counted;
+    ++count.run;
+    // A pass depends only on S1..E1 and the target. A pass that leaves them exactly as they were
+    // at its start, or at the start of the pass before, begins a cycle of one or two passes that
+    // repeats unchanged to the pass limit: count the whole cycles without running them.
+    if (kCountCycles) {
+        const int remaining = kPassLimit + 1 - count.counted;
+        if (sameBits(pose.q, count.before)) {
+            count.counted += remaining;
+        } else if (count.counted >= 2 && sameBits(pose.q, count.earlier)) {
+            count.counted += remaining - remaining % 2;
+        }
+    }
+    return Pass::counted;
+}
+
+// Arm 1 or 2 (any other number is arm 1).
+int armOf(int arm) {
+    return arm == 2 ? 2 : 1;
+}
+
+// The arm's target and the link lengths of the scene, copied: they do not change during a solve.
+__attribute__((always_inline)) inline ccd::Inputs inputsOf(int arm) {
+    const Vec3f& t = arm == 2 ? scene.arm2Target : scene.arm1Target;
+    ccd::Inputs in;
+    in.target = Vec4f{t.x, t.y, t.z, 1.0f};
+    for (int i = 0; i < 4; ++i) {
+        in.len[i] = scene.linkLengths[i];
+    }
+    // The shoulder does not move with S1 and S2, so the direction from it to the target is the
+    // same in every pass.
+    const Vec4f shoulder = chain::upperArmOf(1.0f, 0.0f, 1.0f, 0.0f, in.len).shoulder;
+    in.toTarget = difference(in.target, shoulder);
+    chain::normalize(in.toTarget);
+    return in;
+}
+
+JointAngles& anglesOf(int arm) {
+    return arm == 2 ? scene.arm2Angles : scene.arm1Angles;
+}
+
+// The end of a solve: the pose S1..E1 into ccdAngles and the arm's angles, its chain up to the
+// wrist centre into the shared state, E2, W1, W2 by the wrist step, and the report when asked.
+void finish(int arm, const ccd::Pose& pose, const ccd::Chain& chain, const ccd::Count& count,
+            const Vec4f& target, int report) {
+    lastPasses = count.counted;
+    lastPassesRun = count.run;
+    KinematicsState& k = kinematics;
+    JointAngles& q = k.ccdAngles;
+    std::memcpy(&q[S1], pose.q, sizeof pose.q);
+    q[E2] = q[W1] = q[W2] = 0.0f;
+    scene.ccdUpperArmFrame = chain.upperFrame;
+    k.upperArmBase = chain.shoulder;
+    k.lowerArmBase = chain.elbow;
+    k.wristBase = chain.wrist;
+    JointAngles& armAngles = anglesOf(arm);
+    copyUpperJoints(armAngles, q);
+    armAngles[E2] = 0.0f;
+    armAngles[W1] = 0.0f;
+    armAngles[W2] = 0.0f;
+    solveWrist(arm);
+    if (report != 0) {
+        printReport(count.counted, chain.error, Vec3f{target.x, target.y, target.z});
+    }
+}
+
+// A whole solve of the arm from the upright pose, its repeating cycles counted without running
+// them, then its end. The pose and the count live in locals through the passes, so that they stay
+// in registers.
+void solveToEnd(int arm, int report) {
+    const trig::AtanTable& table = trig::atanTable();
+    const ccd::Inputs in = inputsOf(arm);
+    ccd::Pose pose;
+    ccd::Count count;
+    ccd::Chain chain;
+    ccd::Aims unused;
+    while (runPass<true, false>(pose, count, in, table, unused, chain) == Pass::counted) {
+    }
+    finish(armOf(arm), pose, chain, count, in.target, report);
+}
+
+// Shows the pose for drawing: its whole chain (E2, W1, W2 at zero) into ccdAngles and the
+// solver's frames, its S1..E1 into the arm's angles.
+void showPose(const CcdStepper& st) {
     ChainTrig trig;
-    std::memcpy(trig.c, pose.c, sizeof pose.c);
-    std::memcpy(trig.s, pose.s, sizeof pose.s);
-    std::memcpy(&kinematics.ccdAngles[S1], pose.q, sizeof pose.q);
+    std::memcpy(trig.c, st.pose.c, sizeof st.pose.c);
+    std::memcpy(trig.s, st.pose.s, sizeof st.pose.s);
+    JointAngles& q = kinematics.ccdAngles;
+    std::memcpy(&q[S1], st.pose.q, sizeof st.pose.q);
+    q[E2] = q[W1] = q[W2] = 0.0f;
     computeForwardKinematics(trig);
-    copyUpperJoints(armAngles, kinematics.ccdAngles);
+    copyUpperJoints(anglesOf(st.arm), q);
+}
+
+// One animated frame: a redraw, then the wait between passes.
+void showFrame() {
     if (solverHooks.redraw != nullptr) {
         solverHooks.redraw();
     }
     if (solverHooks.pause != nullptr) {
         solverHooks.pause(kAnimationPauseMs);
-    }
-}
-
-// Runs the CCD passes from the upright pose; returns the passes counted, `error` the last distance
-// and `ran` the passes run. The pose and the chain up to the wrist centre live in locals through
-// the passes (the link lengths and the target do not change during a solve) and are written back
-// once at the end.
-int runPasses(const Vec3f& targetXyz, JointAngles& armAngles, bool animating, double& error,
-              int& ran) {
-    const float len[4] = {scene.linkLengths[0], scene.linkLengths[1], scene.linkLengths[2],
-                          scene.linkLengths[3]};
-    const trig::AtanTable& table = trig::atanTable();
-    const Vec4f target{targetXyz.x, targetXyz.y, targetXyz.z, 1.0f};
-    PassPose pose;
-    // The shoulder does not move with S1 and S2, so the direction from it to the target is the
-    // same in every pass.
-    const Vec4f shoulder = chain::upperArmOf(1.0f, 0.0f, 1.0f, 0.0f, len).shoulder;
-    Vec4f b = difference(target, shoulder);
-    chain::normalize(b);
-    int passes = 0, run = 0;
-    float before[4] = {}, earlier[4] = {}; // S1..E1 at the start of this pass and the one before
-    for (;;) {
-        // An animated pass is drawn, so it gets the whole chain; the pass itself reads only the
-        // chain up to the wrist centre, which is the same bit for bit.
-        if (animating) {
-            showPass(pose, armAngles);
-        }
-        chain::UpperArm upper =
-            chain::upperArmOf(pose.c[S1], pose.s[S1], pose.c[S2], pose.s[S2], len);
-        Vec4f wrist = chain::wristCentreOf(upper.frame, upper.elbow, pose.c[S3], pose.s[S3],
-                                           pose.c[E1], pose.s[E1], len);
-        error = distance3(target, wrist);
-        if (error < kReachTolerance || passes > kPassLimit) {
-            writeBack(pose, upper, wrist);
-            ran = run;
-            return passes;
-        }
-
-        std::memcpy(earlier, before, sizeof before);
-        std::memcpy(before, pose.q, sizeof before);
-
-        // Elbow step: point the lower arm from the elbow straight at the target.
-        pose.aim(S3, chain::directionIn(upper.frame, difference(target, upper.elbow)), table);
-        // S1 and S2 are unchanged: so is the upper arm.
-        wrist = chain::wristCentreOf(upper.frame, upper.elbow, pose.c[S3], pose.s[S3], pose.c[E1],
-                                     pose.s[E1], len);
-        error = distance3(target, wrist);
-        if (error < kReachTolerance) {
-            writeBack(pose, upper, wrist);
-            ran = run;
-            return passes; // reached by the elbow step: this pass is not counted
-        }
-
-        // Shoulder step: the rotation carrying direction a (to the wrist) onto b (to the target).
-        Vec4f a = difference(wrist, upper.shoulder);
-        chain::normalize(a);
-        const float c = dot3(a, b);
-        if (std::fabs(c) > kPerpendicularCos) {
-            Vec4f axis = cross3(a, b);
-            chain::normalize(axis);
-            Vec4f upperArm = difference(upper.elbow, upper.shoulder);
-            chain::rotateAbout(upperArm, axis, c, sineFromCosine(c));
-            // The shoulder pair turns in the arm's base frame, which is the identity, so the
-            // turned upper arm is aimed as it is.
-            pose.aim(S1, upperArm, table);
-        } // else nearly perpendicular: the pass ends without turning the shoulder
-        ++passes;
-        ++run;
-        // A pass depends only on S1..E1 and the target. A pass that leaves them exactly as they
-        // were at its start, or at the start of the pass before, begins a cycle of one or two
-        // passes that repeats unchanged to the pass limit: count the whole cycles without
-        // running them. An animated solve still shows every pass.
-        if (!animating) {
-            const int remaining = kPassLimit + 1 - passes;
-            if (sameBits(pose.q, before)) {
-                passes += remaining;
-            } else if (passes >= 2 && sameBits(pose.q, earlier)) {
-                passes += remaining - remaining % 2;
-            }
-        }
     }
 }
 
@@ -266,30 +348,68 @@ AimAngles aimInFrame(const Matrix4f& frame, const Vec4f& d) {
     return aimAngles(directionInFrame(frame, d));
 }
 
-void solveArm(int arm, int animate) {
-    KinematicsState& k = kinematics;
+void beginSolve(CcdStepper& stepper, int arm) {
     for (int j = 0; j < 7; ++j) {
-        k.ccdAngles[j] = 0.0f;
+        kinematics.ccdAngles[j] = 0.0f;
     }
-    const Vec3f target = arm == 2 ? scene.arm2Target : scene.arm1Target;
-    JointAngles& armAngles = arm == 2 ? scene.arm2Angles : scene.arm1Angles;
+    CcdStepper& st = stepper;
+    st = CcdStepper{};
+    st.arm = armOf(arm);
+    st.inputs = inputsOf(arm);
+    // The test at the first pass's start: the upright pose may already reach the target.
+    measure(st.pose, st.chain, st.inputs);
+    st.hasEnded = endsHere(st.chain, st.count);
+    st.hasReached = st.chain.error < kReachTolerance;
+    showPose(st);
+}
 
+bool stepSolve(CcdStepper& stepper) {
+    CcdStepper& st = stepper;
+    if (st.hasEnded) {
+        return true;
+    }
+    // The test at this pass's start did not end the solve (the last step or beginSolve ran it).
+    const Pass outcome =
+        runPass<false, true>(st.pose, st.count, st.inputs, trig::atanTable(), st.aims, st.chain);
+    if (outcome == Pass::counted) {
+        // The test at the next pass's start, so the caller knows at once whether it ends there.
+        measure(st.pose, st.chain, st.inputs);
+        st.hasEnded = endsHere(st.chain, st.count);
+    } else {
+        st.hasEnded = true;
+    }
+    st.hasReached = st.chain.error < kReachTolerance;
+    showPose(st);
+    return st.hasEnded;
+}
+
+void finishSolve(CcdStepper& stepper, int report) {
+    stepper.hasEnded = true;
+    finish(stepper.arm, stepper.pose, stepper.chain, stepper.count, stepper.inputs.target, report);
+}
+
+void solveArm(int arm, int animate) {
     if (animate != 0) {
         ++animatedDepth; // counted until the report is out, so nested frames start no solves
     }
-    double error = 0.0;
-    const int passes =
-        runPasses(target, armAngles, animate != 0 && k.animateSolve != 0, error, lastPassesRun);
-    lastPasses = passes;
-
-    copyUpperJoints(armAngles, k.ccdAngles);
-    armAngles[E2] = 0.0f;
-    armAngles[W1] = 0.0f;
-    armAngles[W2] = 0.0f;
-    solveWrist(arm);
-
+    if (animate != 0 && kinematics.animateSolve != 0) {
+        // Every pass is run and shown: the start pose, then each counted pass (a pass that
+        // reaches the target by its elbow step is not counted, and the end shows it).
+        CcdStepper stepper;
+        beginSolve(stepper, arm);
+        showFrame();
+        while (!stepper.ended()) {
+            const int counted = stepper.passes();
+            stepSolve(stepper);
+            if (stepper.passes() != counted) {
+                showFrame();
+            }
+        }
+        finishSolve(stepper, 1);
+    } else {
+        solveToEnd(arm, animate);
+    }
     if (animate != 0) {
-        printReport(passes, error, target);
         --animatedDepth;
     }
 }

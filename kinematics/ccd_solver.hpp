@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // Cyclic coordinate descent solver: drives an arm's wrist centre to its target (arm base frame,
-// cm).
+// cm). solveArm runs a whole solve; a CcdStepper runs the same solve a pass at a time, so that a
+// front end can show each pass, pace the passes, or stop between them.
 #pragma once
 
 #include "kinematics/matrix4f.hpp"
@@ -26,7 +27,117 @@ int lastSolvePasses();
 int lastSolvePassesRun();
 
 // Solves arm 1 or 2 (S1..E1 by CCD, then the wrist); animate = 1 redraws each pass and reports.
+// An animated solve is a CcdStepper driven from its start to its end: beginSolve, a redraw and
+// pause for the start pose and after every counted pass, finishSolve with the report.
 void solveArm(int arm, int animate);
+
+// The parts of a CcdStepper, kept apart so that a whole solve can hold them in registers.
+namespace ccd {
+
+// S1..E1 of a solve in progress (degrees) with their cosines and sines, as the elementary
+// rotations form them; all zero (cosines 1) in the start pose.
+struct Pose {
+    float q[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    float c[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    float s[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+};
+
+// A pose's chain up to the wrist centre (arm base frame, cm): ccdUpperArmFrame, the shoulder,
+// the elbow and the wrist centre, and the wrist centre's distance to the target.
+struct Chain {
+    Matrix4f upperFrame;
+    Vec4f shoulder, elbow, wrist;
+    double error = 0;
+};
+
+// What a solve keeps from its start: the target (cm), the unit direction from the shoulder to it,
+// and the link lengths L0..L3 (cm).
+struct Inputs {
+    Vec4f target, toTarget;
+    float len[4] = {};
+};
+
+// The passes counted (as the report prints them) and run in full, and S1..E1 at the start of the
+// last two passes.
+struct Count {
+    int counted = 0, run = 0;
+    float before[4] = {}, earlier[4] = {};
+};
+
+// The last pass's aims (arm base frame): the elbow the elbow step aimed from (cm), the unit
+// direction it aimed the lower arm along, the unit direction of the upper arm after the shoulder
+// step, and whether that step turned it.
+struct Aims {
+    Vec4f elbowFrom, elbow, shoulder;
+    bool shoulderTurned = false;
+};
+
+} // namespace ccd
+
+// One arm's solve in progress: the pose S1..E1 with its chain up to the wrist centre, the target
+// and link lengths copied when it began, the passes counted and the last error. A plain value
+// that holds no reference to the scene, so a copy keeps a pass; the solver owns its fields, read
+// them through the accessors. Points and directions are in the arm's base frame, lengths in cm.
+// Until beginSolve starts it, a stepper has ended and stepping it does nothing.
+struct CcdStepper {
+    int arm = 1;                              // the arm solved, 1 or 2
+    ccd::Inputs inputs;                       // target and link lengths copied by beginSolve
+    ccd::Pose pose;                           // the current S1..E1
+    ccd::Chain chain;                         // the current pose's chain and error
+    ccd::Count count;                         // passes counted and run
+    ccd::Aims aims;                           // the last pass's aims, recorded by stepSolve
+    bool hasEnded = true, hasReached = false; // the solve is over (until begun) / within 0.1 cm
+
+    // Counted passes so far (0 to 201); a step that reaches the target by its elbow step ends
+    // the solve without counting a pass, as the report counts them.
+    int passes() const { return count.counted; }
+    // Distance from the current wrist centre to the target, cm (the report's error).
+    double error() const { return chain.error; }
+    // True once the wrist centre is within 0.1 cm of the target.
+    bool reached() const { return hasReached; }
+    // True once the solve is over: reached, past the pass limit, or finished by finishSolve.
+    bool ended() const { return hasEnded; }
+    // The current S1..E1, degrees (joint j of S1, S2, S3, E1 for j = 0..3).
+    float angle(int j) const { return pose.q[j]; }
+    // The target this solve runs toward (arm base frame, cm).
+    Vec3f targetPoint() const { return xyz(inputs.target); }
+    // The current pose's wrist centre (arm base frame, cm).
+    Vec3f wristCentre() const { return xyz(chain.wrist); }
+    // Where the last pass's elbow step aimed from: the elbow before the pass (base frame, cm).
+    Vec3f elbowAimFrom() const { return xyz(aims.elbowFrom); }
+    // The unit direction the last pass's elbow step aimed the lower arm along: from the elbow to
+    // the target (arm base frame); zero before the first step or when the elbow is on the target.
+    Vec3f elbowAim() const { return xyz(aims.elbow); }
+    // The unit direction of the upper arm from the shoulder after the last pass's shoulder step
+    // (arm base frame): where the step aimed it, or where it stayed when the step was skipped or
+    // the elbow step reached the target; zero before the first step.
+    Vec3f shoulderAim() const { return xyz(aims.shoulder); }
+    // True when the last pass's shoulder step turned the upper arm (false: skipped or not run).
+    bool shoulderTurned() const { return aims.shoulderTurned; }
+
+  private:
+    static Vec3f xyz(const Vec4f& v) { return Vec3f{v.x, v.y, v.z}; }
+};
+
+// Starts a solve of arm 1 or 2: all seven working angles (ccdAngles) to 0, then from the upright
+// start pose toward the arm's current target, with the current link lengths; the start pose's
+// S1..E1 are written into the arm's angles (E2, W1, W2 left as they are) and its chain into the
+// solver's frames, for drawing. It ends at once when the start pose already reaches the target.
+void beginSolve(CcdStepper& stepper, int arm);
+// Runs exactly one pass (the elbow step, then the shoulder step), the pass an animated solveArm
+// shows, and writes its S1..E1 into the arm's angles and ccdAngles and its chain into the
+// solver's frames, for drawing. True when the solve has ended (the target reached, or more than
+// 200 passes counted); a stepper that has ended is left as it is and gives true again. A solve
+// that is simply not stepped further (stopped) leaves the arm where its last pass put it, with
+// E2, W1, W2 as they were before the solve.
+bool stepSolve(CcdStepper& stepper);
+// Ends the solve where it stands: stores the current S1..E1 into ccdAngles and the arm's angles
+// and sets E2, W1, W2 by the wrist step (as at the end of solveArm), then with report = 1 prints
+// the console report of solveArm. On a solve stopped after k passes (not yet ended) it does the
+// same with the pose of pass k: the arm keeps where that pass put it, the wrist is set for it, and
+// the report gives k passes and that pose's error. The stepper has ended afterwards; finishing it
+// again repeats the same results.
+void finishSolve(CcdStepper& stepper, int report);
 
 // The joint pair that aims a joint's axis along a direction: twist about z, bend about y, degrees.
 struct AimAngles {

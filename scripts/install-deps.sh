@@ -6,9 +6,12 @@
 # Usage: scripts/install-deps.sh [group...]
 #   run       build the viewer and the capture tool, run them on a virtual display (always)
 #   test      the test suite and the package (the default when no group is given)
+#   package   what debian/control names to build the package (apt-get build-dep), for
+#             scripts/package.sh
 #   bench, fuzz, valgrind   the benchmark, fuzz and memcheck runs
 #   icons     scripts/make-icons.sh, which makes the desktop icons (run by hand)
 set -euo pipefail
+tree=$(cd "$(dirname "$0")/.." && pwd)
 
 # One array per group, one package a line. The viewer's group is always installed.
 run_why="to build the viewer (and tolvane-sim, with SDL2) and the capture tool and run them on a virtual display"
@@ -29,14 +32,17 @@ run=(
   xauth
   xdotool
 )
-test_why="for the test suite: GoogleTest, the format check, the manual page checks (groff and mandoc), the package with its checks (lintian, the desktop entry and AppStream validators), a window manager (openbox), clang with lld (the pinned solver table is also built with clang, optimised at link time), and spacenavd with libspnav (the 3-D mouse tests run the real daemon, isolated)"
+test_why="for the test suite: GoogleTest, the format check, the manual page checks (groff and mandoc), the Debian package (debhelper) with its checks (lintian, the desktop entry and AppStream validators, autopkgtest), a window manager (openbox), clang with lld (the pinned solver table is also built with clang, optimised at link time), and spacenavd with libspnav (the 3-D mouse tests run the real daemon, isolated)"
 test=(
   libgtest-dev
   clang-format
   groff
   mandoc
   dpkg-dev
+  debhelper
   lintian
+  autopkgtest
+  x11-utils
   desktop-file-utils
   appstream
   openbox
@@ -57,6 +63,10 @@ fuzz=(
   clang
   libclang-rt-14-dev
 )
+package_why="to build the Debian package: dpkg-buildpackage, then what debian/control asks for"
+package=(
+  dpkg-dev
+)
 icons_why="to cut and scale the desktop icons from a capture of the viewer: netpbm"
 icons=(
   netpbm
@@ -70,7 +80,7 @@ groups=(run)
 [ $# -eq 0 ] && set -- test
 for group in "$@"; do
   case "$group" in
-    run | test | bench | fuzz | valgrind | icons) groups+=("$group") ;;
+    run | test | package | bench | fuzz | valgrind | icons) groups+=("$group") ;;
     *) echo "install-deps: unknown group '$group'" >&2; exit 2 ;;
   esac
 done
@@ -92,7 +102,14 @@ for group in "${groups[@]}"; do
   unset -n members
   [ ${#group_missing[@]} -gt 0 ] && plan+=("  ${!why_var}: ${group_missing[*]}")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+# The package's build dependencies, when some are not met, are left to apt-get build-dep.
+build_dep=false
+if [[ " ${groups[*]} " == *" package "* ]] && ! (command -v dpkg-checkbuilddeps >/dev/null &&
+  dpkg-checkbuilddeps "$tree/debian/control" 2>/dev/null); then
+  build_dep=true
+  plan+=("  the build dependencies in debian/control (apt-get build-dep)")
+fi
+[ ${#missing[@]} -eq 0 ] && [ $build_dep = false ] && exit 0
 
 if [ "$(id -u)" -eq 0 ]; then
   as_root=()
@@ -103,13 +120,18 @@ else
   printf '%s\n' "${plan[@]}" >&2
   exit 1
 fi
-echo "install-deps: installing ${#missing[@]} Debian package(s) with apt-get:"
+echo "install-deps: installing Debian packages with apt-get:"
 printf '%s\n' "${plan[@]}"
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 export DEBIAN_FRONTEND=noninteractive
 if ! { "${as_root[@]}" apt-get update -qq &&
-  "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"; } >"$log" 2>&1; then
+  if [ ${#missing[@]} -gt 0 ]; then
+    "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  fi &&
+  if [ $build_dep = true ]; then
+    "${as_root[@]}" apt-get build-dep -y -qq --no-install-recommends "$tree"
+  fi; } >"$log" 2>&1; then
   echo "install-deps: apt-get failed; its output:" >&2
   cat "$log" >&2
   exit 1

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 // The Debian package as scripts/package.sh makes it: its control fields and files, what lintian
-// and the desktop validators say about it, and the viewer unpacked from it opening its window,
-// with the window class its desktop entry names, on the X display and quitting with Escape.
+// says about the source and binary packages and the desktop validators about the desktop files,
+// the viewer unpacked from it taken in by a window manager under the class its desktop entry
+// names, and the package's own tests (debian/tests) run against the unpacked package.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/private_display.hpp"
 #include "tests/support/viewer_process.hpp"
 
 // Xlib last: its macros (None, Bool) would clash with GoogleTest's names.
@@ -79,9 +81,13 @@ class PackageE2E : public ::testing::Test {
     void SetUp() override {
         ASSERT_FALSE(scratch_.path().empty());
         const std::vector<std::string> debs =
-            lines(runCommand("ls " + shellWord(TOLVANE_PACKAGE_DIR) + "/*.deb"));
+            lines(runCommand("ls " + shellWord(TOLVANE_PACKAGE_DIR) + "/tolvane_*.deb"));
         ASSERT_EQ(debs.size(), 1u) << "expected one package in " << TOLVANE_PACKAGE_DIR;
         deb_ = debs[0];
+        const std::vector<std::string> changes =
+            lines(runCommand("ls " + shellWord(TOLVANE_PACKAGE_DIR) + "/*.changes"));
+        ASSERT_EQ(changes.size(), 1u) << "expected one .changes in " << TOLVANE_PACKAGE_DIR;
+        changes_ = changes[0];
         root_ = scratch_.path() + "/root";
         ASSERT_EQ(runCommand("dpkg -x " + shellWord(deb_) + " " + shellWord(root_) + "; echo $?"),
                   "0");
@@ -101,6 +107,7 @@ class PackageE2E : public ::testing::Test {
 
     TempDir scratch_;
     std::string deb_;
+    std::string changes_;
     std::string root_;
 };
 
@@ -121,12 +128,19 @@ TEST_F(PackageE2E, ControlFieldsAndFilesAreDebians) {
               (std::vector<std::string>{"./usr/bin/tolvane", "./usr/bin/tolvane-sim"}));
     for (const char* file :
          {"usr/share/man/man1/tolvane.1.gz", "usr/share/man/man1/tolvane-sim.1.gz",
-          "usr/share/doc/tolvane/README.md", "usr/share/doc/tolvane/copyright",
-          "usr/share/doc/tolvane/changelog.gz",
           "usr/share/metainfo/org.example.tolvane.metainfo.xml",
           "usr/share/applications/org.example.tolvane.desktop"}) {
         EXPECT_EQ(access((root_ + "/" + file).c_str(), R_OK), 0) << file << " is missing";
     }
+    // The documents are the copyright file and the compressed changelog, nothing else (the
+    // README is the developers' and links files the package does not hold).
+    EXPECT_EQ(lines(runCommand("ls " + shellWord(root_ + "/usr/share/doc/tolvane"))),
+              (std::vector<std::string>{"changelog.gz", "copyright"}));
+    // tolvane-sim's manual page is a link to the page of both programs, and no link in the
+    // package leads to a file it does not hold.
+    EXPECT_EQ(runCommand("readlink " + shellWord(root_ + "/usr/share/man/man1/tolvane-sim.1.gz")),
+              "tolvane.1.gz");
+    EXPECT_EQ(runCommand("cd " + shellWord(root_) + " && find . -xtype l"), "");
 
     // The copyright file in Debian's machine-readable format, for the whole tree.
     const std::vector<std::string> copyright =
@@ -153,10 +167,14 @@ TEST_F(PackageE2E, ControlFieldsAndFilesAreDebians) {
 }
 
 TEST_F(PackageE2E, LintianHasNothingToSayEvenAtInfoLevel) {
-    // No error, no warning, and no info tag either: neither hardening nor unneeded sections.
+    // On the source and the binary packages (the .changes lists both): no error, no warning,
+    // and no info or pedantic tag either (neither hardening nor unneeded sections).
+    ASSERT_NE(runCommand("grep -c '^ .*\\.dsc$' " + shellWord(changes_)), "0")
+        << "the .changes lists no source package";
     const std::string tags = scratch_.path() + "/lintian.txt";
-    EXPECT_EQ(runCommand("lintian -I --color never " + shellWord(deb_) + " >" + shellWord(tags) +
-                         " 2>" + shellWord(scratch_.path() + "/lintian.err") + "; echo $?"),
+    EXPECT_EQ(runCommand("lintian -I --pedantic --color never " + shellWord(changes_) + " >" +
+                         shellWord(tags) + " 2>" + shellWord(scratch_.path() + "/lintian.err") +
+                         "; echo $?"),
               "0")
         << runCommand("cat " + shellWord(tags) + " " + shellWord(scratch_.path() + "/lintian.err"));
     EXPECT_EQ(readLines(tags), std::vector<std::string>{});
@@ -165,8 +183,12 @@ TEST_F(PackageE2E, LintianHasNothingToSayEvenAtInfoLevel) {
 TEST_F(PackageE2E, DesktopEntryIconsAndMetainfoFitTogetherAndValidate) {
     const std::string entry = entryPath();
     ASSERT_FALSE(entry.empty());
-    // desktop-file-validate prints nothing at all for a clean entry, not even a hint.
-    EXPECT_EQ(runCommand("desktop-file-validate " + shellWord(entry) + " 2>&1; echo $?"), "0");
+    // desktop-file-validate accepts the entry; its one remark is a hint that Education and
+    // Science, both main categories, may list the viewer twice in a menu.
+    EXPECT_EQ(runCommand("desktop-file-validate " + shellWord(entry) + " 2>&1; echo $?"),
+              entry + ": hint: value \"Education;Science;\" for key \"Categories\" in group "
+                      "\"Desktop Entry\" contains more than one main category; application "
+                      "might appear more than once in the application menu\n0");
     const std::vector<std::string> fields = readLines(entry);
     EXPECT_EQ(entryValue(fields, "Exec"), "tolvane");
     EXPECT_EQ(access((root_ + "/usr/bin/tolvane").c_str(), X_OK), 0);
@@ -189,14 +211,36 @@ TEST_F(PackageE2E, DesktopEntryIconsAndMetainfoFitTogetherAndValidate) {
     EXPECT_NE(xml.find("<screenshot type=\"default\">"), std::string::npos) << xml;
 }
 
-TEST_F(PackageE2E, UnpackedViewerRunsWithTheWindowClassItsEntryNames) {
+// The class a window manager records is the one the window had when the manager took it in;
+// openbox keeps it in _OB_APP_CLASS.
+std::string openboxClass(Display* display, Window window) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::string value = "(none)";
+    if (XGetWindowProperty(display, window, XInternAtom(display, "_OB_APP_CLASS", False), 0, 256,
+                           False, AnyPropertyType, &type, &format, &count, &after,
+                           &data) == Success &&
+        data != nullptr) {
+        value = std::string(reinterpret_cast<const char*>(data), count);
+        XFree(data);
+    }
+    return value;
+}
+
+TEST_F(PackageE2E, WindowManagerTakesTheViewerInUnderTheClassItsEntryNames) {
     const std::string entry = entryPath();
     ASSERT_FALSE(entry.empty());
     const std::string wmClass = entryValue(readLines(entry), "StartupWMClass");
     EXPECT_EQ(wmClass, "Tolvane");
 
+    PrivateDisplay server;
+    ASSERT_TRUE(server.ok());
+    ASSERT_TRUE(server.startWindowManager());
     ViewerProcess viewer(root_ + "/usr/bin/tolvane");
     ASSERT_NE(viewer.waitForWindow("Tolvane"), 0UL);
+    ASSERT_TRUE(server.waitManaged(viewer.window()));
     const WindowGeometry g = windowGeometry(viewer.window());
     EXPECT_EQ(g.width, 800);
     EXPECT_EQ(g.height, 600);
@@ -209,10 +253,25 @@ TEST_F(PackageE2E, UnpackedViewerRunsWithTheWindowClassItsEntryNames) {
     EXPECT_EQ(std::string(hint.res_class), wmClass);
     XFree(hint.res_name);
     XFree(hint.res_class);
+    // The window was drawn, so the class was there when openbox took the window in.
+    EXPECT_EQ(openboxClass(display, viewer.window()), wmClass);
     XCloseDisplay(display);
 
     viewer.key("Escape");
     EXPECT_EQ(viewer.waitForExit(), 0);
+}
+
+TEST_F(PackageE2E, PackageTestsPassAgainstTheUnpackedPackage) {
+    // debian/tests/viewer from the tree the package was built from, on an X server of its own,
+    // with the unpacked programs and desktop entry in place of installed ones.
+    const std::string script =
+        runCommand("ls " + shellWord(TOLVANE_PACKAGE_DIR) + "/tolvane-*/debian/tests/viewer");
+    ASSERT_EQ(access(script.c_str(), X_OK), 0) << script;
+    const std::string log = scratch_.path() + "/autopkgtest.log";
+    EXPECT_EQ(runCommand("TOLVANE_ROOT=" + shellWord(root_) + " " + shellWord(script) + " >" +
+                         shellWord(log) + " 2>&1; echo $?"),
+              "0")
+        << runCommand("cat " + shellWord(log));
 }
 
 } // namespace

@@ -127,6 +127,8 @@ Vec3f reachedBy(const float q[4]) {
     return t;
 }
 
+std::string resultsOf(const SolveCase& c);
+
 SolveCase atTarget(Vec3f target, int arm = 1) {
     SolveCase c;
     c.arm = arm;
@@ -378,6 +380,23 @@ std::string recordSolve(const SolveCase& c, int animate) {
     } else {
         solveArm(c.arm, 0);
     }
+    return resultsOf(c);
+}
+
+std::string recordStepped(const SolveCase& c) {
+    applyCase(c);
+    CcdStepper stepper;
+    beginSolve(stepper, c.arm);
+    while (!stepSolve(stepper)) {
+    }
+    finishSolve(stepper, 0);
+    return resultsOf(c);
+}
+
+namespace {
+
+// The result tokens of the solve just run, read from the state it left; resets the state.
+std::string resultsOf(const SolveCase& c) {
     const KinematicsState& k = kinematics;
     std::string out;
     put(out, lastSolvePasses());
@@ -405,6 +424,8 @@ std::string recordSolve(const SolveCase& c, int animate) {
     resetAll();
     return out.substr(1);
 }
+
+} // namespace
 
 std::string recordReport(const SolveCase& c) {
     applyCase(c);

@@ -49,6 +49,9 @@ std::string recordForward(const JointAngles& q);
 // as an animated one without redraw or pause hooks (every pass run in full) and its report is
 // dropped.
 std::string recordSolve(const SolveCase& c, int animate = 0);
+// Solves the case a pass at a time through a CcdStepper run to its end (beginSolve, stepSolve until
+// it ends, finishSolve without the report); returns the result tokens.
+std::string recordStepped(const SolveCase& c);
 // Solves the case animated (no redraw or pause hooks) and returns everything it printed.
 std::string recordReport(const SolveCase& c);
 

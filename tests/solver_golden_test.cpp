@@ -118,6 +118,15 @@ TEST(SolverGoldenTest, SolvesThatRunEveryPassInFullAgreeWithTheRecord) {
     }
 }
 
+TEST(SolverGoldenTest, SolvesSteppedAPassAtATimeAgreeWithTheRecord) {
+    for (const Recorded& r : fixture().solves) {
+        SolveCase c;
+        ASSERT_TRUE(decodeCase(r.inputs, c)) << r.inputs;
+        const std::string now = recordStepped(c);
+        EXPECT_EQ(now, r.results) << "case " << r.inputs << "\n" << firstDifference(r.results, now);
+    }
+}
+
 // The chain as the product of the elementary transforms, each factor and product formed by the
 // plain matrix kit.
 void plainChain(const JointAngles& q, Matrix4f frames[4]) {

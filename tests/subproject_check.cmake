@@ -4,7 +4,8 @@
 #  - it builds and its program gives the right point (so the kinematics links on its own);
 #  - none of the viewers' or the tests' packages was even looked for (GL, GLUT, X11, SDL2, ...);
 #  - nothing beyond the kinematics was built: no viewer, tool, other library or manual page;
-#  - no CPack configuration was written and installing the project installs nothing of ours;
+#  - no CPack configuration was written, and installing the project installs only the
+#    consumer's own file, in the consumer's documents folder (share/doc/TolvaneConsumer);
 #  - the kinematics was compiled as the consumer asked (no build type: no -O, no -flto), yet
 #    with the options its pinned results need.
 # Usage: cmake -DSOURCE_DIR=TREE -DWORK_DIR=DIR -DCXX=COMPILER -DGENERATOR=GEN -P THIS
@@ -48,9 +49,9 @@ foreach(f IN LISTS produced)
 endforeach()
 
 run("installing the consumer" ${CMAKE_COMMAND} --install ${build} --prefix ${WORK_DIR}/stage)
-file(GLOB_RECURSE installed LIST_DIRECTORIES false ${WORK_DIR}/stage/*)
-if(installed)
-  string(APPEND problems "  installed: ${installed}\n")
+file(GLOB_RECURSE installed LIST_DIRECTORIES false RELATIVE ${WORK_DIR}/stage ${WORK_DIR}/stage/*)
+if(NOT installed STREQUAL "share/doc/TolvaneConsumer/main.cpp")
+  string(APPEND problems "  installed: ${installed} (expected share/doc/TolvaneConsumer/main.cpp)\n")
 endif()
 
 # One compile line of the kinematics, as the consumer's build ran it.
