@@ -6,7 +6,8 @@
 //   status 0, or 1 when an output failed.
 // - SIGINT, SIGTERM and SIGHUP only note the signal and wake the viewer's waits (all a signal
 //   handler may safely do); the next frame, the pause between two animated solver passes or a
-//   wait for the angle file sees it on the GLUT thread and takes the same exit path. When the
+//   wait for the angle file sees it on the GLUT thread and takes the same exit path; a write that
+//   waits for a stalled reader (an output or the console) gives up at once. When the
 //   exit handlers have run, the signal's default action is restored and the signal raised again,
 //   so the process ends by it (status 128 + its number) as it would have without a handler.
 //   Further quit signals in the first two seconds of the exit path are absorbed: a closed
@@ -30,6 +31,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/console.hpp"
 #include "app/scene_state.hpp"
 #include "haptics/haptic_session.hpp"
 
@@ -53,6 +55,8 @@ static_assert(std::atomic<long long>::is_always_lock_free,
 int wakeRead = -1;
 int wakeWrite = -1;
 bool devicesShutDown = false;
+// Set by the viewer's thread when it takes the exit path, or an exit handler runs.
+std::atomic<bool> exitPathTaken{false};
 // Set by failExit(); read by the last exit handler.
 bool exitFailed = false;
 
@@ -112,6 +116,7 @@ void openIfClosed(int fd) {
 // The exit handler of the viewer's own: whichever way the process ends, the devices are shut
 // down (a second quit signal during it is taken as during the exit path).
 void shutDownAtExit() {
+    exitPathTaken = true;
     long long begun = 0;
     beginExitPath(monotonicNanoseconds(), begun);
     shutDownDevicesOnce();
@@ -144,6 +149,8 @@ void prepareProcess() {
         openIfClosed(fd);
     }
     std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
+    guardConsole();
     std::atexit(settleExitStatus);
 }
 
@@ -184,6 +191,7 @@ void shutDownDevicesOnce() {
 }
 
 void exitViewer() {
+    exitPathTaken = true;
     long long begun = 0;
     beginExitPath(monotonicNanoseconds(), begun);
     shutDownDevicesOnce();
@@ -202,6 +210,25 @@ bool waitReadable(int fd, int milliseconds) {
     const int ready = poll(fds, 2, milliseconds);
     exitIfSignalled();
     return ready > 0 && fds[0].revents != 0;
+}
+
+WriteWait waitWritable(int fd, int milliseconds) {
+    const bool heedSignals = !exitPathTaken;
+    if (heedSignals && exitSignal.load() != 0) {
+        return WriteWait::Signalled;
+    }
+    pollfd fds[2] = {{fd, POLLOUT, 0}, {heedSignals ? wakeRead : -1, POLLIN, 0}};
+    const int ready = poll(fds, 2, milliseconds);
+    if (heedSignals && exitSignal.load() != 0) {
+        return WriteWait::Signalled;
+    }
+    // Interrupted by an absorbed signal: the caller tries its write again and waits what is left.
+    const bool retry = ready < 0 && errno == EINTR;
+    return retry || (ready > 0 && fds[0].revents != 0) ? WriteWait::Ready : WriteWait::TimedOut;
+}
+
+bool onExitPath() {
+    return exitPathTaken;
 }
 
 } // namespace tolvane

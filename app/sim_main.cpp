@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "app/scene_state.hpp"
 #include "app/sim_outputs.hpp"
@@ -33,8 +34,8 @@ struct Settings {
 };
 
 Settings settings;
-// The recording that a replay source plays, for the outputs' clash check; empty when none.
-std::string replayed;
+// The recordings that the replay sources play, for the outputs' clash check.
+std::vector<std::string> replayed;
 
 // --- command line -------------------------------------------------------------------------
 

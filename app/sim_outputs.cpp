@@ -9,10 +9,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
+#include "app/exit_path.hpp"
 #include "app/frame_loop.hpp"
 #include "app/scene_state.hpp"
 #include "app/viewer.hpp"
@@ -23,35 +26,66 @@ namespace tolvane {
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
+// The longest run of whole lines at the start of `text` (`length` bytes) that is at most
+// PIPE_BUF bytes long; a first line longer than that whole. Kept out of line: inlined where a
+// short line is written from a small array, GCC takes the search past PIPE_BUF, a branch that
+// such a line never reaches, for a read beyond the array.
+[[gnu::noinline]] size_t wholeLinesForAPipe(const char* text, size_t length) {
+    if (length <= PIPE_BUF) {
+        return length;
+    }
+    size_t end = PIPE_BUF;
+    while (end > 0 && text[end - 1] != '\n') {
+        --end;
+    }
+    if (end > 0) {
+        return end;
+    }
+    end = PIPE_BUF + 1;
+    while (end < length && text[end - 1] != '\n') {
+        ++end;
+    }
+    return end;
+}
+
 // One output file. Text is written in whole lines only: a write that fails part-way is taken
-// back to the last whole line where the file allows (a regular file), so what it holds still
-// reads line by line. After the first failure it is written no further.
+// back to the last whole line where the file allows (a regular file), and a pipe or FIFO is
+// given whole lines of at most PIPE_BUF bytes at a time, which it takes whole or not at all, so
+// what the file holds still reads line by line. After the first failure it is written no further.
 class OutputFile {
   public:
-    // Opens `path` for writing, leaving what it holds until empty() (so that a refusal of a
-    // later output leaves it as it was); false with the message printed when it cannot be.
-    bool open(const std::string& path) {
+    // Opens `path` for writing without waiting for a reader, leaving what it holds until empty()
+    // (so that a refusal of a later output leaves it as it was); false with the message printed
+    // when it cannot be. A file that does not exist is made at `createAt`: `path`, or the file a
+    // symbolic link at `path` leads to.
+    bool open(const std::string& path, const std::string& createAt) {
         path_ = path;
+        createdAt_ = createAt;
+        const int flags = O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
         do {
-            fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+            fd_ = ::open(createAt.c_str(), flags | O_CREAT | O_EXCL, 0666);
         } while (fd_ < 0 && errno == EINTR);
         created_ = fd_ >= 0;
         while (fd_ < 0 && (errno == EEXIST || errno == EINTR)) {
-            fd_ = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-        }
-        if (fd_ < 0) {
-            std::fprintf(stderr, "tolvane-sim: %s: cannot be written: %s\n", path.c_str(),
-                         std::strerror(errno));
-            return false;
+            fd_ = ::open(path.c_str(), flags);
         }
         struct stat st {};
+        if (fd_ < 0) {
+            const int reason = errno;
+            const bool fifo = stat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
+            std::fprintf(stderr, "tolvane-sim: %s: cannot be written: %s\n", path.c_str(),
+                         reason == ENXIO && fifo ? "a FIFO with no reader" : std::strerror(reason));
+            return false;
+        }
         regular_ = fstat(fd_, &st) == 0 && S_ISREG(st.st_mode);
         return true;
     }
     // Empties the opened file, once every output has been opened.
     void empty() {
         if (fd_ >= 0 && regular_ && ftruncate(fd_, 0) != 0) {
-            fail(errno);
+            fail(std::strerror(errno));
         }
     }
     // Closes the opened file unwritten, and removes it when open() made it.
@@ -60,33 +94,53 @@ class OutputFile {
             ::close(fd_);
             fd_ = -1;
             if (created_) {
-                unlink(path_.c_str());
+                unlink(createdAt_.c_str());
             }
         }
     }
     bool isOpen() const { return fd_ >= 0; }
 
-    // Writes `length` bytes, one or more whole lines, in one go.
+    // Writes `length` bytes, one or more whole lines.
     void write(const char* text, size_t length) {
         if (fd_ < 0 || failed_) {
             return;
         }
         size_t done = 0;
+        Clock::time_point lastProgress = Clock::now();
         while (done < length) {
-            const ssize_t n = ::write(fd_, text + done, length - done);
+            const size_t piece =
+                regular_ ? length - done : wholeLinesForAPipe(text + done, length - done);
+            const ssize_t n = ::write(fd_, text + done, piece);
+            if (n > 0) {
+                done += size_t(n);
+                lastProgress = Clock::now();
+                continue;
+            }
             if (n < 0 && errno == EINTR) {
                 continue;
             }
-            if (n <= 0) {
-                const int reason = n < 0 ? errno : ENOSPC;
-                if (done > 0 && regular_) {
-                    // Back to the last whole line; should that fail too, it is reported alike.
-                    static_cast<void>(ftruncate(fd_, off_t(written_)) == 0);
+            if (n < 0 && errno == EAGAIN) {
+                const WriteWait wait = waitForReader(lastProgress);
+                if (wait == WriteWait::Ready) {
+                    continue;
                 }
-                fail(reason);
-                return;
+                failed_ = true; // what the reader has taken ends with a whole line
+                if (wait == WriteWait::TimedOut) {
+                    fail("its reader took nothing for 2 s");
+                }
+                return; // a quit signal: the exit path is taken next
             }
-            done += size_t(n);
+            const int reason = n < 0 ? errno : ENOSPC;
+            if (done > 0 && regular_) {
+                // Back to the last whole line; should that fail too, it is reported alike.
+                size_t whole = done;
+                while (whole > 0 && text[whole - 1] != '\n') {
+                    --whole;
+                }
+                static_cast<void>(ftruncate(fd_, off_t(written_ + whole)) == 0);
+            }
+            fail(std::strerror(reason));
+            return;
         }
         written_ += length;
     }
@@ -97,20 +151,30 @@ class OutputFile {
             return;
         }
         if (::close(fd_) != 0 && !failed_) {
-            fail(errno);
+            fail(std::strerror(errno));
         }
         fd_ = -1;
     }
 
   private:
-    void fail(int reason) {
+    // Waits until the reader takes more, what is left of kReaderStallMilliseconds since the
+    // last progress at most.
+    WriteWait waitForReader(Clock::time_point lastProgress) const {
+        const long long waited =
+            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - lastProgress)
+                .count();
+        const long long left = kReaderStallMilliseconds - waited;
+        return left > 0 ? waitWritable(fd_, int(left)) : WriteWait::TimedOut;
+    }
+
+    void fail(const char* reason) {
         failed_ = true;
-        std::fprintf(stderr, "tolvane-sim: %s: writing failed: %s\n", path_.c_str(),
-                     std::strerror(reason));
+        std::fprintf(stderr, "tolvane-sim: %s: writing failed: %s\n", path_.c_str(), reason);
         failExit();
     }
 
     std::string path_;
+    std::string createdAt_; // where open() made the file, when it did
     int fd_ = -1;
     bool created_ = false; // open() made the file
     bool regular_ = false;
@@ -147,17 +211,40 @@ void closeOutputsAtExit() {
     anglesFile.close();
 }
 
-// The same file as far as the names tell: one device and inode when it exists, otherwise one
-// path once the folder's path is resolved.
+// The name that `path` leads to once its symbolic links are followed, each relative to the
+// folder of the link it is read from; `path` itself when it is no link. Stops where a name is
+// no link (or cannot be read), and after as many links as the system follows.
+std::string finalName(const std::string& path) {
+    std::string name = path;
+    for (int links = 0; links < 40; ++links) {
+        char target[PATH_MAX];
+        const ssize_t n = readlink(name.c_str(), target, sizeof target);
+        if (n <= 0 || size_t(n) >= sizeof target) {
+            break;
+        }
+        std::string next(target, size_t(n));
+        const size_t slash = name.find_last_of('/');
+        if (next[0] != '/' && slash != std::string::npos) {
+            next = name.substr(0, slash + 1) + next;
+        }
+        name = next;
+    }
+    return name;
+}
+
+// The same file as far as the names tell: one device and inode when it exists; otherwise one
+// path once its links are followed and its folder's path is resolved.
 struct FileIdentity {
     bool exists = false;
     dev_t device = 0;
     ino_t inode = 0;
     std::string resolved;
+    std::string createAt; // where the file is made when it does not exist
 };
 
 FileIdentity identify(const std::string& path) {
     FileIdentity id;
+    id.createAt = path;
     struct stat st {};
     if (stat(path.c_str(), &st) == 0) {
         id.exists = true;
@@ -169,11 +256,16 @@ FileIdentity identify(const std::string& path) {
         id.resolved = buffer;
         return id;
     }
-    const size_t slash = path.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-    const std::string leaf = slash == std::string::npos ? path : path.substr(slash + 1);
+    // Missing, or a link to a missing file: that file is what a write makes.
+    const std::string name = finalName(path);
+    if (!id.exists) {
+        id.createAt = name;
+    }
+    const size_t slash = name.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : name.substr(0, slash + 1);
+    const std::string leaf = slash == std::string::npos ? name : name.substr(slash + 1);
     id.resolved =
-        realpath(folder.c_str(), buffer) != nullptr ? std::string(buffer) + "/" + leaf : path;
+        realpath(folder.c_str(), buffer) != nullptr ? std::string(buffer) + "/" + leaf : name;
     return id;
 }
 
@@ -205,7 +297,8 @@ void onFrameDrawn() {
 
 } // namespace
 
-int openOutputs(const OutputPaths& paths, const std::string& replayed, const char* const names[2]) {
+int openOutputs(const OutputPaths& paths, const std::vector<std::string>& replayed,
+                const char* const names[2]) {
     struct Named {
         const char* option;
         const std::string& path;
@@ -218,15 +311,20 @@ int openOutputs(const OutputPaths& paths, const std::string& replayed, const cha
     for (int i = 0; i < 3; ++i) {
         ids[i] = identify(outputs[i].path);
     }
-    const FileIdentity input = replayed.empty() ? FileIdentity{} : identify(replayed);
+    std::vector<FileIdentity> inputs;
+    for (const std::string& r : replayed) {
+        inputs.push_back(identify(r));
+    }
     for (int i = 0; i < 3; ++i) {
         if (outputs[i].path.empty()) {
             continue;
         }
-        if (!replayed.empty() && sameFile(ids[i], input)) {
-            std::fprintf(stderr, "tolvane-sim: %s names the replayed file (%s)\n",
-                         outputs[i].option, outputs[i].path.c_str());
-            return 2;
+        for (const FileIdentity& input : inputs) {
+            if (sameFile(ids[i], input)) {
+                std::fprintf(stderr, "tolvane-sim: %s names the replayed file (%s)\n",
+                             outputs[i].option, outputs[i].path.c_str());
+                return 2;
+            }
         }
         for (int j = i + 1; j < 3; ++j) {
             if (!outputs[j].path.empty() && sameFile(ids[i], ids[j])) {
@@ -237,8 +335,9 @@ int openOutputs(const OutputPaths& paths, const std::string& replayed, const cha
             }
         }
     }
-    for (const Named& o : outputs) {
-        if (!o.path.empty() && !o.file.open(o.path)) {
+    for (int i = 0; i < 3; ++i) {
+        const Named& o = outputs[i];
+        if (!o.path.empty() && !o.file.open(o.path, ids[i].createAt)) {
             for (const Named& opened : outputs) {
                 opened.file.abandon();
             }

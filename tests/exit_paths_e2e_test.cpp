@@ -16,6 +16,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -180,18 +181,21 @@ INSTANTIATE_TEST_SUITE_P(WaysOut, AnimatedSolveExit,
                              return std::string(info.param.name);
                          });
 
-// Whether the process's main thread is inside the system call `number` (it is blocked there
-// when it stays so).
-bool inSystemCall(int pid, long number) {
+// Whether the process's main thread waits for an output to take more: the viewer then polls
+// that descriptor and its wake-up pipe together (two descriptors).
+bool waitsToWrite(int pid) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
-    long current = -1;
-    return bool(in >> current) && current == number;
+    long number = -1;
+    std::string fds, count;
+    return bool(in >> number >> fds >> count) && number == SYS_poll &&
+           std::stol(count, nullptr, 16) == 2;
 }
 
-TEST(ExitPathsE2E, SignalAfterTheExitPathHasHungTwoSecondsEndsItAtOnce) {
-    // The call log is written as the process ends, after the device shutdown. Into a FIFO that
-    // the test holds open but never reads, with a pipe buffer of one page, that write blocks
-    // for good: the exit path hangs there and only a further signal can end the process.
+TEST(ExitPathsE2E, SignalAfterTheExitPathHasRunTwoSecondsEndsItAtOnce) {
+    // The call log is written as the process ends, after the device shutdown, into a FIFO with a
+    // pipe of one page that the test reads one page a second: each wait for the reader
+    // is well inside its 2 s, so the exit path goes on for as long as the long log lasts, and
+    // only a further signal can end the process sooner.
     TempDir dir;
     ASSERT_FALSE(dir.path().empty());
     ViewerLaunch launch = simulated();
@@ -203,27 +207,41 @@ TEST(ExitPathsE2E, SignalAfterTheExitPathHasHungTwoSecondsEndsItAtOnce) {
     ASSERT_GT(fcntl(reader, F_SETPIPE_SZ, 4096), 0);
     ViewerProcess viewer(builtBinary("tolvane-sim"), launch);
     ASSERT_NE(viewer.waitForWindow(), 0UL);
-    printTwoAngleLines(viewer); // by now the log is far longer than a page
+    printTwoAngleLines(viewer);
+    ASSERT_TRUE(viewer.waitUntilDrawn()); // by now the log is many pages long
 
+    std::atomic<bool> reading{true};
+    std::thread slowReader([&] {
+        char page[4096];
+        while (reading) {
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            static_cast<void>(read(reader, page, sizeof page) > 0);
+        }
+    });
     const Clock::time_point sent = Clock::now();
     ASSERT_TRUE(viewer.signal(SIGTERM));
     const Clock::time_point deadline = sent + std::chrono::seconds(20);
-    while (!inSystemCall(viewer.pid(), SYS_write) && Clock::now() < deadline) {
+    while (!waitsToWrite(viewer.pid()) && Clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    ASSERT_TRUE(inSystemCall(viewer.pid(), SYS_write)) << "the exit path never reached the log";
+    const bool reached = waitsToWrite(viewer.pid());
     // The exit path began when the first signal arrived, before now.
-    const Clock::time_point hung = Clock::now();
-    if (hung - sent < std::chrono::milliseconds(1500)) {
+    const Clock::time_point writing = Clock::now();
+    if (reached && writing - sent < std::chrono::milliseconds(1500)) {
         // Well inside the first two seconds: absorbed.
-        ASSERT_TRUE(viewer.signal(SIGHUP));
+        EXPECT_TRUE(viewer.signal(SIGHUP));
     }
-    std::this_thread::sleep_until(hung + std::chrono::milliseconds(2100));
-    ASSERT_TRUE(inSystemCall(viewer.pid(), SYS_write)) << "ended before the further signal";
-    ASSERT_TRUE(viewer.signal(SIGINT));
+    std::this_thread::sleep_until(writing + std::chrono::milliseconds(2100));
+    const bool stillWriting = viewer.signal(0) && waitsToWrite(viewer.pid());
+    EXPECT_TRUE(viewer.signal(SIGINT));
     // Ended by the further signal's default action (128 + its number), not by the exit path.
-    EXPECT_EQ(viewer.waitForExit(), 128 + SIGINT);
+    const int status = viewer.waitForExit();
+    reading = false;
+    slowReader.join();
     close(reader);
+    ASSERT_TRUE(reached) << "the exit path never reached the log";
+    EXPECT_TRUE(stillWriting) << "ended before the further signal";
+    EXPECT_EQ(status, 128 + SIGINT);
 }
 
 TEST(ExitPathsE2E, SignalIgnoredAtStartStaysIgnored) {

@@ -40,20 +40,73 @@ std::string contentOf(const std::string& path) {
     return out.str();
 }
 
+// Whether `text` is whole lines, each of `fields` fields separated by spaces (0: any).
+bool wholeLines(const std::string& text, int fields) {
+    if (!text.empty() && text.back() != '\n') {
+        return false;
+    }
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        int n = 0;
+        for (std::string word; words >> word;) {
+            ++n;
+        }
+        if (fields > 0 && n != fields) {
+            return false;
+        }
+    }
+    return true;
+}
+
 TEST(SimOutputsE2E, AnOutputThatCannotBeWrittenEndsTheRunWithStatusOne) {
     TempDir dir;
     ASSERT_FALSE(dir.path().empty());
-    for (const char* option : {"--record", "--angles", "--call-log"}) {
-        SCOPED_TRACE(option);
-        const SimRun r = runSim(dir.path(), std::string("--frames 20 ") + option + " /dev/full");
+    // On /dev/full every write fails; under a file-size limit of 4 KiB (8 blocks of 512 bytes)
+    // the write that crosses it is cut short, and then the file takes no more.
+    struct Case {
+        const char* option;
+        const char* file;
+        const char* setUp;
+        int fields; // of each line the file keeps; 0: any
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"--record", "/dev/full", "", 0, "No space left on device"},
+        {"--angles", "/dev/full", "", 0, "No space left on device"},
+        {"--call-log", "/dev/full", "", 0, "No space left on device"},
+        {"--record", "out.txt", "ulimit -f 8", 15, "File too large"},
+        {"--angles", "out.txt", "ulimit -f 8", 15, "File too large"},
+        {"--call-log", "out.txt", "ulimit -f 8", 0, "File too large"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.option) + " " + c.file + " " + c.setUp);
+        const SimRun r =
+            runSim(dir.path(), std::string("--track --frames 100 ") + c.option + " " + c.file, "",
+                   120, c.setUp);
         EXPECT_EQ(r.code, 1) << r.err;
         // The failure is reported once, and the viewer runs on to its limit. The call log is
         // written as the process ends, so its line comes last.
         const std::string failure =
-            "tolvane-sim: /dev/full: writing failed: No space left on device";
-        const std::string end = "tolvane-sim: 20 frames";
-        EXPECT_EQ(r.err, std::string(option) == "--call-log" ? end + "\n" + failure
-                                                             : failure + "\n" + end);
+            std::string("tolvane-sim: ") + c.file + ": writing failed: " + c.reason;
+        const std::string end = "tolvane-sim: 100 frames";
+        EXPECT_EQ(r.err, std::string(c.option) == "--call-log" ? end + "\n" + failure
+                                                               : failure + "\n" + end);
+        if (c.file[0] == '/') {
+            continue;
+        }
+        const std::string kept = contentOf(dir.path() + "/" + c.file);
+        EXPECT_GT(kept.size(), 1000u);
+        EXPECT_LE(kept.size(), 4096u);
+        // The first line of a recording is the format's: the readings after it count.
+        const std::string rest =
+            std::string(c.option) == "--record" ? kept.substr(kept.find('\n') + 1) : kept;
+        EXPECT_TRUE(wholeLines(rest, c.fields)) << kept;
+        if (std::string(c.option) == "--record") {
+            const SimRun replayed =
+                runSim(dir.path(), std::string("--styluses replay:") + c.file + " --frames 5");
+            EXPECT_EQ(replayed.code, 0) << replayed.err;
+        }
     }
 }
 
@@ -67,6 +120,11 @@ TEST(SimOutputsE2E, ClashingOutputsAreRefusedWithTheFileUnchanged) {
     ASSERT_EQ(symlink("x.txt", (d + "/link.txt").c_str()), 0);
     ASSERT_EQ(link((d + "/x.txt").c_str(), (d + "/hard.txt").c_str()), 0);
     ASSERT_EQ(mkdir((d + "/sub").c_str(), 0755), 0);
+    ASSERT_TRUE(dir.write("other.txt", rec));
+    // Links to files that do not exist: one beside it, one relative to a link in a folder.
+    ASSERT_EQ(symlink("out.txt", (d + "/dangling").c_str()), 0);
+    ASSERT_EQ(symlink("../up.txt", (d + "/sub/dangling").c_str()), 0);
+    ASSERT_EQ(mkfifo((d + "/fifo").c_str(), 0600), 0);
     struct Case {
         const char* name;
         std::string args;
@@ -93,6 +151,17 @@ TEST(SimOutputsE2E, ClashingOutputsAreRefusedWithTheFileUnchanged) {
          rec, "tolvane-sim: --angles names the replayed file (./rec.txt)"},
         {"replayed second in a list", "--styluses scripted,replay:rec.txt --record rec.txt",
          "rec.txt", rec, "tolvane-sim: --record names the replayed file (rec.txt)"},
+        {"the first of two replays", "--styluses replay:rec.txt,replay:other.txt --record rec.txt",
+         "rec.txt", rec, "tolvane-sim: --record names the replayed file (rec.txt)"},
+        {"the call log on the first of two",
+         "--styluses replay:rec.txt,replay:other.txt --call-log ./rec.txt", "rec.txt", rec,
+         "tolvane-sim: --call-log names the replayed file (./rec.txt)"},
+        {"a link to a missing file", "--record out.txt --angles dangling", "out.txt", "",
+         "tolvane-sim: --record and --angles name one file (out.txt, dangling)"},
+        {"a link in a folder", "--angles sub/dangling --call-log up.txt", "up.txt", "",
+         "tolvane-sim: --angles and --call-log name one file (sub/dangling, up.txt)"},
+        {"a FIFO with no reader", "--record x.txt --angles fifo", "x.txt", "keep me\n",
+         "tolvane-sim: fifo: cannot be written: a FIFO with no reader"},
         {"a later output that cannot be opened", "--record x.txt --call-log sub/missing/calls.txt",
          "x.txt", "keep me\n",
          "tolvane-sim: sub/missing/calls.txt: cannot be written: No such file or directory"},
@@ -110,6 +179,41 @@ TEST(SimOutputsE2E, ClashingOutputsAreRefusedWithTheFileUnchanged) {
             EXPECT_EQ(contentOf(d + "/" + c.file), c.content);
         }
     }
+}
+
+TEST(SimOutputsE2E, ALinkToAMissingFileMakesThatFileAsAShellWould) {
+    TempDir dir;
+    ASSERT_FALSE(dir.path().empty());
+    const std::string& d = dir.path();
+    ASSERT_EQ(mkdir((d + "/sub").c_str(), 0755), 0);
+    struct Case {
+        const char* link;
+        const char* target; // as the link holds it
+        const char* made;   // the file the run makes, from the working directory
+    };
+    const Case cases[] = {
+        {"beside", "a.txt", "a.txt"},
+        {"sub/up", "../b.txt", "b.txt"},
+        {"sub/chain", "../chained", "c.txt"}, // chained itself links to c.txt
+    };
+    ASSERT_EQ(symlink("c.txt", (d + "/chained").c_str()), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.link);
+        ASSERT_EQ(symlink(c.target, (d + "/" + c.link).c_str()), 0);
+        const SimRun r =
+            runSim(d, std::string("--frames 0 --angles ") + c.link, ":97", 10); // no X server
+        EXPECT_EQ(r.code, 0) << r.err;
+        struct stat st {};
+        ASSERT_EQ(lstat((d + "/" + c.made).c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        ASSERT_EQ(lstat((d + "/" + c.link).c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode));
+    }
+    // A link into a folder that does not exist is refused, as the shell's `>` fails there.
+    ASSERT_EQ(symlink("missing/x.txt", (d + "/nowhere").c_str()), 0);
+    const SimRun r = runSim(d, "--frames 0 --angles nowhere", ":97", 10);
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.err, "tolvane-sim: nowhere: cannot be written: No such file or directory");
 }
 
 TEST(SimOutputsE2E, ARecordingEndedBySigtermReplays) {

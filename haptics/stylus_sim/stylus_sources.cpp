@@ -133,7 +133,7 @@ SourcesOutcome attachStylusSources(const std::string& list, const char* const na
     }
     for (const Named& source : sources) {
         if (source.kind == Kind::Replay) {
-            outcome.replayed = source.recording.path;
+            outcome.replayed.push_back(source.recording.path);
         }
     }
     std::vector<std::string> faults;

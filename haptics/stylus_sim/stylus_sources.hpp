@@ -26,9 +26,9 @@ inline constexpr const char* kStylusSourceNames =
 
 // What attaching a list of sources did.
 struct SourcesOutcome {
-    bool refused = false;           // the list was not accepted; nothing was attached
-    std::vector<std::string> lines; // messages for standard error, one a line, without a prefix
-    std::string replayed;           // the recording a replay source plays; empty when none
+    bool refused = false;              // the list was not accepted; nothing was attached
+    std::vector<std::string> lines;    // messages for standard error, one a line, without a prefix
+    std::vector<std::string> replayed; // the recordings the replay sources play, in list order
 };
 
 // The kinds of source.

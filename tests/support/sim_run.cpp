@@ -10,11 +10,12 @@ std::string quoted(const std::string& s) {
 }
 
 SimRun runSim(const std::string& dir, const std::string& args, const std::string& display,
-              int seconds) {
+              int seconds, const std::string& setUp) {
     const std::string env = display.empty() ? "" : "DISPLAY=" + display + " ";
-    const std::string code = runCommand(
-        "cd " + quoted(dir) + " && " + env + "timeout " + std::to_string(seconds) + " " +
-        quoted(builtBinary("tolvane-sim")) + " " + args + " >/dev/null 2>err.txt; echo $?");
+    const std::string code =
+        runCommand("cd " + quoted(dir) + " && " + (setUp.empty() ? "" : setUp + " && ") + env +
+                   "timeout " + std::to_string(seconds) + " " + quoted(builtBinary("tolvane-sim")) +
+                   " " + args + " >/dev/null 2>err.txt; echo $?");
     SimRun r;
     r.code = std::stoi(code);
     r.err = runCommand("cat " + quoted(dir + "/err.txt"));

@@ -17,8 +17,9 @@ struct SimRun {
 };
 
 // Runs tolvane-sim with `args` (already quoted for the shell) in `dir` to its end, with `display`
-// as the X display (empty: the test's own), ended after `seconds` when it runs on.
+// as the X display (empty: the test's own), ended after `seconds` when it runs on. `setUp` is a
+// shell command run first in the same shell, such as a `ulimit` the run inherits.
 SimRun runSim(const std::string& dir, const std::string& args, const std::string& display = "",
-              int seconds = 120);
+              int seconds = 120, const std::string& setUp = "");
 
 } // namespace tolvane::test

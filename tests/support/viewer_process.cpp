@@ -111,6 +111,12 @@ ViewerProcess::ViewerProcess(const std::string& binary, const ViewerLaunch& laun
         pipe2(pipeFds, O_CLOEXEC) != 0) {
         return;
     }
+    int stalled[2] = {-1, -1};
+    if (launch.out == Console::Stalled || launch.err == Console::Stalled) {
+        if (!fullPipe(stalled)) {
+            return;
+        }
+    }
     pid_ = fork();
     if (pid_ == 0) {
         if (chdir(workDir_.c_str()) != 0) {
@@ -127,6 +133,8 @@ ViewerProcess::ViewerProcess(const std::string& binary, const ViewerLaunch& laun
                 fd = open("/dev/full", O_WRONLY | O_CLOEXEC);
             } else if (console == Console::Pipe) {
                 fd = dup(pipeFds[1]);
+            } else if (console == Console::Stalled) {
+                fd = dup(stalled[1]);
             }
             if (fd >= 0) {
                 dup2(fd, target);
@@ -152,10 +160,17 @@ ViewerProcess::ViewerProcess(const std::string& binary, const ViewerLaunch& laun
         close(pipeFds[1]);
         console_ = pipeFds[0];
     }
+    if (stalled[0] >= 0) {
+        close(stalled[1]);
+        stalledConsole_ = stalled[0];
+    }
 }
 
 ViewerProcess::~ViewerProcess() {
     closeConsole();
+    if (stalledConsole_ >= 0) {
+        close(stalledConsole_);
+    }
     if (pid_ > 0) {
         kill(pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);
@@ -192,6 +207,19 @@ std::chrono::steady_clock::time_point deadlineIn(double seconds) {
 }
 
 } // namespace
+
+bool ViewerProcess::fullPipe(int fds[2]) {
+    // The write end is filled while it does not block, and made blocking again before the
+    // viewer gets it, as a shell hands a pipe on.
+    if (pipe2(fds, O_CLOEXEC) != 0 || fcntl(fds[0], F_SETPIPE_SZ, 4096) <= 0 ||
+        fcntl(fds[1], F_SETFL, O_NONBLOCK) != 0) {
+        return false;
+    }
+    const std::string filler(4096, '.');
+    while (write(fds[1], filler.data(), filler.size()) > 0) {
+    }
+    return errno == EAGAIN && fcntl(fds[1], F_SETFL, 0) == 0;
+}
 
 unsigned long ViewerProcess::waitForWindow(const std::string& title, double seconds) {
     const auto deadline = deadlineIn(seconds);

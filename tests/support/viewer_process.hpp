@@ -39,6 +39,7 @@ enum class Console {
     Closed,   // closed, as the shell's >&- leaves it
     Pipe,     // a pipe that the test reads with readConsole() and may close with closeConsole()
     FullDisk, // /dev/full: every write fails with ENOSPC
+    Stalled,  // a pipe of one page, full before the viewer starts, that nobody reads
 };
 
 // How a viewer process is started beyond its binary.
@@ -112,6 +113,8 @@ class ViewerProcess {
   private:
     // Whether the process has ended (it stays to be reaped by waitForExit).
     bool hasEnded() const;
+    // Makes a pipe of one page and fills it; false when it cannot.
+    static bool fullPipe(int fds[2]);
 
     int pid_ = -1;
     unsigned long window_ = 0;
@@ -121,6 +124,7 @@ class ViewerProcess {
     bool ownsDir_ = false;
     int console_ = -1;        // the test's end of the console pipe
     std::string fromConsole_; // read from it so far
+    int stalledConsole_ = -1; // the read end of the stalled console, never read
 };
 
 // Window geometry, pixels and PNG files, from the capture library.
