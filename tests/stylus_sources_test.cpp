@@ -85,8 +85,9 @@ class StylusSourcesTest : public test::HapticSceneTest {
 };
 
 TEST_F(StylusSourcesTest, SourcesFillStylusOneThenStylusTwoInTheirOrder) {
-    const std::string noDaemon =
-        "no 3-D mouse daemon at " + socket_ + " or /var/run/spnav.sock (No such file or directory)";
+    const std::string noDaemon = "no 3-D mouse daemon at " + socket_ +
+                                 " (No such file or directory) or /var/run/spnav.sock (No such "
+                                 "file or directory)";
     const std::string noPad = "no game controller or joystick connected";
     struct Case {
         const char* list;
