@@ -237,6 +237,10 @@ TEST_F(SpacemouseSourceTest, LostDaemonHoldsTheStylusAndTheSourceConnectsAgainOn
 }
 
 TEST_F(SpacemouseSourceTest, NoDaemonOrNoDeviceAtStartUpAttachesNothingAndSaysWhyForEachSocket) {
+    if (test::defaultSpacenavSocketPresent()) {
+        GTEST_SKIP() << "this machine's spacenavd listens at /var/run/spnav.sock; these cases "
+                        "need nothing there";
+    }
     const std::string fallback = "/var/run/spnav.sock (No such file or directory)";
     const std::string stale = dir_.path() + "/stale.sock";
     struct Case {

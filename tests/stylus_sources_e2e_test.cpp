@@ -230,6 +230,10 @@ TEST(StylusSourcesE2E, SpacemouseAndControllerEachDriveTheirOwnArm) {
 }
 
 TEST(StylusSourcesE2E, LiveSourcesWithNothingToReadRunWithoutHaptics) {
+    if (defaultSpacenavSocketPresent()) {
+        GTEST_SKIP() << "this machine's spacenavd listens at /var/run/spnav.sock; these cases "
+                        "need nothing there";
+    }
     const std::string noDaemon =
         "tolvane-sim: no 3-D mouse daemon at /tmp/tolvane-no-such.sock (No such file or "
         "directory) or /var/run/spnav.sock (No such file or directory)";

@@ -85,6 +85,10 @@ class StylusSourcesTest : public test::HapticSceneTest {
 };
 
 TEST_F(StylusSourcesTest, SourcesFillStylusOneThenStylusTwoInTheirOrder) {
+    if (test::defaultSpacenavSocketPresent()) {
+        GTEST_SKIP() << "this machine's spacenavd listens at /var/run/spnav.sock; these cases "
+                        "need nothing there";
+    }
     const std::string noDaemon = "no 3-D mouse daemon at " + socket_ +
                                  " (No such file or directory) or /var/run/spnav.sock (No such "
                                  "file or directory)";

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -273,6 +274,11 @@ void SpacenavDaemon::stop() {
         listening_ = -1;
         ::unlink(path_.c_str());
     }
+}
+
+bool defaultSpacenavSocketPresent() {
+    struct stat st;
+    return lstat("/var/run/spnav.sock", &st) == 0;
 }
 
 } // namespace tolvane::test

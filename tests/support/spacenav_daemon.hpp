@@ -97,4 +97,8 @@ class SpacenavDaemon {
     std::atomic<long> floodSent_{0};
 };
 
+// True when something is at spacenavd's default socket, /var/run/spnav.sock: on a machine where
+// the spacenavd package started its daemon, the cases that expect nothing there cannot run.
+bool defaultSpacenavSocketPresent();
+
 } // namespace tolvane::test
