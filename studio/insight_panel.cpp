@@ -69,8 +69,8 @@ std::string nextViewPictureName() {
     return "tolvane-view-1000000.png";
 }
 
-void savePicturesOfFrame(const int viewport[4], bool settled) {
-    if (requested && settled) {
+void savePicturesOfFrame(const int viewport[4], bool takeNow) {
+    if (requested && takeNow) {
         requested = false;
         const std::string name = nextViewPictureName();
         if (writeView(name, viewport)) {

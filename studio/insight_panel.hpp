@@ -41,9 +41,10 @@ std::vector<unsigned char> readViewPixels(const int viewport[4]);
 // The first "tolvane-view-NNN.png" in the working directory that does not exist.
 std::string nextViewPictureName();
 
-// At the end of a drawn frame, before its swap: saves the picture asked for, when `settled`
-// (no further frame is owed, so the window goes on showing this one), and a picture of the
-// sequence while a replay plays. `viewport`: the 3-D view's rectangle, GL's origin.
-void savePicturesOfFrame(const int viewport[4], bool settled);
+// At the end of a drawn frame, before its swap: saves the picture asked for when `takeNow` (no
+// further frame is owed, so the window goes on showing this one, or frames follow one another
+// anyway), and a picture of the sequence while a replay plays. `viewport`: the 3-D view's
+// rectangle, GL's origin.
+void savePicturesOfFrame(const int viewport[4], bool takeNow);
 
 } // namespace tolvane::studio

@@ -226,11 +226,13 @@ void studioDisplay() {
         logSeen = logVersion();
         wantFrames(2); // the log panel follows its end over two frames
     }
-    // Settled: no frame follows this one, so a picture of it is what the window shows.
-    const bool settled = owed == 0 && !(passMilliseconds() == 0 && solveRunning(0)) &&
-                         scene.hapticsActive == 0 &&
-                         !(reachView().show && !reachSlice().complete());
-    savePicturesOfFrame(view.viewport, settled || scene.hapticsActive > 0);
+    // A picture is taken once no frame follows this one, so that it is what the window goes on
+    // showing; while frames follow one another anyway (styluses, a solve a frame, a slice being
+    // computed), at once.
+    const bool continuous = scene.hapticsActive > 0 ||
+                            (passMilliseconds() == 0 && solveRunning(0)) ||
+                            (reachView().show && !reachSlice().complete());
+    savePicturesOfFrame(view.viewport, owed == 0 || continuous);
     presentFrame();
     if (insightBetweenFrames()) {
         wantFrames(1); // slice cells remain, or a stylus moves
