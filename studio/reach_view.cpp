@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <vector>
 
@@ -111,6 +112,49 @@ void legendBar(const char* low, const char* high, bool reached) {
     ImGui::TextUnformatted(high);
 }
 
+// The slice seen square on, its row 0 at the bottom, the target's cell marked; a click on a
+// cell puts the target there.
+void sliceMap() {
+    if (!settings.show || !slice.configured() || texture == 0) {
+        return;
+    }
+    const float side = 200;
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    ImGui::Image(reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(texture)),
+                 ImVec2(side, side), ImVec2(0, 1), ImVec2(1, 0));
+    const int grid = slice.spec().grid;
+    auto cellOf = [&](float x, float y, int& col, int& row) {
+        col = int(std::floor((x - at.x) / side * float(grid)));
+        row = grid - 1 - int(std::floor((y - at.y) / side * float(grid)));
+    };
+    if (ImGui::IsItemHovered()) {
+        int col = 0, row = 0;
+        cellOf(ImGui::GetIO().MousePos.x, ImGui::GetIO().MousePos.y, col, row);
+        if (col >= 0 && row >= 0 && col < grid && row < grid && slice.cell(col, row).solved) {
+            const SliceCell& c = slice.cell(col, row);
+            if (c.reached) {
+                ImGui::SetTooltip("cell (%d, %d): reached in %d passes", col, row, int(c.passes));
+            } else {
+                ImGui::SetTooltip("cell (%d, %d): not reached, error %.3f cm", col, row,
+                                  double(c.error));
+            }
+            if (ImGui::IsItemClicked()) {
+                pickReachCell(col, row);
+            }
+        }
+    }
+    int col = 0, row = 0;
+    if (slice.cellAt(targetOf(settings.arm), col, row)) {
+        const float cell = side / float(grid);
+        const ImVec2 c(at.x + (float(col) + 0.5f) * cell, at.y + (float(grid - row) - 0.5f) * cell);
+        ImDrawList* draw = ImGui::GetWindowDrawList();
+        draw->AddCircle(c, 5, IM_COL32(255, 255, 255, 255), 12, 2);
+    }
+    ImGui::SameLine();
+    ImGui::TextDisabled(settings.vertical ? "up: +z\nright: toward\nthe target"
+                                          : "up: +y\nright: +x");
+}
+
 } // namespace
 
 ReachViewSettings& reachView() {
@@ -182,6 +226,28 @@ double totalReachMilliseconds() {
     return total;
 }
 
+bool pickReachCell(int col, int row) {
+    if (!settings.show || !slice.configured() || col < 0 || row < 0 || col >= slice.spec().grid ||
+        row >= slice.spec().grid || !slice.cell(col, row).solved) {
+        return false;
+    }
+    const SliceSpec& s = slice.spec();
+    stopSolve(s.arm);
+    targetOf(s.arm) = slice.cellCentre(col, row);
+    const SliceCell& c = slice.cell(col, row);
+    const Vec3f& tgt = targetOf(s.arm);
+    char outcome[64];
+    if (c.reached) {
+        std::snprintf(outcome, sizeof outcome, "reached in %d passes", int(c.passes));
+    } else {
+        std::snprintf(outcome, sizeof outcome, "not reached, error %.3f cm", double(c.error));
+    }
+    std::printf("Target %d set to slice cell (%d, %d) at (%.2f, %.2f, %.2f) cm: %s\n", s.arm, col,
+                row, double(tgt.x), double(tgt.y), double(tgt.z), outcome);
+    followTargets();
+    return true;
+}
+
 bool clickReachCell(const Projection& view, int x, int y) {
     if (!settings.show || !slice.configured()) {
         return false;
@@ -210,23 +276,7 @@ bool clickReachCell(const Projection& view, int x, int y) {
     }
     const Vec3f hit{float(o[0] + t * d[0]), float(o[1] + t * d[1]), float(o[2] + t * d[2])};
     int col = 0, row = 0;
-    if (!slice.cellAt(hit, col, row) || !slice.cell(col, row).solved) {
-        return false;
-    }
-    stopSolve(s.arm);
-    targetOf(s.arm) = slice.cellCentre(col, row);
-    const SliceCell& c = slice.cell(col, row);
-    const Vec3f& tgt = targetOf(s.arm);
-    char outcome[64];
-    if (c.reached) {
-        std::snprintf(outcome, sizeof outcome, "reached in %d passes", int(c.passes));
-    } else {
-        std::snprintf(outcome, sizeof outcome, "not reached, error %.3f cm", double(c.error));
-    }
-    std::printf("Target %d set to slice cell (%d, %d) at (%.2f, %.2f, %.2f) cm: %s\n", s.arm, col,
-                row, double(tgt.x), double(tgt.y), double(tgt.z), outcome);
-    followTargets();
-    return true;
+    return slice.cellAt(hit, col, row) && pickReachCell(col, row);
 }
 
 void drawReachTab() {
@@ -274,11 +324,12 @@ void drawReachTab() {
             ImGui::Text("%d cells reached; computed in %.3f s", reached, total / 1000);
         }
     }
+    sliceMap();
     ImGui::TextUnformatted("Reached, in passes:");
     legendBar("0 passes", "201 passes", true);
     ImGui::TextUnformatted("Not reached, error left:");
     legendBar("0.1 cm", "100 cm or more", false);
-    ImGui::TextDisabled("Click a cell in the 3-D view to put the target there.");
+    ImGui::TextDisabled("Click a cell, here or in the 3-D view, to put the target there.");
 }
 
 void drawReachScene() {

@@ -38,6 +38,10 @@ bool computeReachBetweenFrames(double milliseconds);
 double longestReachFrameMilliseconds();
 double totalReachMilliseconds();
 
+// Sets the arm's target at the centre of cell (col, row) of the shown slice and prints
+// "Target N set to slice cell (col, row) at (x, y, z) cm: reached in P passes" (or "not reached,
+// error E cm"); false when there is no such solved cell.
+bool pickReachCell(int col, int row);
 // A left click (no drag) at window pixel (x, y) of the 3-D view: when the pointer's ray meets a
 // solved cell of the shown slice, sets the arm's target at the cell's centre, prints a line and
 // returns true.

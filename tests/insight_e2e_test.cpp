@@ -7,6 +7,7 @@
 #include <stb_image.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -30,8 +31,9 @@ constexpr int kSliderCentre = 166, kArm1JointY = 100;
 constexpr int kViewLeft = 400, kViewWidth = 880, kViewHeight = 610;
 constexpr int kTabsY = 60, kReachTabX = 1364, kStylusTabX = 1422, kReplayTabX = 1484;
 constexpr int kShowSliceX = 1297, kShowSliceY = 82; // Reach: "Show where the arm reaches"
-constexpr int kGrid64X = 1430, kGrid1024X = 1631, kGridY = 197;  // Reach: grid buttons
-constexpr int kSaveViewX = 1366, kSaveViewY = 36;                // "Save view as PNG (F12)"
+constexpr int kGrid64X = 1430, kGrid1024X = 1631, kGridY = 197; // Reach: grid buttons
+constexpr int kMapCentreX = 1388, kMapCentreY = 352; // Reach: the middle of the slice's map
+constexpr int kSaveViewX = 1366, kSaveViewY = 36;    // "Save view as PNG (F12)"
 constexpr int kSourceX = 1371, kAttachX = 1490, kDetachX = 1548; // Styluses: stylus 1's row
 constexpr int kStylus1RowY = 167, kStylus2RowY = 280;
 constexpr int kReplayItemX = 1329, kReplayItemY = 243; // the source list's "Replay file"
@@ -122,6 +124,19 @@ TEST_F(InsightE2E, TheWindowAnswersWhileASliceComputesAndACellClickSetsTheTarget
     studio().key("at");
     ASSERT_TRUE(studio().waitForOutput("CCD Algorithm - Solved in ", 120, 2));
     EXPECT_EQ(numberAfter(studio().output(), "CCD Algorithm - Solved in "), passes);
+
+    // The map in the tab: its middle is the cell at the base's axis, at the target's height.
+    const size_t before = studio().output().size();
+    click(studio(), kMapCentreX, kMapCentreY);
+    ASSERT_TRUE(studio().waitForOutput("Target 1 set to slice cell (", 60, 2));
+    double x = NAN, y = NAN, z = NAN;
+    const std::string picked = studio().output().substr(before);
+    const size_t at = picked.find(" at (");
+    ASSERT_NE(at, std::string::npos) << picked;
+    std::sscanf(picked.c_str() + at, " at (%lf, %lf, %lf)", &x, &y, &z);
+    EXPECT_LT(std::fabs(x), 200.0 / 64 * 1.5) << picked; // within a cell and a half of the axis
+    EXPECT_LT(std::fabs(y), 200.0 / 64 * 1.5) << picked;
+    EXPECT_EQ(z, 50.0) << picked; // the plane's height, the target's
 }
 
 TEST_F(InsightE2E, F12SavesTheViewAtItsPixelSizeAsTheWindowShowsIt) {
