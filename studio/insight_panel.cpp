@@ -96,8 +96,9 @@ void savePicturesOfFrame(const int viewport[4], bool takeNow) {
 
 namespace {
 
-// Milliseconds of slice cells solved between two frames.
-constexpr double kReachMillisecondsPerFrame = 8.0;
+// Milliseconds of slice cells solved between two frames: a margin under the 8 ms a frame may
+// give them, since a chunk of cells can take longer than the one before it.
+constexpr double kReachMillisecondsPerFrame = 7.0;
 
 } // namespace
 
@@ -107,12 +108,12 @@ void drawInsightPanel(float left, float width, float height) {
     const ImGuiWindowFlags flags = ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize |
                                    ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings |
                                    ImGuiWindowFlags_NoBackground;
-    if (ImGui::Begin("Solver, reach and styluses", nullptr, flags)) {
+    if (ImGui::Begin("Solver, reach, styluses and replays", nullptr, flags)) {
         if (ImGui::Button("Save view as PNG (F12)")) {
             requestViewPicture();
         }
         ImGui::SameLine();
-        ImGui::TextDisabled("tolvane-view-001.png, ...");
+        ImGui::TextDisabled("next: %s", nextViewPictureName().c_str());
         if (ImGui::BeginTabBar("insight")) {
             if (ImGui::BeginTabItem("Solver")) {
                 drawSolverTab();

@@ -196,11 +196,14 @@ bool computeReachBetweenFrames(double milliseconds) {
     }
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
-    double spent = 0;
+    double spent = 0, chunk = 0;
     bool done = false;
-    while (!done && spent < milliseconds) {
+    // Chunks of cells while the next one, as long as the last, still fits in the budget.
+    while (!done && (spent == 0 || spent + chunk <= milliseconds)) {
         done = slice.compute(kSliceCellsPerFrame);
-        spent = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        const double now = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        chunk = now - spent;
+        spent = now;
     }
     longest = std::max(longest, spent);
     total += spent;
@@ -321,7 +324,8 @@ void drawReachTab() {
                     reached += slice.cell(col, row).reached ? 1 : 0;
                 }
             }
-            ImGui::Text("%d cells reached; computed in %.3f s", reached, total / 1000);
+            ImGui::Text("%d cells reached; %.3f s, at most %.1f ms a frame", reached, total / 1000,
+                        longest);
         }
     }
     sliceMap();
@@ -329,7 +333,9 @@ void drawReachTab() {
     legendBar("0 passes", "201 passes", true);
     ImGui::TextUnformatted("Not reached, error left:");
     legendBar("0.1 cm", "100 cm or more", false);
-    ImGui::TextDisabled("Click a cell, here or in the 3-D view, to put the target there.");
+    ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
+    ImGui::TextWrapped("Click a cell, here or in the 3-D view, to put the target there.");
+    ImGui::PopStyleColor();
 }
 
 void drawReachScene() {
