@@ -3,7 +3,7 @@
 # Pictures of the studio's insight panel for the README, made from the built studio on a virtual
 # X display of its own with real key and mouse events:
 #   scripts/insight-screenshots.sh BUILD-DIR OUT-DIR
-# OUT-DIR/studio-solver.png: arm 1 solved toward (10, -60, 90), pass 9 of its 20 shown with the
+# OUT-DIR/studio-solver.png: arm 1 solved toward (10, -60, 90), pass 3 of its 20 shown with the
 # ghosts of the passes before it, the wrist centre's path and the pass's aims; OUT-DIR/studio-
 # reach.png: arm 1's horizontal slice at the target's height, seen in the Iso view.
 set -euo pipefail
@@ -68,7 +68,7 @@ xdotool mousemove --window "$win" 1414 360
 settle
 xdotool keydown ctrl click 1 keyup ctrl # the pass slider: type a pass
 sleep 0.5 # a frame to open the slider's field: keys before it would reach the view
-xdotool key ctrl+a type 9
+xdotool key ctrl+a type 3
 xdotool key Return
 shot "$out/studio-solver.png"
 quit

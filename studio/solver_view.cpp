@@ -344,7 +344,7 @@ void drawSolverScene() {
         const int first = std::max(0, shown - settings.ghosts);
         for (int k = first; k < shown; ++k) {
             const float age = float(shown - k) / float(settings.ghosts + 1);
-            drawSkeleton(t.passes[std::size_t(k)], 1.0f, 0.35f, 0.85f, 0.8f * (1 - age));
+            drawSkeleton(t.passes[std::size_t(k)], 1.0f, 0.35f, 0.85f, 0.2f + 0.6f * (1 - age));
         }
         drawSkeleton(t.passes[std::size_t(shown)], 1.0f, 0.35f, 0.85f, 1.0f);
     }
