@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "tests/support/viewer_process.hpp"
@@ -40,6 +41,8 @@ constexpr int kReplayItemX = 1329, kReplayItemY = 243; // the source list's "Rep
 constexpr int kTrackingX = 1297, kTrackingY = 330;
 constexpr int kRecordX = 1312, kRecordY = 376;
 constexpr int kReadingSliderX = 1478, kReadingSliderY = 122; // Replay: the reading slider
+constexpr int kPlayX = 1305, kPlayY = 100;                   // Replay: Play or Pause
+constexpr int kSequenceX = 1297, kSequenceY = 166;           // Replay: save each frame
 
 bool waitFor(const std::function<bool()>& done, double seconds = 60) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
@@ -169,7 +172,8 @@ TEST_F(InsightE2E, F12SavesTheViewAtItsPixelSizeAsTheWindowShowsIt) {
 }
 
 // A scripted session recorded from the panel and replayed: at reading 50 the arms stand exactly
-// where the live session had them when it read reading 50.
+// where the live session had them when it read reading 50; played on, the sequence saves a
+// picture of the view a frame.
 TEST_F(InsightE2E, AReplaySoughtToAReadingGivesTheLiveSessionsAnglesBitForBit) {
     start();
     click(studio(), kStylusTabX, kTabsY);
@@ -209,6 +213,28 @@ TEST_F(InsightE2E, AReplaySoughtToAReadingGivesTheLiveSessionsAnglesBitForBit) {
     const size_t seen = angleLines(studio()).size();
     ASSERT_TRUE(waitFor([&] { return angleLines(studio()).size() >= seen + 3; }));
     EXPECT_EQ(anglesOf(angleLines(studio()).back()), anglesOf(live[size_t(liveAt50 - 1)]));
+
+    // The picture sequence while it plays on: one PNG of the view a frame, numbered from 1.
+    click(studio(), kSequenceX, kSequenceY);
+    click(studio(), kPlayX, kPlayY);
+    const std::string third = studio().workDir() + "/tolvane-frame-000003.png";
+    ASSERT_TRUE(waitFor([&] { return access(third.c_str(), F_OK) == 0; }));
+    click(studio(), kSequenceX, kSequenceY);
+    ASSERT_TRUE(studio().waitForOutput("Sequence stopped: ")) << studio().output();
+    const long pictures = numberAfter(studio().output(), "Sequence stopped: ");
+    ASSERT_GE(pictures, 3);
+    for (long k = 1; k <= pictures + 1; ++k) {
+        char name[64];
+        std::snprintf(name, sizeof name, "/tolvane-frame-%06ld.png", k);
+        int width = 0, height = 0, channels = 0;
+        const bool read =
+            stbi_info((studio().workDir() + name).c_str(), &width, &height, &channels) == 1;
+        EXPECT_EQ(read, k <= pictures) << name;
+        if (read) {
+            EXPECT_EQ(width, kViewWidth) << name;
+            EXPECT_EQ(height, kViewHeight) << name;
+        }
+    }
 }
 
 } // namespace
