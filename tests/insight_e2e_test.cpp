@@ -2,7 +2,8 @@
 // Tolvane Studio's insight panel end to end: the real executable on the X display driven by real
 // key and mouse events (xdotool). A reach slice computed between frames while the window answers
 // and a click on one of its cells; F12's picture against a capture of the window; a scripted
-// session recorded from the panel, replayed and sought to a reading, against the live run.
+// session recorded from the panel, replayed and sought to a reading, against the live run, and
+// the picture sequence of the replay playing on.
 #include <gtest/gtest.h>
 #include <stb_image.h>
 
