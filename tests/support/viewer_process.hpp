@@ -98,6 +98,9 @@ class ViewerProcess {
     bool readConsole(const std::string& text, double seconds = 60);
     // Closes the test's end of the console pipe: the viewer's writes to it fail from now on.
     void closeConsole();
+    // The peak resident memory of the whole run, KiB, once waitForExit has seen the process
+    // end; -1 before.
+    long peakKiB() const { return peakKiB_; }
     // Process id while it runs, -1 after waitForExit.
     int pid() const { return pid_; }
     // Everything the process has written to standard output so far.
@@ -117,6 +120,7 @@ class ViewerProcess {
     static bool fullPipe(int fds[2]);
 
     int pid_ = -1;
+    long peakKiB_ = -1;
     unsigned long window_ = 0;
     std::string workDir_;
     std::string outputPath_;
