@@ -13,13 +13,11 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -181,16 +179,6 @@ INSTANTIATE_TEST_SUITE_P(WaysOut, AnimatedSolveExit,
                              return std::string(info.param.name);
                          });
 
-// Whether the process's main thread waits for an output to take more: the viewer then polls
-// that descriptor and its wake-up pipe together (two descriptors).
-bool waitsToWrite(int pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
-    long number = -1;
-    std::string fds, count;
-    return bool(in >> number >> fds >> count) && number == SYS_poll &&
-           std::stol(count, nullptr, 16) == 2;
-}
-
 TEST(ExitPathsE2E, SignalAfterTheExitPathHasRunTwoSecondsEndsItAtOnce) {
     // The call log is written as the process ends, after the device shutdown, into a FIFO with a
     // pipe of one page that the test reads one page a second: each wait for the reader
@@ -220,11 +208,7 @@ TEST(ExitPathsE2E, SignalAfterTheExitPathHasRunTwoSecondsEndsItAtOnce) {
     });
     const Clock::time_point sent = Clock::now();
     ASSERT_TRUE(viewer.signal(SIGTERM));
-    const Clock::time_point deadline = sent + std::chrono::seconds(20);
-    while (!waitsToWrite(viewer.pid()) && Clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    const bool reached = waitsToWrite(viewer.pid());
+    const bool reached = waitUntilWaitingToWrite(viewer.pid(), 20);
     // The exit path began when the first signal arrived, before now.
     const Clock::time_point writing = Clock::now();
     if (reached && writing - sent < std::chrono::milliseconds(1500)) {

@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -360,6 +361,22 @@ void ViewerProcess::closeConsole() {
         close(console_);
         console_ = -1;
     }
+}
+
+bool waitsToWrite(int pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+    long number = -1;
+    std::string fds, count;
+    return bool(in >> number >> fds >> count) && number == SYS_poll &&
+           std::stol(count, nullptr, 16) == 2;
+}
+
+bool waitUntilWaitingToWrite(int pid, double seconds) {
+    const auto deadline = deadlineIn(seconds);
+    while (!waitsToWrite(pid) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return waitsToWrite(pid);
 }
 
 std::vector<std::string> readLines(const std::string& path) {

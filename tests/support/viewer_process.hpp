@@ -138,6 +138,12 @@ using capture::windowGeometry;
 using capture::WindowImage;
 using capture::writePng;
 
+// Whether the main thread of process `pid` waits for an output or the console to take more: the
+// viewer then polls that descriptor and its wake-up pipe together, two descriptors.
+bool waitsToWrite(int pid);
+// Waits until waitsToWrite(pid) holds; false when it does not within `seconds`.
+bool waitUntilWaitingToWrite(int pid, double seconds = 60);
+
 // The lines of the file at `path`, without their line ends; none when it cannot be read.
 std::vector<std::string> readLines(const std::string& path);
 
