@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // The frame loop: display() is both GLUT's display and idle callback, so the scene is redrawn
-// continuously and no input handler has to post a redisplay.
+// continuously and no input handler has to post a redisplay. Its pieces (clear, scene, present)
+// are the frame of every front end.
 #include "app/frame_loop.hpp"
 
 #include <GL/glut.h>
@@ -68,11 +69,18 @@ void publishViewMatrix() {
 void display() {
     // A quit signal is taken here, between frames and between animated solver passes.
     exitIfSignalled();
+    clearFrame();
+    drawScene(placeCamera);
+    presentFrame();
+}
 
+void clearFrame() {
     glClearDepth(1.0);
     glClearColor(0.1f, 0.1f, 0.2f, 0.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
 
+void drawScene(void (*applyCamera)()) {
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_CULL_FACE);
     glShadeModel(GL_SMOOTH);
@@ -87,7 +95,7 @@ void display() {
 
     glPushMatrix();
     glLoadIdentity();
-    placeCamera();
+    applyCamera();
     glEnable(GL_NORMALIZE);
     glLightfv(GL_LIGHT0, GL_POSITION, lightPosition); // after the camera: fixed in the world
     publishViewMatrix();
@@ -113,6 +121,9 @@ void display() {
     glPopMatrix();
 
     checkEulerRoundTrip();
+}
+
+void presentFrame() {
     glutSwapBuffers();
     if (frameObserver != nullptr) {
         frameObserver();

@@ -6,6 +6,14 @@ namespace tolvane {
 
 // Clears, lights, tracks the styluses, places the camera, publishes viewMatrix, draws, swaps.
 void display();
+// Clears the colour and depth buffers to the scene's background.
+void clearFrame();
+// The scene of one frame: lights, tracking, then `applyCamera` on an identity modelview (it
+// multiplies in the view transform, world frame to eye), viewMatrix published, markers, arms,
+// axes, chain frames, the transform printout and the Euler check; the modelview is left as found.
+void drawScene(void (*applyCamera)());
+// Swaps the buffers and tells the frame observer that a frame was drawn.
+void presentFrame();
 // Viewport and 65 degree perspective for a window of width x height pixels; refits workspaces.
 // A window larger than the GL implementation's largest viewport is sized back to that first.
 void reshape(int width, int height);

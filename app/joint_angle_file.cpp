@@ -313,17 +313,17 @@ bool skipByteOrderMark(AngleFileReader& file) {
 
 } // namespace
 
-void readJointAngleFile() {
+AngleFileRead readAngleFileInto(JointAngles& angles) {
+    AngleFileRead result;
     // Opened without waiting for a FIFO's writer.
     const int fd = open("ri10vod.txt", O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
-        std::printf("No [ri10vod.txt] file\n"); // missing, a socket, no permission
-        return;
+        return result; // missing, a socket, no permission
     }
 
     // Fill a copy so that a file that opens but cannot be read (a directory, an I/O error)
     // leaves the pose as it was.
-    JointAngles angles = scene.arm1Angles;
+    JointAngles read = angles;
     bool readFailed = false;
     {
         AngleFileReader file(fd);
@@ -333,16 +333,25 @@ void readJointAngleFile() {
             if (!readAngle(file, value)) {
                 break;
             }
-            angles[joint] = value;
+            read[joint] = value;
+            ++result.taken;
         }
         readFailed = file.failed();
     }
 
     if (readFailed) {
-        std::printf("No [ri10vod.txt] file\n");
-        return;
+        result.taken = 0;
+        return result;
     }
-    scene.arm1Angles = angles;
+    result.read = true;
+    angles = read;
+    return result;
+}
+
+void readJointAngleFile() {
+    if (!readAngleFileInto(scene.arm1Angles).read) {
+        std::printf("No [ri10vod.txt] file\n");
+    }
 }
 
 } // namespace tolvane

@@ -27,6 +27,9 @@ namespace tolvane {
 
 namespace {
 
+// The executable that the messages name.
+const char* programName = "tolvane-sim";
+
 using Clock = std::chrono::steady_clock;
 
 // The longest run of whole lines at the start of `text` (`length` bytes) that is at most
@@ -76,7 +79,7 @@ class OutputFile {
         if (fd_ < 0) {
             const int reason = errno;
             const bool fifo = stat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
-            std::fprintf(stderr, "tolvane-sim: %s: cannot be written: %s\n", path.c_str(),
+            std::fprintf(stderr, "%s: %s: cannot be written: %s\n", programName, path.c_str(),
                          reason == ENXIO && fifo ? "a FIFO with no reader" : std::strerror(reason));
             return false;
         }
@@ -170,7 +173,7 @@ class OutputFile {
 
     void fail(const char* reason) {
         failed_ = true;
-        std::fprintf(stderr, "tolvane-sim: %s: writing failed: %s\n", path_.c_str(), reason);
+        std::fprintf(stderr, "%s: %s: writing failed: %s\n", programName, path_.c_str(), reason);
         failExit();
     }
 
@@ -228,7 +231,7 @@ void onFrameDrawn() {
     const bool done = (limits.frames >= 0 && framesDrawn >= limits.frames) ||
                       (limits.seconds >= 0 && devsim::clockSeconds() >= limits.seconds);
     if (done) {
-        std::fprintf(stderr, "tolvane-sim: %ld frames\n", framesDrawn);
+        std::fprintf(stderr, "%s: %ld frames\n", programName, framesDrawn);
         exitViewer();
     }
 }
@@ -259,14 +262,14 @@ int openOutputs(const OutputPaths& paths, const std::vector<std::string>& replay
         }
         for (const devsim::FileIdentity& input : inputs) {
             if (devsim::sameFile(ids[i], input)) {
-                std::fprintf(stderr, "tolvane-sim: %s names the replayed file (%s)\n",
+                std::fprintf(stderr, "%s: %s names the replayed file (%s)\n", programName,
                              outputs[i].option, outputs[i].path.c_str());
                 return 2;
             }
         }
         for (int j = i + 1; j < 3; ++j) {
             if (!outputs[j].path.empty() && devsim::sameFile(ids[i], ids[j])) {
-                std::fprintf(stderr, "tolvane-sim: %s and %s name one file (%s, %s)\n",
+                std::fprintf(stderr, "%s: %s and %s name one file (%s, %s)\n", programName,
                              outputs[i].option, outputs[j].option, outputs[i].path.c_str(),
                              outputs[j].path.c_str());
                 return 2;
@@ -294,6 +297,10 @@ int openOutputs(const OutputPaths& paths, const std::vector<std::string>& replay
             names, [](const char* line, size_t length) { recordFile.write(line, length); });
     }
     return -1;
+}
+
+void setOutputsProgram(const char* name) {
+    programName = name;
 }
 
 void watchFrames(const RunLimits& runLimits) {

@@ -31,6 +31,9 @@ struct OutputPaths {
     std::string callLog;
 };
 
+// Names the executable at the start of every message below ("tolvane-sim" unless set).
+void setOutputsProgram(const char* name);
+
 // How long a write waits for a reader that takes nothing, milliseconds.
 inline constexpr int kReaderStallMilliseconds = 2000;
 

@@ -1,14 +1,17 @@
 // SPDX-License-Identifier: Apache-2.0
 // The Tolvane benchmark: the CCD solver against Orocos KDL's LMA solver on the same targets, the
-// forward kinematics of both, the continuous-tracking frame and the frame budget; prints one table.
+// forward kinematics of both, the reachability slice, the continuous-tracking frame and the frame
+// budget; prints one table.
 //
 //   tolvane_bench [--own-share PERCENT] [--memory-frames N] [--replay-readings N]
 //                 [--replay-seeks N]   the whole set (needs an X display)
 //   tolvane_bench --profile-frames N   only N frames with every setting on (for callgrind)
-//   tolvane_bench --solves-only        only the solver rows and goals (no display needed)
+//   tolvane_bench --solves-only        only the solver and slice rows and goals (no display
+//                                      needed)
 //   tolvane_bench --replay-peak FILE N replays FILE for N frames, prints the peak memory (KiB)
 //   tolvane_bench --seek-peak FILE N   N random seeks in FILE: peak memory, readings, median, max
 //   tolvane_bench --replay-only        only the replay rows (no display needed)
+//   tolvane_bench --studio-only        only the studio rows: its frame and both idle CPUs
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -27,6 +30,8 @@
 #include "bench/frame_bench.hpp"
 #include "bench/kdl_peer.hpp"
 #include "bench/replay_bench.hpp"
+#include "bench/slice_bench.hpp"
+#include "bench/studio_bench.hpp"
 #include "bench/stylus_bench.hpp"
 #include "kinematics/ccd_solver.hpp"
 #include "kinematics/forward_kinematics.hpp"
@@ -371,6 +376,28 @@ void printSolverRows(const SolverFigures& f) {
     row("out-of-reach (200, 0, 31.5) vs KDL mean solve", f.solves.outOfReachUs, kdl.meanUs, "us");
 }
 
+// The slice rows; `frameUs` is a drawn frame's time, 0 when no frame was drawn.
+void printSliceRows(const SliceSet& s, double frameUs) {
+    char label[64];
+    const SliceFigures* rows[] = {&s.horizontal, &s.vertical, &s.hardest};
+    const char* names[] = {"horizontal", "vertical", "hardest"};
+    for (int i = 0; i < 3; ++i) {
+        std::snprintf(label, sizeof label, "64 x 64 slice (%s), total CPU", names[i]);
+        row(label, rows[i]->totalMs, 0, "ms");
+        std::snprintf(label, sizeof label, "%s slice, longest call%s", names[i],
+                      frameUs > 0 ? " vs drawn frame" : "");
+        row(label, rows[i]->longestMs, frameUs / 1000.0, "ms");
+    }
+}
+
+void printSliceGoals(const SliceSet& s) {
+    const double total = std::max(s.horizontal.totalMs, s.vertical.totalMs);
+    goal("64 x 64 slice (horizontal, vertical), total CPU in ms <= 200", total, 200);
+    const double longest =
+        std::max({s.horizontal.longestMs, s.vertical.longestMs, s.hardest.longestMs});
+    goal("longest budgeted slice call (any of the three), in ms <= 8", longest, 8);
+}
+
 void printGoals(const SolverFigures& f) {
     std::printf("\nGoals (ratios from this run):\n");
     goal("median 201-pass solve <= 1.3 x dependent-chain bound", f.limitMedianUs / f.boundUs, 1.3);
@@ -383,6 +410,18 @@ void printReplayRows(const ReplayPeaks& replay, long readings) {
     for (const TableRow& r : replayRows(replay, readings)) {
         row(r.label.c_str(), r.ours, r.theirs, r.unit);
     }
+}
+
+void printStudioRows(const StudioFigures& f) {
+    row("studio frame, panels open, vs viewer frame", f.studioFrameUs, f.viewerFrameUs, "us");
+    row("idle CPU, studio vs viewer (% of a core)", 100 * f.studioIdleCpu, 100 * f.viewerIdleCpu,
+        "%");
+}
+
+void printStudioGoals(const StudioFigures& f) {
+    goal("studio frame with its panels <= 1.2 x the viewer's frame",
+         f.studioFrameUs / f.viewerFrameUs, 1.2);
+    goal("studio idle CPU <= 0.02 of a core", f.studioIdleCpu, 0.02);
 }
 
 bool hasFlag(int argc, char** argv, const char* name) {
@@ -423,13 +462,25 @@ int main(int argc, char** argv) {
 
     if (hasFlag(argc, argv, "--solves-only")) { // the solver rows alone, no display needed
         const SolverFigures solvers = measureSolvers();
+        std::fprintf(stderr, "Computing reachability slices...\n");
+        const SliceSet slices = measureSlices();
         printHeader();
         printSolverRows(solvers);
+        printSliceRows(slices, 0);
         printGoals(solvers);
+        printSliceGoals(slices);
         return 0;
     }
 
     openBenchWindow();
+    if (hasFlag(argc, argv, "--studio-only")) { // the studio rows alone
+        const StudioFigures studio = measureStudio(500, 5.0);
+        printHeader();
+        printStudioRows(studio);
+        std::printf("\nGoals (ratios from this run):\n");
+        printStudioGoals(studio);
+        return 0;
+    }
     poseTargets();
 
     benchmark::RegisterBenchmark("ForwardKinematics", ForwardKinematics);
@@ -440,6 +491,9 @@ int main(int argc, char** argv) {
         ->UseManualTime();
     benchmark::RegisterBenchmark("StylusFrameSpacemouseIdle", StylusFrameSpacemouseIdle)
         ->UseManualTime();
+    benchmark::RegisterBenchmark("StylusFrameSpacemouseFlood", StylusFrameSpacemouseFlood)
+        ->UseManualTime()
+        ->Iterations(1);
     benchmark::RegisterBenchmark("DisplayDefaultScene", DisplayDefaultScene)->MinTime(2.0);
     benchmark::RegisterBenchmark("DisplayEverySetting", DisplayEverySetting)->MinTime(2.0);
     benchmark::RegisterBenchmark("EmptyFrame", EmptyFrame)->MinTime(2.0);
@@ -451,6 +505,8 @@ int main(int argc, char** argv) {
     auto& ns = reporter.nanoseconds;
 
     const SolverFigures solvers = measureSolvers();
+    std::fprintf(stderr, "Computing reachability slices...\n");
+    const SliceSet slices = measureSlices();
 
     std::fprintf(stderr, "Drawing %ld frames for the memory figures...\n", memoryFrames);
     resetSceneState();
@@ -464,6 +520,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "Replaying 100 and %ld stylus readings...\n", replayReadings);
     const ReplayPeaks replay = measureReplayPeaks(argv[0], replayReadings, replaySeeks);
 
+    std::fprintf(stderr, "Drawing studio and viewer frames, then idling each...\n");
+    resetSceneState();
+    const StudioFigures studio = measureStudio(500, 5.0);
+
     printHeader();
     printSolverRows(solvers);
     row("continuous-tracking frame, both arms", ns["TrackingFrameBothArms"] / 1000.0, 0, "us");
@@ -473,8 +533,13 @@ int main(int argc, char** argv) {
         ns["TrackingFrameBothArms"] / 1000.0, "us");
     row("3-D mouse (no event) + controller vs tracking", ns["StylusFrameSpacemouseIdle"] / 1000.0,
         ns["TrackingFrameBothArms"] / 1000.0, "us");
+    row("3-D mouse (an event) + pad vs 1 % of a frame", ns["StylusFrameSpacemouseEvent"] / 1000.0,
+        ns["DisplayEverySetting"] / 100000.0, "us");
+    row("worst frame, 100,000-packet flood vs an event", ns["StylusFrameSpacemouseFlood"] / 1000.0,
+        ns["StylusFrameSpacemouseEvent"] / 1000.0, "us");
     row("forward kinematics, one evaluation", ns["ForwardKinematics"], ns["KdlForwardKinematics"],
         "ns");
+    printSliceRows(slices, ns["DisplayDefaultScene"] / 1000.0);
     row("frame, default scene vs empty frame", ns["DisplayDefaultScene"] / 1000.0,
         ns["EmptyFrame"] / 1000.0, "us");
     row("frame, every setting on vs empty frame", ns["DisplayEverySetting"] / 1000.0,
@@ -491,9 +556,14 @@ int main(int argc, char** argv) {
     row(label, double(afterAll.residentKiB), double(after10k.residentKiB), "KiB");
     row("peak resident memory at the end", double(afterAll.peakKiB), 0, "KiB");
     printReplayRows(replay, replayReadings);
+    printStudioRows(studio);
     printGoals(solvers);
+    printSliceGoals(slices);
     goal("3-D mouse (an event each frame) and controller frame <= 0.25 x tracking frame",
          ns["StylusFrameSpacemouseEvent"] / ns["TrackingFrameBothArms"], 0.25);
+    goal("3-D mouse (an event each frame) and controller frame <= 1 % of a drawn frame",
+         ns["StylusFrameSpacemouseEvent"] / (0.01 * ns["DisplayEverySetting"]), 1.0);
     goal(seekGoalLabel(replayReadings).c_str(), replay.longSeeks.maxUs / kSeekGoalUs, 1.0);
+    printStudioGoals(studio);
     return 0;
 }

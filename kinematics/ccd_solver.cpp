@@ -235,13 +235,12 @@ int armOf(int arm) {
     return arm == 2 ? 2 : 1;
 }
 
-// The arm's target and the link lengths of the scene, copied: they do not change during a solve.
-__attribute__((always_inline)) inline ccd::Inputs inputsOf(int arm) {
-    const Vec3f& t = arm == 2 ? scene.arm2Target : scene.arm1Target;
+// The target and the link lengths a solve keeps: they do not change during a solve.
+__attribute__((always_inline)) inline ccd::Inputs inputsFor(const Vec3f& t, const float len[4]) {
     ccd::Inputs in;
     in.target = Vec4f{t.x, t.y, t.z, 1.0f};
     for (int i = 0; i < 4; ++i) {
-        in.len[i] = scene.linkLengths[i];
+        in.len[i] = len[i];
     }
     // The shoulder does not move with S1 and S2, so the direction from it to the target is the
     // same in every pass.
@@ -249,6 +248,22 @@ __attribute__((always_inline)) inline ccd::Inputs inputsOf(int arm) {
     in.toTarget = difference(in.target, shoulder);
     chain::normalize(in.toTarget);
     return in;
+}
+
+// The arm's target and the link lengths of the scene.
+__attribute__((always_inline)) inline ccd::Inputs inputsOf(int arm) {
+    return inputsFor(arm == 2 ? scene.arm2Target : scene.arm1Target, scene.linkLengths);
+}
+
+// The passes of a whole solve from the upright pose, its repeating cycles counted without running
+// them; `chain` ends as the chain of the pose it ends in. The pose and the count live in the
+// caller's locals, so that they stay in registers.
+__attribute__((always_inline)) inline void runToEnd(const ccd::Inputs& in, ccd::Pose& pose,
+                                                    ccd::Count& count, ccd::Chain& chain) {
+    const trig::AtanTable& table = trig::atanTable();
+    ccd::Aims unused;
+    while (runPass<true, false>(pose, count, in, table, unused, chain) == Pass::counted) {
+    }
 }
 
 JointAngles& anglesOf(int arm) {
@@ -280,18 +295,13 @@ void finish(int arm, const ccd::Pose& pose, const ccd::Chain& chain, const ccd::
     }
 }
 
-// A whole solve of the arm from the upright pose, its repeating cycles counted without running
-// them, then its end. The pose and the count live in locals through the passes, so that they stay
-// in registers.
+// A whole solve of the arm from the upright pose, then its end.
 void solveToEnd(int arm, int report) {
-    const trig::AtanTable& table = trig::atanTable();
     const ccd::Inputs in = inputsOf(arm);
     ccd::Pose pose;
     ccd::Count count;
     ccd::Chain chain;
-    ccd::Aims unused;
-    while (runPass<true, false>(pose, count, in, table, unused, chain) == Pass::counted) {
-    }
+    runToEnd(in, pose, count, chain);
     finish(armOf(arm), pose, chain, count, in.target, report);
 }
 
@@ -346,6 +356,19 @@ AimAngles aimAngles(const Vec4f& d) {
 
 AimAngles aimInFrame(const Matrix4f& frame, const Vec4f& d) {
     return aimAngles(directionInFrame(frame, d));
+}
+
+CcdOutcome solveCcdPasses(const Vec3f& target, const float lengths[4]) {
+    const ccd::Inputs in = inputsFor(target, lengths);
+    ccd::Pose pose;
+    ccd::Count count;
+    ccd::Chain chain;
+    runToEnd(in, pose, count, chain);
+    CcdOutcome outcome;
+    outcome.passes = count.counted;
+    outcome.error = chain.error;
+    outcome.reached = chain.error < kReachTolerance;
+    return outcome;
 }
 
 void beginSolve(CcdStepper& stepper, int arm) {

@@ -31,6 +31,18 @@ int lastSolvePassesRun();
 // pause for the start pose and after every counted pass, finishSolve with the report.
 void solveArm(int arm, int animate);
 
+// What the CCD passes of a solve come to, before the wrist step.
+struct CcdOutcome {
+    int passes = 0;       // passes counted, as the report prints them (0 to 201)
+    double error = 0;     // distance from the wrist centre to the target at the end, cm
+    bool reached = false; // the error is below 0.1 cm
+};
+
+// The CCD passes of a solve toward `target` (arm base frame, cm) with link lengths L0..L3 (cm),
+// from the upright start pose, exactly as solveArm runs them; nothing shared is touched (the
+// scene, ccdAngles, the frames and lastSolvePasses stay as they are) and no wrist step runs.
+CcdOutcome solveCcdPasses(const Vec3f& target, const float lengths[4]);
+
 // The parts of a CcdStepper, kept apart so that a whole solve can hold them in registers.
 namespace ccd {
 

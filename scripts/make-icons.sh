@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: Apache-2.0
-# Makes the desktop icons from the viewer's own picture: captures the built viewer's window with
+# Makes the desktop icons from the programs' own pictures: captures the built viewer's window with
 # scripts/screenshot.sh after "@" has solved both arms, cuts out a square around arm 2 and scales
-# it to each size of the hicolor theme with netpbm (install-deps.sh icons). Run by hand after a
-# build; the results are checked in under docs/desktop/icons/.
+# it to each size of the hicolor theme with netpbm (install-deps.sh icons); then the same for the
+# studio (scripts/studio-screenshot.sh, "@" and the Iso view, a square around arm 1 with its
+# labels). Run by hand after a build of both; the results are checked in under
+# docs/desktop/icons/.
 #   scripts/make-icons.sh BUILD-DIR
 set -euo pipefail
 build=$1
@@ -26,4 +28,15 @@ for n in 48 64 128 256; do
   pamcut -left 421 -top 218 -width 208 -height 208 "$picture" |
     pamscale -width "$n" -height "$n" | pnmtopng -compression 9 >"$icons/${n}x$n/tolvane.png"
 done
-echo "make-icons: wrote $icons/{48x48,64x64,128x128,256x256}/tolvane.png"
+bash "$here/studio-screenshot.sh" "$build" "$shot" 2 at i
+pngtopnm "$shot" >"$picture"
+size=$(pamfile "$picture")
+case "$size" in
+  *" 1280 by 800 "*) ;;
+  *) echo "make-icons: expected a 1280 x 800 capture of the studio, got: $size" >&2; exit 1 ;;
+esac
+for n in 48 64 128 256; do
+  pamcut -left 640 -top 270 -width 240 -height 240 "$picture" |
+    pamscale -width "$n" -height "$n" | pnmtopng -compression 9 >"$icons/${n}x$n/tolvane-studio.png"
+done
+echo "make-icons: wrote $icons/{48x48,64x64,128x128,256x256}/tolvane{,-studio}.png"

@@ -4,6 +4,7 @@ file(GLOB_RECURSE sources
   ${SOURCE_DIR}/app/*.cpp ${SOURCE_DIR}/app/*.hpp
   ${SOURCE_DIR}/kinematics/*.cpp ${SOURCE_DIR}/kinematics/*.hpp
   ${SOURCE_DIR}/render/*.cpp ${SOURCE_DIR}/render/*.hpp
+  ${SOURCE_DIR}/studio/*.cpp ${SOURCE_DIR}/studio/*.hpp
   ${SOURCE_DIR}/haptics/*.cpp ${SOURCE_DIR}/haptics/*.hpp
   ${SOURCE_DIR}/tests/*.cpp ${SOURCE_DIR}/tests/*.hpp
   ${SOURCE_DIR}/tools/*.cpp ${SOURCE_DIR}/tools/*.hpp

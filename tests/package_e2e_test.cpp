@@ -74,6 +74,26 @@ PngSize pngSize(const std::string& path) {
 const char* const kEntryDir = "usr/share/applications";
 const char* const kIconSizes[] = {"48x48", "64x64", "128x128", "256x256"};
 
+// A program with a menu entry of its own, as the package holds it.
+struct FrontEnd {
+    const char* binary;   // in /usr/bin
+    const char* entry;    // the desktop entry's file name
+    const char* metainfo; // the AppStream metainfo's file name
+    const char* title;    // the window's title
+    const char* instance; // WM_CLASS instance name
+    const char* klass;    // WM_CLASS class, the entry's StartupWMClass
+    int width, height;    // the window's size
+    const char* quit;     // the key that quits it
+};
+
+const FrontEnd kFrontEnds[] = {
+    {"tolvane", "org.example.tolvane.desktop", "org.example.tolvane.metainfo.xml", "Tolvane",
+     "tolvane", "Tolvane", 800, 600, "Escape"},
+    {"tolvane-studio", "org.example.tolvane.studio.desktop",
+     "org.example.tolvane.studio.metainfo.xml", "Tolvane Studio", "tolvane-studio",
+     "Tolvane-studio", 1280, 800, "ctrl+q"},
+};
+
 // The package made by the package_build step, unpacked into a scratch folder of the test's own
 // (kept when the test fails).
 class PackageE2E : public ::testing::Test {
@@ -96,13 +116,15 @@ class PackageE2E : public ::testing::Test {
     std::string field(const std::string& name) const {
         return runCommand("dpkg-deb -f " + shellWord(deb_) + " " + name);
     }
-    // The one desktop entry's path inside the unpacked tree ("" and a failure otherwise).
-    std::string entryPath() const {
-        const std::vector<std::string> entries =
-            lines(runCommand("cd " + shellWord(root_) + " && ls " + kEntryDir));
-        EXPECT_EQ(entries, std::vector<std::string>{"org.example.tolvane.desktop"})
-            << "one menu entry, the viewer's (tolvane-sim gets none)";
-        return entries.size() == 1 ? root_ + "/" + kEntryDir + "/" + entries[0] : "";
+    // The desktop entries inside the unpacked tree: the viewer's and the studio's, nothing else.
+    void expectEntries() const {
+        EXPECT_EQ(lines(runCommand("cd " + shellWord(root_) + " && ls " + kEntryDir)),
+                  (std::vector<std::string>{"org.example.tolvane.desktop",
+                                            "org.example.tolvane.studio.desktop"}))
+            << "one menu entry each for the viewer and the studio (tolvane-sim gets none)";
+    }
+    std::string entryPath(const FrontEnd& f) const {
+        return root_ + "/" + kEntryDir + "/" + f.entry;
     }
 
     TempDir scratch_;
@@ -123,23 +145,30 @@ TEST_F(PackageE2E, ControlFieldsAndFilesAreDebians) {
     EXPECT_NE(depends.find("libc6"), std::string::npos) << depends;
     EXPECT_NE(depends.find("libglut"), std::string::npos) << depends;
 
-    // Only the two viewers are executables: no test, benchmark or tool comes along.
+    // Only the two viewers and the studio are executables: no test, benchmark or tool comes along.
     EXPECT_EQ(lines(runCommand("cd " + shellWord(root_) + " && find . -type f -perm -u+x | sort")),
-              (std::vector<std::string>{"./usr/bin/tolvane", "./usr/bin/tolvane-sim"}));
+              (std::vector<std::string>{"./usr/bin/tolvane", "./usr/bin/tolvane-sim",
+                                        "./usr/bin/tolvane-studio"}));
     for (const char* file :
          {"usr/share/man/man1/tolvane.1.gz", "usr/share/man/man1/tolvane-sim.1.gz",
+          "usr/share/man/man1/tolvane-studio.1.gz",
           "usr/share/metainfo/org.example.tolvane.metainfo.xml",
-          "usr/share/applications/org.example.tolvane.desktop"}) {
+          "usr/share/metainfo/org.example.tolvane.studio.metainfo.xml",
+          "usr/share/applications/org.example.tolvane.desktop",
+          "usr/share/applications/org.example.tolvane.studio.desktop"}) {
         EXPECT_EQ(access((root_ + "/" + file).c_str(), R_OK), 0) << file << " is missing";
     }
     // The documents are the copyright file and the compressed changelog, nothing else (the
     // README is the developers' and links files the package does not hold).
     EXPECT_EQ(lines(runCommand("ls " + shellWord(root_ + "/usr/share/doc/tolvane"))),
               (std::vector<std::string>{"changelog.gz", "copyright"}));
-    // tolvane-sim's manual page is a link to the page of both programs, and no link in the
-    // package leads to a file it does not hold.
-    EXPECT_EQ(runCommand("readlink " + shellWord(root_ + "/usr/share/man/man1/tolvane-sim.1.gz")),
-              "tolvane.1.gz");
+    // tolvane-sim's and tolvane-studio's manual pages are links to the page of all three
+    // programs, and no link in the package leads to a file it does not hold.
+    for (const char* page : {"tolvane-sim.1.gz", "tolvane-studio.1.gz"}) {
+        EXPECT_EQ(runCommand("readlink " + shellWord(root_ + "/usr/share/man/man1/" + page)),
+                  "tolvane.1.gz")
+            << page;
+    }
     EXPECT_EQ(runCommand("cd " + shellWord(root_) + " && find . -xtype l"), "");
 
     // The copyright file in Debian's machine-readable format, for the whole tree.
@@ -159,10 +188,13 @@ TEST_F(PackageE2E, ControlFieldsAndFilesAreDebians) {
               field("Version"));
 
     // Each icon is a PNG of its folder's size.
-    for (const char* size : kIconSizes) {
-        const std::string icon = root_ + "/usr/share/icons/hicolor/" + size + "/apps/tolvane.png";
-        const PngSize got = pngSize(icon);
-        EXPECT_EQ(std::to_string(got.width) + "x" + std::to_string(got.height), size) << icon;
+    for (const char* name : {"tolvane", "tolvane-studio"}) {
+        for (const char* size : kIconSizes) {
+            const std::string icon =
+                root_ + "/usr/share/icons/hicolor/" + size + "/apps/" + name + ".png";
+            const PngSize got = pngSize(icon);
+            EXPECT_EQ(std::to_string(got.width) + "x" + std::to_string(got.height), size) << icon;
+        }
     }
 }
 
@@ -181,34 +213,37 @@ TEST_F(PackageE2E, LintianHasNothingToSayEvenAtInfoLevel) {
 }
 
 TEST_F(PackageE2E, DesktopEntryIconsAndMetainfoFitTogetherAndValidate) {
-    const std::string entry = entryPath();
-    ASSERT_FALSE(entry.empty());
-    // desktop-file-validate accepts the entry; its one remark is a hint that Education and
-    // Science, both main categories, may list the viewer twice in a menu.
-    EXPECT_EQ(runCommand("desktop-file-validate " + shellWord(entry) + " 2>&1; echo $?"),
-              entry + ": hint: value \"Education;Science;\" for key \"Categories\" in group "
-                      "\"Desktop Entry\" contains more than one main category; application "
-                      "might appear more than once in the application menu\n0");
-    const std::vector<std::string> fields = readLines(entry);
-    EXPECT_EQ(entryValue(fields, "Exec"), "tolvane");
-    EXPECT_EQ(access((root_ + "/usr/bin/tolvane").c_str(), X_OK), 0);
-    const std::string icon = entryValue(fields, "Icon");
-    for (const char* size : kIconSizes) {
-        const std::string path = "/usr/share/icons/hicolor/" + std::string(size) + "/apps/";
-        EXPECT_EQ(access((root_ + path + icon + ".png").c_str(), R_OK), 0) << path << icon;
-    }
+    expectEntries();
+    for (const FrontEnd& f : kFrontEnds) {
+        const std::string entry = entryPath(f);
+        // desktop-file-validate accepts the entry; its one remark is a hint that Education and
+        // Science, both main categories, may list the program twice in a menu.
+        EXPECT_EQ(runCommand("desktop-file-validate " + shellWord(entry) + " 2>&1; echo $?"),
+                  entry + ": hint: value \"Education;Science;\" for key \"Categories\" in group "
+                          "\"Desktop Entry\" contains more than one main category; application "
+                          "might appear more than once in the application menu\n0");
+        const std::vector<std::string> fields = readLines(entry);
+        EXPECT_EQ(entryValue(fields, "Exec"), f.binary);
+        EXPECT_EQ(access((root_ + "/usr/bin/" + f.binary).c_str(), X_OK), 0) << f.binary;
+        const std::string icon = entryValue(fields, "Icon");
+        EXPECT_EQ(icon, f.binary) << "each program has an icon of its own";
+        for (const char* size : kIconSizes) {
+            const std::string path = "/usr/share/icons/hicolor/" + std::string(size) + "/apps/";
+            EXPECT_EQ(access((root_ + path + icon + ".png").c_str(), R_OK), 0) << path << icon;
+        }
 
-    const std::string metainfo = root_ + "/usr/share/metainfo/org.example.tolvane.metainfo.xml";
-    const std::string report =
-        runCommand("appstreamcli validate --no-net --pedantic " + shellWord(metainfo) + " 2>&1");
-    EXPECT_EQ(report, "\xE2\x9C\x94 Validation was successful.") << report;
-    // The metainfo launches the entry it ships with and shows the screenshot.
-    const std::string xml = runCommand("cat " + shellWord(metainfo));
-    const std::string entryName = entry.substr(entry.rfind('/') + 1);
-    EXPECT_NE(xml.find("<launchable type=\"desktop-id\">" + entryName + "</launchable>"),
-              std::string::npos)
-        << xml;
-    EXPECT_NE(xml.find("<screenshot type=\"default\">"), std::string::npos) << xml;
+        const std::string metainfo = root_ + "/usr/share/metainfo/" + f.metainfo;
+        const std::string report = runCommand("appstreamcli validate --no-net --pedantic " +
+                                              shellWord(metainfo) + " 2>&1");
+        EXPECT_EQ(report, "\xE2\x9C\x94 Validation was successful.") << f.metainfo << report;
+        // The metainfo launches the entry it ships with and shows a screenshot.
+        const std::string xml = runCommand("cat " + shellWord(metainfo));
+        EXPECT_NE(
+            xml.find(std::string("<launchable type=\"desktop-id\">") + f.entry + "</launchable>"),
+            std::string::npos)
+            << xml;
+        EXPECT_NE(xml.find("<screenshot type=\"default\">"), std::string::npos) << xml;
+    }
 }
 
 // The class a window manager records is the one the window had when the manager took it in;
@@ -229,36 +264,37 @@ std::string openboxClass(Display* display, Window window) {
     return value;
 }
 
-TEST_F(PackageE2E, WindowManagerTakesTheViewerInUnderTheClassItsEntryNames) {
-    const std::string entry = entryPath();
-    ASSERT_FALSE(entry.empty());
-    const std::string wmClass = entryValue(readLines(entry), "StartupWMClass");
-    EXPECT_EQ(wmClass, "Tolvane");
-
+TEST_F(PackageE2E, WindowManagerTakesEachProgramInUnderTheClassItsEntryNames) {
     PrivateDisplay server;
     ASSERT_TRUE(server.ok());
     ASSERT_TRUE(server.startWindowManager());
-    ViewerProcess viewer(root_ + "/usr/bin/tolvane");
-    ASSERT_NE(viewer.waitForWindow("Tolvane"), 0UL);
-    ASSERT_TRUE(server.waitManaged(viewer.window()));
-    const WindowGeometry g = windowGeometry(viewer.window());
-    EXPECT_EQ(g.width, 800);
-    EXPECT_EQ(g.height, 600);
+    for (const FrontEnd& f : kFrontEnds) {
+        const std::string wmClass = entryValue(readLines(entryPath(f)), "StartupWMClass");
+        EXPECT_EQ(wmClass, f.klass);
 
-    Display* display = XOpenDisplay(nullptr);
-    ASSERT_NE(display, nullptr);
-    XClassHint hint{};
-    ASSERT_NE(XGetClassHint(display, viewer.window(), &hint), 0) << "the window has no WM_CLASS";
-    EXPECT_STREQ(hint.res_name, "tolvane");
-    EXPECT_EQ(std::string(hint.res_class), wmClass);
-    XFree(hint.res_name);
-    XFree(hint.res_class);
-    // The window was drawn, so the class was there when openbox took the window in.
-    EXPECT_EQ(openboxClass(display, viewer.window()), wmClass);
-    XCloseDisplay(display);
+        ViewerProcess viewer(root_ + "/usr/bin/" + f.binary);
+        ASSERT_NE(viewer.waitForWindow(f.title), 0UL) << f.binary;
+        ASSERT_TRUE(server.waitManaged(viewer.window()));
+        const WindowGeometry g = windowGeometry(viewer.window());
+        EXPECT_EQ(g.width, f.width);
+        EXPECT_EQ(g.height, f.height);
 
-    viewer.key("Escape");
-    EXPECT_EQ(viewer.waitForExit(), 0);
+        Display* display = XOpenDisplay(nullptr);
+        ASSERT_NE(display, nullptr);
+        XClassHint hint{};
+        ASSERT_NE(XGetClassHint(display, viewer.window(), &hint), 0)
+            << f.binary << ": the window has no WM_CLASS";
+        EXPECT_STREQ(hint.res_name, f.instance);
+        EXPECT_EQ(std::string(hint.res_class), wmClass);
+        XFree(hint.res_name);
+        XFree(hint.res_class);
+        // The window was drawn, so the class was there when openbox took the window in.
+        EXPECT_EQ(openboxClass(display, viewer.window()), wmClass) << f.binary;
+        XCloseDisplay(display);
+
+        viewer.key(f.quit);
+        EXPECT_EQ(viewer.waitForExit(), 0) << f.binary;
+    }
 }
 
 TEST_F(PackageE2E, PackageTestsPassAgainstTheUnpackedPackage) {

@@ -1,0 +1,180 @@
+// SPDX-License-Identifier: Apache-2.0
+// Reachability slice: the square's geometry, the cache key and the budgeted solving of its cells.
+#include "kinematics/reach_slice.hpp"
+
+#include <cmath>
+#include <cstring>
+
+#include "app/scene_state.hpp"
+#include "kinematics/ccd_solver.hpp"
+
+namespace tolvane {
+
+namespace {
+
+SliceSpec baseSpec(int arm, float size, int grid) {
+    SliceSpec spec;
+    spec.arm = arm;
+    spec.size = size;
+    spec.grid = grid;
+    for (int i = 0; i < 4; ++i) {
+        spec.lengths[i] = scene.linkLengths[i];
+    }
+    return spec;
+}
+
+// The offset of cell `i`'s centre from the square's centre, along one side, cm.
+double offsetOf(const SliceSpec& spec, int i) {
+    return ((i + 0.5) / spec.grid - 0.5) * spec.size;
+}
+
+// Where point p lies along the square: u along the columns, v along the rows, from its centre.
+void planeCoordinates(const SliceSpec& spec, const Vec3f& p, double& u, double& v) {
+    if (spec.plane == SlicePlane::horizontal) {
+        u = p.x;
+        v = p.y;
+    } else {
+        u = double(p.x) * spec.dirX + double(p.y) * spec.dirY;
+        v = double(p.z) - spec.lengths[0];
+    }
+}
+
+// The cell along one side that coordinate w falls in, or -1 outside the square.
+int cellAlong(const SliceSpec& spec, double w) {
+    const double t = (w / spec.size + 0.5) * spec.grid;
+    if (!(t >= 0.0) || t >= spec.grid) {
+        return -1;
+    }
+    return static_cast<int>(t);
+}
+
+} // namespace
+
+bool operator==(const SliceSpec& a, const SliceSpec& b) {
+    return a.arm == b.arm && a.plane == b.plane && a.height == b.height && a.dirX == b.dirX &&
+           a.dirY == b.dirY && a.size == b.size && a.grid == b.grid &&
+           std::memcmp(a.lengths, b.lengths, sizeof a.lengths) == 0;
+}
+
+bool operator!=(const SliceSpec& a, const SliceSpec& b) {
+    return !(a == b);
+}
+
+SliceSpec horizontalSlice(int arm, const Vec3f& point, float size, int grid) {
+    SliceSpec spec = baseSpec(arm, size, grid);
+    spec.plane = SlicePlane::horizontal;
+    spec.height = point.z;
+    return spec;
+}
+
+SliceSpec verticalSlice(int arm, const Vec3f& point, float size, int grid) {
+    SliceSpec spec = baseSpec(arm, size, grid);
+    spec.plane = SlicePlane::vertical;
+    const double r = std::hypot(double(point.x), double(point.y));
+    if (r > 0.0 && std::isfinite(r)) {
+        spec.dirX = static_cast<float>(point.x / r);
+        spec.dirY = static_cast<float>(point.y / r);
+    } else if (!std::isfinite(point.x) || !std::isfinite(point.y)) {
+        spec.dirX = spec.dirY = NAN; // refused by sliceSpecError
+    }                                // else on the axis: the columns run along +x
+    return spec;
+}
+
+const char* sliceSpecError(const SliceSpec& spec) {
+    if (spec.arm != 1 && spec.arm != 2) {
+        return "the arm must be 1 or 2";
+    }
+    if (spec.grid < 1 || spec.grid > kSliceMaxGrid) {
+        return "the grid must be 1 to 1024 cells a side";
+    }
+    if (!(spec.size > 0.0f) || spec.size > kSliceMaxSize) {
+        return "the size must be above 0 and at most 100000 cm";
+    }
+    if (!std::isfinite(spec.height)) {
+        return "the height must be a finite number";
+    }
+    const double norm = double(spec.dirX) * spec.dirX + double(spec.dirY) * spec.dirY;
+    if (!(std::fabs(norm - 1.0) < 1e-4)) {
+        return "the plane's direction must be a finite horizontal direction";
+    }
+    for (float length : spec.lengths) {
+        if (!std::isfinite(length)) {
+            return "the link lengths must be finite";
+        }
+    }
+    return nullptr;
+}
+
+Vec3f sliceCellCentre(const SliceSpec& spec, int col, int row) {
+    const double u = offsetOf(spec, col), v = offsetOf(spec, row);
+    if (spec.plane == SlicePlane::horizontal) {
+        return Vec3f{static_cast<float>(u), static_cast<float>(v), spec.height};
+    }
+    return Vec3f{static_cast<float>(u * spec.dirX), static_cast<float>(u * spec.dirY),
+                 static_cast<float>(spec.lengths[0] + v)};
+}
+
+SliceColour sliceCellColour(const SliceCell& cell) {
+    auto byte = [](double v) { return static_cast<unsigned char>(std::lround(v)); };
+    if (!cell.solved) {
+        return SliceColour{64, 64, 64};
+    }
+    if (cell.reached) {
+        const double t = std::fmin(std::fmax(cell.passes / 201.0, 0.0), 1.0);
+        return SliceColour{0, byte(230 - 150 * t), 0};
+    }
+    // 0 at 0.1 cm, 1 at 100 cm; a NaN error counts as the worst.
+    const double t = std::log10(double(cell.error) / 0.1) / 3;
+    const double s = t >= 0 ? std::fmin(t, 1.0) : (t < 0 ? 0.0 : 1.0);
+    return SliceColour{byte(255 - 135 * s), byte(220 * (1 - s)), 0};
+}
+
+bool ReachSlice::configure(const SliceSpec& spec) {
+    if (sliceSpecError(spec) != nullptr) {
+        return false;
+    }
+    if (configured_ && spec == spec_) {
+        return true;
+    }
+    spec_ = spec;
+    configured_ = true;
+    cells_.assign(size_t(spec.grid) * size_t(spec.grid), SliceCell{});
+    next_ = 0;
+    return true;
+}
+
+bool ReachSlice::compute(int budget) {
+    const int total = cellCount();
+    for (; budget > 0 && next_ < total; --budget, ++next_) {
+        const int col = next_ % spec_.grid, row = next_ / spec_.grid;
+        const CcdOutcome outcome = solveCcdPasses(cellCentre(col, row), spec_.lengths);
+        SliceCell& c = cells_[size_t(next_)];
+        c.error = static_cast<float>(outcome.error);
+        c.passes = static_cast<short>(outcome.passes);
+        c.reached = outcome.reached;
+        c.solved = true;
+    }
+    return complete();
+}
+
+float ReachSlice::progress() const {
+    const int total = cellCount();
+    return total == 0 ? 1.0f : float(next_) / float(total);
+}
+
+bool ReachSlice::cellAt(const Vec3f& p, int& col, int& row) const {
+    if (!configured_) {
+        return false;
+    }
+    double u = 0, v = 0;
+    planeCoordinates(spec_, p, u, v);
+    const int c = cellAlong(spec_, u), r = cellAlong(spec_, v);
+    if (c < 0 || r < 0) {
+        return false;
+    }
+    col = c;
+    row = r;
+    return true;
+}
+
+} // namespace tolvane

@@ -1,0 +1,209 @@
+// SPDX-License-Identifier: Apache-2.0
+// The arms panel's sections.
+#include "studio/arms_panel.hpp"
+
+#include <GL/gl.h>
+#include <imgui.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "app/scene_state.hpp"
+#include "kinematics/ccd_solver.hpp"
+#include "render/arm_model.hpp"
+#include "studio/pose_file.hpp"
+#include "studio/solve_driver.hpp"
+
+namespace tolvane::studio {
+
+namespace {
+
+constexpr const char* kJointNames[7] = {"S1", "S2", "S3", "E1", "E2", "W1", "W2"};
+constexpr const char* kJointRoles[7] = {"shoulder twist", "shoulder bend",   "upper arm twist",
+                                        "elbow bend",     "lower arm twist", "wrist bend",
+                                        "hand roll"};
+
+// A slider dragged at the fine rate: which one, and where its drag began.
+struct FineDrag {
+    ImGuiID id = 0;
+    float startValue = 0;
+    float startX = 0;
+};
+FineDrag fine;
+
+// One joint: name, slider (Ctrl: finer), exact number field.
+void jointRow(int joint, float& value) {
+    ImGui::PushID(joint);
+    ImGui::AlignTextToFramePadding();
+    ImGui::TextUnformatted(kJointNames[joint]);
+    if (ImGui::IsItemHovered()) {
+        ImGui::SetTooltip("%s", kJointRoles[joint]);
+    }
+    ImGui::SameLine(34);
+    const float fieldWidth = 72;
+    const float sliderWidth = ImGui::GetContentRegionAvail().x - fieldWidth - 8;
+    ImGui::SetNextItemWidth(sliderWidth);
+    float shown = std::clamp(value, kJointLowest, kJointHighest);
+    const float before = shown;
+    const ImGuiID sliderId = ImGui::GetID("##slider");
+    ImGui::SliderFloat("##slider", &shown, kJointLowest, kJointHighest, "%.1f deg",
+                       ImGuiSliderFlags_NoInput);
+    if (ImGui::IsItemActive()) {
+        const ImGuiIO& io = ImGui::GetIO();
+        if (io.KeyCtrl) {
+            if (fine.id != sliderId) {
+                fine = FineDrag{sliderId, before, io.MousePos.x};
+            }
+            shown = fineSliderValue(fine.startValue, fine.startX, io.MousePos.x, sliderWidth);
+        } else {
+            fine = FineDrag{};
+        }
+    } else if (fine.id == sliderId) {
+        fine = FineDrag{};
+    }
+    if (shown != before) {
+        value = shown;
+    }
+    if (ImGui::IsItemHovered()) {
+        ImGui::SetTooltip("%s: drag; hold Ctrl for fine steps", kJointRoles[joint]);
+    }
+    ImGui::SameLine();
+    ImGui::SetNextItemWidth(fieldWidth);
+    float typed = value;
+    if (ImGui::InputFloat("##value", &typed, 0, 0, "%.3f")) {
+        value = std::clamp(typed, kJointLowest, kJointHighest);
+    }
+    ImGui::PopID();
+}
+
+void readout(const char* label, const Vec3f& p) {
+    ImGui::TextUnformatted(label);
+    ImGui::SameLine(110);
+    ImGui::Text("x %7.2f  y %7.2f  z %7.2f cm", double(p.x), double(p.y), double(p.z));
+}
+
+void solveButtons(int arm) {
+    const bool tracking = scene.continuousTracking && scene.hapticsActive > 0;
+    const bool running = solveRunning(arm);
+    ImGui::BeginDisabled(tracking);
+    if (ImGui::Button("Solve")) {
+        startSolve(arm);
+    }
+    if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) {
+        ImGui::SetTooltip(tracking ? "continuous tracking solves every frame"
+                                   : "solve pass by pass at the pace set below");
+    }
+    ImGui::SameLine();
+    if (ImGui::Button("Solve instantly")) {
+        solveInstantly(arm);
+    }
+    ImGui::EndDisabled();
+    ImGui::SameLine();
+    ImGui::BeginDisabled(!running);
+    if (ImGui::Button("Stop")) {
+        stopSolve(arm);
+    }
+    ImGui::EndDisabled();
+    if (ImGui::Button("Target here")) {
+        if (arm == 1) {
+            scene.printTransformsRequest = 1; // the viewer's "."
+        } else {
+            const Vec3f w = chainPoint(scene.arm2Angles, 3);
+            scene.arm2Target = w;
+            std::printf("Arm 2 target set to its wrist centre (%6.2f  %6.2f %6.2f)\n", double(w.x),
+                        double(w.y), double(w.z));
+        }
+    }
+    if (ImGui::IsItemHovered()) {
+        ImGui::SetTooltip(arm == 1 ? "the target to the wrist centre, with the transform "
+                                     "printout (the \".\" key)"
+                                   : "the target to the wrist centre");
+    }
+    ImGui::SameLine();
+    if (ImGui::Button("Reset")) {
+        stopSolve(arm);
+        (arm == 2 ? scene.arm2Angles : scene.arm1Angles) = JointAngles{};
+    }
+    if (ImGui::IsItemHovered()) {
+        ImGui::SetTooltip("the upright pose: every joint at 0");
+    }
+    ImGui::SameLine();
+    if (ImGui::Button("Load ri10vod.txt")) {
+        stopSolve(arm);
+        loadAngleFileInto(arm);
+    }
+}
+
+} // namespace
+
+float fineSliderValue(float startValue, float startX, float x, float width) {
+    if (width <= 0) {
+        return startValue;
+    }
+    const float perPixel = (kJointHighest - kJointLowest) / width * kFineShare;
+    return std::clamp(startValue + (x - startX) * perPixel, kJointLowest, kJointHighest);
+}
+
+Vec3f chainPoint(const JointAngles& angles, int links) {
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    for (int link = 0; link < links; ++link) {
+        applyChainLink(link, angles, scene.linkLengths);
+    }
+    GLfloat m[16];
+    glGetFloatv(GL_MODELVIEW_MATRIX, m);
+    glPopMatrix();
+    return {m[12], m[13], m[14]};
+}
+
+unsigned int statusColour(int arm) {
+    return solveStatus(arm).state == SolveState::Reached ? IM_COL32(110, 230, 120, 255)
+                                                         : IM_COL32(255, 180, 70, 255);
+}
+
+void drawArmSection(int arm) {
+    ImGui::PushID(arm);
+    const char* title = arm == 1 ? "Arm 1 (base at the origin)" : "Arm 2 (base at y = 100 cm)";
+    if (!ImGui::CollapsingHeader(title, ImGuiTreeNodeFlags_DefaultOpen)) {
+        ImGui::PopID();
+        return;
+    }
+    const std::string status = statusText(arm);
+    if (!status.empty()) {
+        ImGui::PushStyleColor(ImGuiCol_Text, statusColour(arm));
+        ImGui::TextUnformatted(status.c_str());
+        ImGui::PopStyleColor();
+    } else {
+        ImGui::TextDisabled("not solved yet");
+    }
+    JointAngles& angles = arm == 2 ? scene.arm2Angles : scene.arm1Angles;
+    for (int j = 0; j < 7; ++j) {
+        jointRow(j, angles[j]);
+    }
+    readout("Wrist centre", chainPoint(angles, 3));
+    readout("Hand", chainPoint(angles, 4));
+
+    Vec3f& target = arm == 2 ? scene.arm2Target : scene.arm1Target;
+    float t[3] = {target.x, target.y, target.z};
+    ImGui::SetNextItemWidth(-90);
+    if (ImGui::DragFloat3("Target cm", t, 0.1f, -400.0f, 400.0f, "%.2f")) {
+        target = Vec3f{t[0], t[1], t[2]};
+        followTargets();
+    }
+    if (ImGui::IsItemHovered()) {
+        ImGui::SetTooltip("x, y, z of the wrist centre's goal, this arm's base frame: drag or "
+                          "double-click to type");
+    }
+    ImGui::SetNextItemWidth(-90);
+    if (ImGui::DragFloat3("Hand deg", scene.handOrientation, 0.5f, -360.0f, 360.0f, "%.1f")) {
+        followTargets();
+    }
+    if (ImGui::IsItemHovered()) {
+        ImGui::SetTooltip("hand azimuth, elevation and roll, shared by both arms");
+    }
+    solveButtons(arm);
+    ImGui::PopID();
+}
+
+} // namespace tolvane::studio

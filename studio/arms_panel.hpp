@@ -1,0 +1,34 @@
+// SPDX-License-Identifier: Apache-2.0
+// The arms panel: one section per arm with a slider and a number field for each joint (degrees),
+// the wrist centre and hand read out live (cm, the arm's base frame), the target and the hand
+// orientation, the solve buttons and the arm's solve status. Drawn with Dear ImGui inside the
+// studio's frame (a GL context is current).
+#pragma once
+
+#include "haptics/matrix4d.hpp"
+#include "kinematics/matrix4f.hpp"
+
+namespace tolvane::studio {
+
+// Joint angles the sliders and number fields take, degrees.
+constexpr float kJointLowest = -180.0f;
+constexpr float kJointHighest = 180.0f;
+// A slider dragged with Ctrl held moves this share of its usual rate.
+constexpr float kFineShare = 0.1f;
+
+// The slider's value for a drag that began at `startValue` with the pointer at `startX` and
+// now stands at `x`, on a slider `width` pixels wide, at the fine rate; clamped to the range.
+float fineSliderValue(float startValue, float startX, float x, float width);
+
+// Where the chain of `angles` puts the wrist centre (links 0 to 2) or the hand's end point
+// (links 0 to 3), cm, the arm's base frame; uses the GL matrix stack, left as found.
+Vec3f chainPoint(const JointAngles& angles, int links);
+
+// The section of arm 1 or 2 (its header, then the controls).
+void drawArmSection(int arm);
+
+// The colour of an arm's status text: green once reached, amber otherwise (RGBA packed by
+// ImGui's IM_COL32).
+unsigned int statusColour(int arm);
+
+} // namespace tolvane::studio

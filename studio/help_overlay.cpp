@@ -1,0 +1,98 @@
+// SPDX-License-Identifier: Apache-2.0
+// The help overlay and the first-run hint.
+#include "studio/help_overlay.hpp"
+
+#include <imgui.h>
+
+namespace tolvane::studio {
+
+namespace {
+
+const HelpEntry kEntries[] = {
+    {"Left drag", "orbit the camera (Shift: ten times faster)"},
+    {"Left drag on a target", "move the target in the plane facing you"},
+    {"Shift + left drag on a target", "move the target nearer (down) or farther (up)"},
+    {"Right or middle drag", "pan"},
+    {"Mouse wheel", "zoom in and out"},
+    {"Double-click", "centre the orbit on the point under the pointer"},
+    {"Home", "the start view"},
+    {"f / s / t / i", "Front, Side, Top and Iso views"},
+    {"h", "headlight on or off"},
+    {"y / z / x", "the up axis: Y, Z or X"},
+    {"1 ... 0, -, =, q, w", "jog arm 1's joints S1 ... W2 by 2 degrees (pairs: + and -)"},
+    {"! \" E $ % ^ & * ( ) _ + Q W", "jog arm 2's joints S1 ... W2 the same way"},
+    {"Arrows, Page Up/Down", "move target 1 by 0.1 cm (Ctrl: 1 cm)"},
+    {"Shift + arrows, Page Up/Down", "turn the hand orientation by 0.5 degrees"},
+    {"@", "solve arm 1, then arm 2, pass by pass"},
+    {"#", "print arm 1's angles in the log"},
+    {".", "print arm 1's transforms; target 1 to its wrist centre"},
+    {"g", "read arm 1's angles from ri10vod.txt"},
+    {"Ctrl+S / Ctrl+O", "save / load the pose file named in the panel"},
+    {"Escape", "stop a running solve, else close this help"},
+    {"F1 or ?", "this help"},
+    {"Ctrl+Q", "quit"},
+};
+
+bool open = false;
+bool hintRetired = false;
+
+} // namespace
+
+const HelpEntry* helpEntries(int& count) {
+    count = int(sizeof kEntries / sizeof kEntries[0]);
+    return kEntries;
+}
+
+bool helpOpen() {
+    return open;
+}
+
+void setHelpOpen(bool value) {
+    open = value;
+    hintRetired = hintRetired || value;
+}
+
+void drawHelp(float width, float height, float left, float bottom) {
+    if (!open) {
+        if (!hintRetired) {
+            ImDrawList* list = ImGui::GetBackgroundDrawList();
+            const char* hint = "New here? Press F1 or ? for every key and mouse action. Drag a "
+                               "target ball to move it; the wheel zooms.";
+            list->AddRectFilled(ImVec2(left, bottom - 24), ImVec2(width, bottom),
+                                IM_COL32(0, 0, 0, 150));
+            list->AddText(ImVec2(left + 10, bottom - 19), IM_COL32(255, 255, 200, 255), hint);
+        }
+        return;
+    }
+    ImGui::SetNextWindowPos(ImVec2(width / 2, height / 2), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
+    ImGui::SetNextWindowBgAlpha(0.94f);
+    const ImGuiWindowFlags flags = ImGuiWindowFlags_AlwaysAutoResize |
+                                   ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoCollapse |
+                                   ImGuiWindowFlags_NoMove;
+    bool keepOpen = true;
+    if (ImGui::Begin("Help: keys and mouse", &keepOpen, flags)) {
+        if (ImGui::BeginTable("##keys", 2, ImGuiTableFlags_RowBg | ImGuiTableFlags_BordersInnerV)) {
+            ImGui::TableSetupColumn("Press");
+            ImGui::TableSetupColumn("To");
+            ImGui::TableHeadersRow();
+            for (const HelpEntry& e : kEntries) {
+                ImGui::TableNextRow();
+                ImGui::TableSetColumnIndex(0);
+                ImGui::TextUnformatted(e.keys);
+                ImGui::TableSetColumnIndex(1);
+                ImGui::TextUnformatted(e.action);
+            }
+            ImGui::EndTable();
+        }
+        ImGui::TextDisabled("Keys act in the 3-D view when no field of the panel is being edited.");
+        if (ImGui::Button("Close")) {
+            keepOpen = false;
+        }
+    }
+    ImGui::End();
+    if (!keepOpen) {
+        open = false;
+    }
+}
+
+} // namespace tolvane::studio

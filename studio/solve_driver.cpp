@@ -1,0 +1,186 @@
+// SPDX-License-Identifier: Apache-2.0
+// Solves of the studio, driven pass by pass through the kinematics' solver.
+#include "studio/solve_driver.hpp"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "app/scene_state.hpp"
+#include "kinematics/ccd_solver.hpp"
+
+namespace tolvane::studio {
+
+namespace {
+
+constexpr int kDefaultPassMilliseconds = 250; // the viewer's pause between animated passes
+
+struct ArmSolve {
+    CcdStepper stepper;
+    SolveStatus status;
+    bool queued = false; // starts when the other arm's solve ends
+};
+
+ArmSolve solves[2];
+int pace = kDefaultPassMilliseconds;
+
+ArmSolve& of(int arm) {
+    return solves[arm == 2 ? 1 : 0];
+}
+
+// Continuous tracking with styluses solves both arms every frame: a solve paced over many frames
+// would be overtaken by it, so the studio's solves then run at once.
+bool trackingSolvesEveryFrame() {
+    return scene.continuousTracking != 0 && scene.hapticsActive > 0;
+}
+
+void follow(ArmSolve& s) {
+    s.status.passes = s.stepper.passes();
+    s.status.error = s.stepper.error();
+}
+
+// The end of a solve: the wrist step and the report, preceded by the arm's line; then the solve
+// queued after it, if any.
+void finish(int arm) {
+    ArmSolve& s = of(arm);
+    std::printf("Arm %d:\n", arm);
+    finishSolve(s.stepper, 1);
+    follow(s);
+    s.status.state = s.stepper.reached() ? SolveState::Reached : SolveState::NotReached;
+    const int other = arm == 2 ? 1 : 2;
+    if (of(other).queued) {
+        of(other).queued = false;
+        startSolve(other);
+    }
+}
+
+} // namespace
+
+void solveInstantly(int arm) {
+    ArmSolve& s = of(arm);
+    s.queued = false;
+    beginSolve(s.stepper, arm);
+    while (!stepSolve(s.stepper)) {
+        // each call is one pass, as the viewer's animated solve runs them
+    }
+    finish(arm);
+}
+
+void startSolve(int arm) {
+    if (trackingSolvesEveryFrame()) {
+        solveInstantly(arm);
+        return;
+    }
+    ArmSolve& s = of(arm);
+    s.queued = false;
+    beginSolve(s.stepper, arm); // the start pose is shown by the next frame
+    follow(s);
+    s.status.state = SolveState::Running;
+    if (s.stepper.ended()) {
+        finish(arm); // the start pose reaches the target already
+    }
+}
+
+void startBothSolves() {
+    stopAllSolves();
+    if (trackingSolvesEveryFrame()) {
+        solveInstantly(1);
+        solveInstantly(2);
+        return;
+    }
+    of(2).queued = true;
+    startSolve(1);
+}
+
+bool stopSolve(int arm) {
+    ArmSolve& s = of(arm);
+    const bool ran = s.status.state == SolveState::Running || s.queued;
+    s.queued = false;
+    if (s.status.state == SolveState::Running) {
+        // Not stepped further: the arm stays where the last pass put it.
+        s.status.state = SolveState::Stopped;
+        std::printf("Arm %d: solve stopped after %d passes, error %.3f cm\n", arm, s.status.passes,
+                    s.status.error);
+    }
+    return ran;
+}
+
+bool stopAllSolves() {
+    const bool first = stopSolve(1);
+    const bool second = stopSolve(2);
+    return first || second;
+}
+
+bool solveRunning(int arm) {
+    if (arm == 0) {
+        return solveRunning(1) || solveRunning(2);
+    }
+    return of(arm).status.state == SolveState::Running;
+}
+
+bool stepSolves() {
+    bool ran = false;
+    for (int arm = 1; arm <= 2; ++arm) {
+        ArmSolve& s = of(arm);
+        if (s.status.state != SolveState::Running) {
+            continue;
+        }
+        ran = true;
+        const bool ended = stepSolve(s.stepper);
+        follow(s);
+        if (ended) {
+            finish(arm);
+        }
+    }
+    return ran;
+}
+
+const SolveStatus& solveStatus(int arm) {
+    return of(arm).status;
+}
+
+std::string statusText(int arm) {
+    const SolveStatus& s = of(arm).status;
+    char text[128];
+    switch (s.state) {
+    case SolveState::None:
+        return "";
+    case SolveState::Running:
+        std::snprintf(text, sizeof text, "solving: pass %d, error %.3f cm", s.passes, s.error);
+        break;
+    case SolveState::Reached:
+        std::snprintf(text, sizeof text, "reached in %d passes, error %.3f cm", s.passes, s.error);
+        break;
+    case SolveState::NotReached:
+        std::snprintf(text, sizeof text, "not reached: %d passes, error %.3f cm", s.passes,
+                      s.error);
+        break;
+    case SolveState::Stopped:
+        std::snprintf(text, sizeof text, "stopped after %d passes, error %.3f cm", s.passes,
+                      s.error);
+        break;
+    }
+    return text;
+}
+
+int passMilliseconds() {
+    return pace;
+}
+
+void setPassMilliseconds(int ms) {
+    pace = std::clamp(ms, 0, 1000);
+}
+
+void followTargets() {
+    if (scene.interactiveTracking && !solveRunning(0)) {
+        solveArm(1, 0);
+        solveArm(2, 0);
+    }
+}
+
+void resetSolves() {
+    solves[0] = ArmSolve{};
+    solves[1] = ArmSolve{};
+    pace = kDefaultPassMilliseconds;
+}
+
+} // namespace tolvane::studio

@@ -1,0 +1,34 @@
+// SPDX-License-Identifier: Apache-2.0
+// One frame of the studio: the viewer's scene (app/frame_loop.hpp) through the studio's camera,
+// the larger target markers, then the panels, labels and overlays with Dear ImGui, and the swap.
+// The studio draws only when asked: after input, a solve step, a moving stylus.
+#pragma once
+
+namespace tolvane::studio {
+
+// Width of the panel on the left, pixels; the 3-D view fills the whole window behind it.
+constexpr float kPanelWidth = 400;
+// Height of the log panel along the bottom, pixels.
+constexpr float kLogHeight = 190;
+
+// Draws one whole frame (GLUT's display callback). Leaves what it needs next to the callers:
+// framesWanted() tells how many more frames the ImGui panels need to settle.
+void studioDisplay();
+
+// Asks for at least `frames` more frames (input arrived: the panels settle over two).
+void wantFrames(int frames);
+// Takes one of the frames asked for; false when none is owed.
+bool takeWantedFrame();
+
+// Sizes the GL view for a window of width x height pixels: the viewer's reshape (which sizes an
+// oversized window back and refits the workspaces), then the viewport and the same 65 degree
+// perspective for the part of the window right of the panel and above the log.
+void fitView(int width, int height);
+
+// Frames drawn since start-up.
+long framesDrawn();
+
+// The left panel's sections other than the arms: solving, view, tracking, poses, help.
+void drawPanel(float height);
+
+} // namespace tolvane::studio

@@ -1,0 +1,208 @@
+// SPDX-License-Identifier: Apache-2.0
+// The studio's input handlers.
+#include "studio/studio_input.hpp"
+
+#include <GL/glut.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/exit_path.hpp"
+#include "app/input.hpp"
+#include "app/scene_state.hpp"
+#include "studio/help_overlay.hpp"
+#include "studio/pose_file.hpp"
+#include "studio/solve_driver.hpp"
+
+namespace tolvane::studio {
+
+namespace {
+
+InputState state;
+Projection projection;
+
+constexpr unsigned char kCtrlO = 15, kCtrlQ = 17, kCtrlS = 19; // GLUT's Ctrl+letter characters
+
+void endTargetDrag() {
+    const int arm = state.target.arm;
+    if (arm == 0) {
+        return;
+    }
+    state.target.arm = 0;
+    const Vec3f& t = arm == 2 ? scene.arm2Target : scene.arm1Target;
+    std::printf("Target %d dragged to (%.2f, %.2f, %.2f) cm\n", arm, double(t.x), double(t.y),
+                double(t.z));
+}
+
+// The studio's own keys; false when the key is not one of them.
+bool studioOwnKey(unsigned char key, int modifiers) {
+    const bool ctrl = (modifiers & kModCtrl) != 0;
+    switch (key) {
+    case kCtrlS:
+        savePoseFile(state.poseFile);
+        return true;
+    case kCtrlO:
+        stopAllSolves();
+        loadPoseFile(state.poseFile);
+        return true;
+    case 27:
+        // Escape never quits the studio: it stops a solve, else closes the help. Character 27
+        // with Ctrl held (Ctrl+3, Ctrl+[) does neither.
+        if (!ctrl && !stopAllSolves()) {
+            setHelpOpen(false);
+        }
+        return true;
+    case '?':
+        setHelpOpen(!helpOpen());
+        return true;
+    case '@':
+        startBothSolves();
+        return true;
+    case 'f':
+        setView(state.camera, View::Front);
+        return true;
+    case 's':
+        setView(state.camera, View::Side);
+        return true;
+    case 't':
+        setView(state.camera, View::Top);
+        return true;
+    case 'i':
+        setView(state.camera, View::Iso);
+        return true;
+    case 'h':
+        state.camera.headlight = !state.camera.headlight;
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+InputState& input() {
+    return state;
+}
+
+void resetStudioInput() {
+    state = InputState{};
+    projection = Projection{};
+}
+
+void studioKey(unsigned char key, int modifiers, bool uiHasKeyboard) {
+    const bool ctrl = (modifiers & kModCtrl) != 0;
+    if (key == kCtrlQ || (ctrl && (key == 'q' || key == 'Q'))) {
+        exitViewer(); // the viewer's exit path: devices shut down, files closed
+    }
+    if (uiHasKeyboard || studioOwnKey(key, modifiers)) {
+        return;
+    }
+    handleKey(key, modifiers); // the viewer's keys: jogs, view keys, g, #, .
+}
+
+void studioSpecialKey(int key, int modifiers, bool uiHasKeyboard) {
+    if (key == GLUT_KEY_F1) {
+        setHelpOpen(!helpOpen());
+        return;
+    }
+    if (uiHasKeyboard) {
+        return;
+    }
+    if (key == GLUT_KEY_HOME) {
+        setView(state.camera, View::Home);
+        return;
+    }
+    if (scene.interactiveTracking) {
+        stopAllSolves(); // the keys re-solve both arms: a solve in progress gives way
+    }
+    handleSpecialKey(key, modifiers); // target 1 and the hand orientation
+}
+
+void studioMouseButton(int button, bool down, int x, int y, int modifiers, int ms,
+                       bool uiHasMouse) {
+    if (!down) {
+        // Releases end a drag wherever the pointer is, over the panel too.
+        if (button == GLUT_LEFT_BUTTON) {
+            endTargetDrag();
+            state.orbiting = false;
+        } else if (button == GLUT_RIGHT_BUTTON || button == GLUT_MIDDLE_BUTTON) {
+            state.panning = false;
+        }
+        return;
+    }
+    if (uiHasMouse) {
+        return;
+    }
+    const bool shift = (modifiers & kModShift) != 0;
+    if (button == GLUT_LEFT_BUTTON) {
+        const bool doubleClick = ms - state.lastClickTime <= kDoubleClickMilliseconds &&
+                                 std::abs(x - state.lastClickX) <= kDoubleClickPixels &&
+                                 std::abs(y - state.lastClickY) <= kDoubleClickPixels;
+        if (doubleClick) {
+            state.recentreRequested = true;
+            state.recentreX = x;
+            state.recentreY = y;
+            state.lastClickTime = -100000; // a third press starts over
+            return;
+        }
+        state.lastClickTime = ms;
+        state.lastClickX = x;
+        state.lastClickY = y;
+        const int arm = targetUnder(projection, x, y);
+        if (arm != 0) {
+            stopSolve(arm); // the target moves: that arm's solve gives way
+            beginDrag(state.target, arm, projection, x, y, shift);
+            return;
+        }
+        state.orbiting = true;
+        state.orbitCoarse = shift;
+    } else if (button == GLUT_RIGHT_BUTTON || button == GLUT_MIDDLE_BUTTON) {
+        state.panning = true;
+    } else if (button == 3 || button == 4) {
+        studioWheel(button == 3 ? 1 : -1, x, y, uiHasMouse); // a wheel seen as buttons
+        return;
+    }
+    state.lastX = x;
+    state.lastY = y;
+}
+
+void studioMotion(int x, int y, int modifiers) {
+    if (state.target.arm != 0) {
+        dragTo(state.target, projection, x, y, (modifiers & kModShift) != 0);
+        followTargets();
+    } else if (state.orbiting) {
+        orbit(state.camera, x - state.lastX, y - state.lastY, state.orbitCoarse);
+    } else if (state.panning) {
+        pan(state.camera, x - state.lastX, y - state.lastY, projection.viewport[3],
+            scene.viewDirection);
+    } else {
+        state.hovered = targetUnder(projection, x, y);
+    }
+    state.lastX = x;
+    state.lastY = y;
+}
+
+void studioWheel(int direction, int, int, bool uiHasMouse) {
+    if (!uiHasMouse && direction != 0) {
+        zoom(state.camera, direction > 0 ? 1 : -1);
+    }
+}
+
+void applyStudioCamera() {
+    applyCamera(state.camera, scene.viewDirection);
+    projection = readProjection();
+}
+
+const Projection& lastProjection() {
+    return projection;
+}
+
+void recentreAt(double depth) {
+    state.recentreRequested = false;
+    if (depth < 1.0) {
+        state.camera.centre =
+            fromWindow(projection, state.recentreX + 0.5, state.recentreY + 0.5, depth);
+    }
+}
+
+} // namespace tolvane::studio

@@ -1,0 +1,294 @@
+// SPDX-License-Identifier: Apache-2.0
+// GLUT callbacks of the studio. ImGui 1.86 reads the mouse buttons, the pointer and the keys as
+// states once a frame, so an event that would overwrite a state no frame has read yet (a
+// release right after its press, a move right after a press) first has a frame drawn;
+// otherwise a quick click or key would never reach the panels.
+#include "studio/studio_window.hpp"
+
+#include <GL/freeglut.h>
+#include <backends/imgui_impl_glut.h>
+#include <backends/imgui_impl_opengl2.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/exit_path.hpp"
+#include "app/frame_loop.hpp"
+#include "app/input.hpp"
+#include "app/scene_state.hpp"
+#include "app/window_class.hpp"
+#include "haptics/haptic_session.hpp"
+#include "haptics/stylus_sim/simulation.hpp"
+#include "studio/clipboard.hpp"
+#include "studio/console_log.hpp"
+#include "studio/solve_driver.hpp"
+#include "studio/studio_frame.hpp"
+#include "studio/studio_input.hpp"
+
+namespace tolvane::studio {
+
+namespace {
+
+constexpr int kWatchMilliseconds = 100; // how often quit signals and --seconds are looked at
+
+double secondsLimit = -1.0;
+bool solveTimerPending = false;
+int heldModifiers = 0; // modifier keys held, as app/input.hpp's bits
+
+// What ImGui has not seen in a frame yet: a mouse button's press or release, and which keys
+// were pressed (characters 0..255, special keys 256 on).
+bool buttonUnseen = false;
+bool pointerUnseen = false; // the pointer moved since the last frame
+bool keyUnseen[512] = {};
+
+void drawNow();
+
+// Draws a frame first when the event about to be forwarded would overwrite a state ImGui has
+// not read yet.
+void showFirstIf(bool unseen) {
+    if (unseen) {
+        drawNow();
+    }
+}
+
+bool& keySlot(int index) {
+    static bool outside = false;
+    outside = false;
+    return index >= 0 && index < 512 ? keyUnseen[index] : outside;
+}
+
+// The modifiers ImGui uses, from the keys held (GLUT reports a modifier's own key before it
+// counts it as held).
+void syncModifiers() {
+    ImGuiIO& io = ImGui::GetIO();
+    io.KeyShift = (heldModifiers & kModShift) != 0;
+    io.KeyCtrl = (heldModifiers & kModCtrl) != 0;
+    io.KeyAlt = (heldModifiers & kModAlt) != 0;
+}
+
+int modifierBit(int specialKey) {
+    switch (specialKey) {
+    case GLUT_KEY_SHIFT_L:
+    case GLUT_KEY_SHIFT_R:
+        return kModShift;
+    case GLUT_KEY_CTRL_L:
+    case GLUT_KEY_CTRL_R:
+        return kModCtrl;
+    case GLUT_KEY_ALT_L:
+    case GLUT_KEY_ALT_R:
+        return kModAlt;
+    default:
+        return 0;
+    }
+}
+
+// Whether window pixel (x, y) is over one of ImGui's windows as the last frame placed them.
+bool overPanels(int x, int y) {
+    const ImGuiContext& g = *ImGui::GetCurrentContext();
+    const ImVec2 p{float(x), float(y)};
+    for (const ImGuiWindow* w : g.Windows) {
+        if (w->WasActive && !w->Hidden && (w->Flags & ImGuiWindowFlags_NoInputs) == 0 &&
+            w->ParentWindow == nullptr && w->OuterRectClipped.Contains(p)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Whether a text field of the panels is being edited as the last frame left them (ImGui's own
+// WantTextInput lags one frame behind: a key right after the Enter that ended an edit would be
+// lost to the field).
+bool uiHasKeyboard() {
+    const ImGuiContext& g = *ImGui::GetCurrentContext();
+    return g.ActiveId != 0 && g.ActiveId == g.InputTextState.ID;
+}
+
+void onSolveTimer(int);
+
+// A solve paced by the timer gets its next pass; one a frame is stepped after each frame.
+void scheduleSolveTimer() {
+    if (!solveTimerPending && solveRunning(0) && passMilliseconds() > 0) {
+        solveTimerPending = true;
+        glutTimerFunc(unsigned(passMilliseconds()), onSolveTimer, 0);
+    }
+}
+
+void onSolveTimer(int) {
+    solveTimerPending = false;
+    if (passMilliseconds() > 0 && stepSolves()) {
+        glutPostRedisplay();
+    }
+    scheduleSolveTimer();
+}
+
+// After any input: a redraw, and the frames the panels need to settle.
+void changed() {
+    wantFrames(2);
+    glutPostRedisplay();
+    scheduleSolveTimer();
+}
+
+void onWatch(int) {
+    exitIfSignalled();
+    if (secondsLimit >= 0 && devsim::clockSeconds() >= secondsLimit) {
+        glutPostRedisplay(); // the frame's observer ends the run
+    }
+    glutTimerFunc(kWatchMilliseconds, onWatch, 0);
+}
+
+void drawNow() {
+    buttonUnseen = false;
+    pointerUnseen = false;
+    std::fill(std::begin(keyUnseen), std::end(keyUnseen), false);
+    studioDisplay();
+}
+
+void onDisplay() {
+    drawNow();
+    if (passMilliseconds() == 0 && solveRunning(0)) {
+        stepSolves();
+        glutPostRedisplay();
+    } else if (takeWantedFrame()) {
+        glutPostRedisplay();
+    }
+    scheduleSolveTimer();
+}
+
+void onIdle() {
+    // Only while a stylus is attached: it may move at any time.
+    glutPostRedisplay();
+}
+
+void onReshape(int width, int height) {
+    ImGui_ImplGLUT_ReshapeFunc(width, height);
+    fitView(width, height);
+    changed();
+}
+
+void onKeyboard(unsigned char key, int x, int y) {
+    showFirstIf(keySlot(key));
+    ImGui_ImplGLUT_KeyboardFunc(key, x, y);
+    keySlot(key) = true;
+    heldModifiers = glutGetModifiers();
+    syncModifiers();
+    studioKey(key, heldModifiers, uiHasKeyboard());
+    changed();
+}
+
+void onKeyboardUp(unsigned char key, int x, int y) {
+    showFirstIf(keySlot(key));
+    ImGui_ImplGLUT_KeyboardUpFunc(key, x, y);
+    syncModifiers();
+    changed();
+}
+
+void onSpecial(int key, int x, int y) {
+    showFirstIf(keySlot(256 + key));
+    ImGui_ImplGLUT_SpecialFunc(key, x, y);
+    keySlot(256 + key) = true;
+    heldModifiers = glutGetModifiers() | modifierBit(key);
+    syncModifiers();
+    if (modifierBit(key) == 0) {
+        studioSpecialKey(key, heldModifiers, uiHasKeyboard());
+    }
+    changed();
+}
+
+void onSpecialUp(int key, int x, int y) {
+    showFirstIf(keySlot(256 + key));
+    ImGui_ImplGLUT_SpecialUpFunc(key, x, y);
+    heldModifiers = glutGetModifiers() & ~modifierBit(key);
+    syncModifiers();
+    changed();
+}
+
+void onMouse(int button, int state, int x, int y) {
+    heldModifiers = glutGetModifiers();
+    // A release waits for a frame that shows where the pointer went, so a drag ends there.
+    showFirstIf(buttonUnseen || (state == GLUT_UP && pointerUnseen));
+    const bool overUi = overPanels(x, y);
+    ImGui_ImplGLUT_MouseFunc(button, state, x, y);
+    buttonUnseen = true;
+    syncModifiers();
+    // Where the press is, not ImGui's last frame, decides: that frame may predate the move.
+    studioMouseButton(button, state == GLUT_DOWN, x, y, heldModifiers, glutGet(GLUT_ELAPSED_TIME),
+                      overUi);
+    changed();
+}
+
+void onMotion(int x, int y) {
+    showFirstIf(buttonUnseen); // the press is seen where it happened
+    ImGui_ImplGLUT_MotionFunc(x, y);
+    pointerUnseen = true;
+    studioMotion(x, y, heldModifiers);
+    changed();
+}
+
+void onWheel(int wheel, int direction, int x, int y) {
+    ImGui_ImplGLUT_MouseWheelFunc(wheel, direction, x, y);
+    studioWheel(direction, x, y, overPanels(x, y));
+    changed();
+}
+
+} // namespace
+
+int runStudio(int argc, char** argv, double seconds) {
+    // Each printed line reaches a file or a pipe as soon as it is printed, and the log panel.
+    if (!teeStandardOutput()) {
+        std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
+    }
+    installExitHandlers();
+    secondsLimit = seconds;
+    // Before GLUT opens its connection: the clipboard's thread makes Xlib safe for threads.
+    const bool clipboard = startClipboard();
+
+    glutInit(&argc, argv);
+    glutInitWindowPosition(120, 80);
+    glutInitWindowSize(1280, 800);
+    glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
+    glutCreateWindow(kStudioTitle);
+    setWindowClass(kStudioInstanceName, kStudioClassName);
+
+    IMGUI_CHECKVERSION();
+    ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;              // no imgui.ini in the working directory
+    io.ConfigInputTextCursorBlink = false; // a blinking cursor would need frames while idle
+    ImGui::StyleColorsDark();
+    if (clipboard) {
+        io.SetClipboardTextFn = [](void*, const char* text) { setClipboardText(text); };
+        io.GetClipboardTextFn = [](void*) -> const char* {
+            static std::string pasted;
+            pasted = clipboardText();
+            return pasted.c_str();
+        };
+    }
+    ImGui_ImplGLUT_Init();
+    ImGui_ImplOpenGL2_Init();
+
+    glutDisplayFunc(onDisplay);
+    glutReshapeFunc(onReshape);
+    glutKeyboardFunc(onKeyboard);
+    glutKeyboardUpFunc(onKeyboardUp);
+    glutSpecialFunc(onSpecial);
+    glutSpecialUpFunc(onSpecialUp);
+    glutMouseFunc(onMouse);
+    glutMotionFunc(onMotion);
+    glutPassiveMotionFunc(onMotion);
+    glutMouseWheelFunc(onWheel);
+    glutTimerFunc(kWatchMilliseconds, onWatch, 0);
+
+    scene.hapticsActive = startHaptics();
+    if (scene.hapticsActive > 0) {
+        glutIdleFunc(onIdle);
+    }
+
+    glutMainLoop();
+    std::printf("Program Ended\n");
+    return 0;
+}
+
+} // namespace tolvane::studio

@@ -1,0 +1,128 @@
+// SPDX-License-Identifier: Apache-2.0
+// Target picking and dragging through the projection of the last drawn frame.
+#include "studio/target_drag.hpp"
+
+#include <cmath>
+
+#include "app/scene_state.hpp"
+
+namespace tolvane::studio {
+
+namespace {
+
+constexpr double kArm2BaseY = 100.0; // cm, arm 2's base along world y
+
+Vec3d sub(const Vec3d& a, const Vec3d& b) {
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+
+Vec3d add(const Vec3d& a, const Vec3d& b, double s) {
+    return {a.x + s * b.x, a.y + s * b.y, a.z + s * b.z};
+}
+
+double dot(const Vec3d& a, const Vec3d& b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+
+Vec3d unit(const Vec3d& v) {
+    const double n = std::sqrt(dot(v, v));
+    return n > 0 ? Vec3d{v.x / n, v.y / n, v.z / n} : v;
+}
+
+// The eye-space depth of a world point (positive in front of the eye).
+double depthOf(const Projection& view, const Vec3d& p) {
+    const double* m = view.modelview;
+    return -(m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14]);
+}
+
+// The line of sight of the view's eye in world coordinates: the third row of the modelview's
+// rotation, pointing from the scene to the eye.
+Vec3d towardEye(const Projection& view) {
+    const double* m = view.modelview;
+    return unit(Vec3d{m[2], m[6], m[10]});
+}
+
+// Where the pointer's ray at (x, y) meets the plane through `point` facing the eye.
+Vec3d onPlane(const Projection& view, const Vec3d& point, double x, double y) {
+    const Vec3d nearP = fromWindow(view, x, y, 0.0);
+    const Vec3d farP = fromWindow(view, x, y, 1.0);
+    const Vec3d dir = sub(farP, nearP);
+    const Vec3d normal = towardEye(view);
+    const double along = dot(dir, normal);
+    if (std::fabs(along) < 1e-12) {
+        return point;
+    }
+    return add(nearP, dir, dot(sub(point, nearP), normal) / along);
+}
+
+// World length of one pixel at eye depth `depth` (the projection's vertical scale).
+double pixelSizeAt(const Projection& view, double depth) {
+    const double scale = view.projection[5]; // cot(fov / 2)
+    return scale > 0 && view.viewport[3] > 0 ? 2.0 * depth / (scale * view.viewport[3]) : 0.0;
+}
+
+} // namespace
+
+Vec3d targetInWorld(int arm) {
+    const Vec3f& t = arm == 2 ? scene.arm2Target : scene.arm1Target;
+    return {t.x, t.y + (arm == 2 ? kArm2BaseY : 0.0), t.z};
+}
+
+void setTargetFromWorld(int arm, const Vec3d& world) {
+    Vec3f& t = arm == 2 ? scene.arm2Target : scene.arm1Target;
+    t = {float(world.x), float(world.y - (arm == 2 ? kArm2BaseY : 0.0)), float(world.z)};
+}
+
+int targetUnder(const Projection& view, double x, double y) {
+    int found = 0;
+    double nearest = 0;
+    for (int arm = 1; arm <= 2; ++arm) {
+        const Vec3d p = targetInWorld(arm);
+        double px = 0, py = 0;
+        if (!toWindow(view, p, px, py) || std::hypot(px - x, py - y) > kGrabRadius) {
+            continue;
+        }
+        const double depth = depthOf(view, p);
+        if (found == 0 || depth < nearest) {
+            found = arm;
+            nearest = depth;
+        }
+    }
+    return found;
+}
+
+void beginDrag(TargetDrag& drag, int arm, const Projection& view, double x, double y,
+               bool alongSight) {
+    drag.arm = arm;
+    drag.alongSight = alongSight;
+    drag.start = targetInWorld(arm);
+    drag.grabPoint = onPlane(view, drag.start, x, y);
+    drag.startX = x;
+    drag.startY = y;
+}
+
+void dragTo(TargetDrag& drag, const Projection& view, double x, double y, bool alongSight) {
+    if (drag.arm == 0) {
+        return;
+    }
+    if (alongSight != drag.alongSight) {
+        beginDrag(drag, drag.arm, view, x, y, alongSight);
+        return;
+    }
+    Vec3d moved;
+    if (alongSight) {
+        // Pointer down brings the target nearer, up sends it away, along the view direction, at
+        // the pixel size of its depth.
+        const Vec3d toEye = towardEye(view);
+        const double size = pixelSizeAt(view, depthOf(view, drag.start));
+        moved = add(drag.start, toEye, (y - drag.startY) * size);
+    } else {
+        const Vec3d hit = onPlane(view, drag.start, x, y);
+        moved = add(drag.start, sub(hit, drag.grabPoint), 1.0);
+    }
+    if (std::isfinite(moved.x) && std::isfinite(moved.y) && std::isfinite(moved.z)) {
+        setTargetFromWorld(drag.arm, moved);
+    }
+}
+
+} // namespace tolvane::studio
