@@ -183,11 +183,13 @@ TEST(ExitPathsE2E, SignalAfterTheExitPathHasRunTwoSecondsEndsItAtOnce) {
     // The call log is written as the process ends, after the device shutdown, into a FIFO with a
     // pipe of one page that the test reads one page a second: each wait for the reader
     // is well inside its 2 s, so the exit path goes on for as long as the long log lasts, and
-    // only a further signal can end the process sooner.
+    // only a further signal can end the process sooner. The log is long once enough frames have
+    // been drawn (each adds its library calls), as the angle file counts them.
     TempDir dir;
     ASSERT_FALSE(dir.path().empty());
     ViewerLaunch launch = simulated();
     launch.workDir = dir.path();
+    launch.args.insert(launch.args.end(), {"--angles", "angles.txt"});
     const std::string log = launch.workDir + "/" + kCallLog;
     ASSERT_EQ(mkfifo(log.c_str(), 0600), 0);
     const int reader = open(log.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -196,7 +198,13 @@ TEST(ExitPathsE2E, SignalAfterTheExitPathHasRunTwoSecondsEndsItAtOnce) {
     ViewerProcess viewer(builtBinary("tolvane-sim"), launch);
     ASSERT_NE(viewer.waitForWindow(), 0UL);
     printTwoAngleLines(viewer);
-    ASSERT_TRUE(viewer.waitUntilDrawn()); // by now the log is many pages long
+    ASSERT_TRUE(viewer.waitUntilDrawn());
+    // 50 frames: some 40 KB of calls, ten pages, so ten seconds of the exit path.
+    const Clock::time_point framesDeadline = Clock::now() + std::chrono::seconds(60);
+    while (readLines(dir.path() + "/angles.txt").size() < 50 && Clock::now() < framesDeadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_GE(readLines(dir.path() + "/angles.txt").size(), 50u);
 
     std::atomic<bool> reading{true};
     std::thread slowReader([&] {
