@@ -58,12 +58,12 @@ void clearTraces();
 
 // What the solver view shows; the panel's controls set it.
 struct SolverViewSettings {
-    int arm = 1;    // the arm watched, 1 or 2
-    int ghosts = 8; // passes drawn as ghosts before the one shown (0 to 50)
-    bool showGhosts = true;
-    bool showPath = true; // the wrist centre's path through the passes
-    bool showAims = true; // the shoulder and elbow aims of the pass shown
-    int picked = -1;      // the pass shown, 0 (start pose) on; -1: the latest
+    int arm = 1;            // the arm watched, 1 or 2
+    int ghosts = 8;         // passes drawn as ghosts before the one shown (1 to 50)
+    bool showGhosts = true; // the pass shown and its ghosts are drawn
+    bool showPath = true;   // the wrist centre's path through the passes
+    bool showAims = true;   // the shoulder and elbow aims of the pass shown
+    int picked = -1;        // the pass shown, 0 (start pose) on; -1: the latest
 };
 
 // The view's settings.
