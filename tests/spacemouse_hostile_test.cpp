@@ -52,8 +52,8 @@ class SpacemouseHostileTest : public test::SpacemouseSceneTest<test::SpacenavDae
         if (HasFatalFailure()) {
             return;
         }
-        setenv("SPNAV_SOCKET", (dir_.path() + "/spnav.sock").c_str(), 1);
-        daemon_ = std::make_unique<test::SpacenavDaemon>(dir_.path() + "/spnav.sock");
+        usePrivateSocket();
+        daemon_ = std::make_unique<test::SpacenavDaemon>(socket_);
         ASSERT_TRUE(daemon_->ok());
         test::resetHaptics();
         startWithSpacemouse();

@@ -38,8 +38,7 @@ class SpacemouseSourceTest : public test::SpacemouseSceneTest<test::SpacenavDaem
         if (HasFatalFailure()) {
             return;
         }
-        socket_ = dir_.path() + "/spnav.sock";
-        setenv("SPNAV_SOCKET", socket_.c_str(), 1);
+        usePrivateSocket();
         daemon_ = std::make_unique<test::SpacenavDaemon>(socket_);
         ASSERT_TRUE(daemon_->ok());
     }
@@ -76,8 +75,6 @@ class SpacemouseSourceTest : public test::SpacemouseSceneTest<test::SpacenavDaem
         hlMakeCurrent(0);
         return {t[0], t[1], t[2], t[4], t[5], t[6], t[8], t[9], t[10]};
     }
-
-    std::string socket_;
 };
 
 void expectPoint(const std::vector<double>& got, double x, double y, double z) {

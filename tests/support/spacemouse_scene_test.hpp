@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0
-// GL test fixture for the 3-D mouse stylus source: the haptic scene fixture plus a work folder of
-// the case's own, a clock that the case moves and a spacenavd of type Daemon (the scripted one or
-// Debian's real one) that the case starts, all released again after the case.
+// GL test fixture for the 3-D mouse stylus source: the haptic scene fixture with a work folder and
+// a clock of the case's own, plus a spacenavd of type Daemon (the scripted one or Debian's real
+// one) that the case starts, all released again after the case.
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <memory>
 #include <string>
@@ -14,35 +13,18 @@
 #include "haptics/stylus_sim/spacemouse_source.hpp"
 #include "tests/support/haptic_scene_test.hpp"
 #include "tests/support/haptic_sim.hpp"
-#include "tests/support/work_dir.hpp"
 
 namespace tolvane::test {
 
-template <class Daemon> class SpacemouseSceneTest : public HapticSceneTest {
+template <class Daemon> class SpacemouseSceneTest : public ClockedHapticSceneTest {
   protected:
     // The work folder is /tmp/<dirPrefix>-XXXXXX.
-    explicit SpacemouseSceneTest(const char* dirPrefix) : dir_(dirPrefix) {}
+    explicit SpacemouseSceneTest(const char* dirPrefix) : ClockedHapticSceneTest(dirPrefix) {}
 
-    // Makes the work folder and sets the clock to 100 s; a derived SetUp() returns on a fatal
-    // failure here.
-    void SetUp() override {
-        HapticSceneTest::SetUp();
-        ASSERT_TRUE(dir_.ok());
-        now() = 100;
-        devsim::setClock([] { return now(); });
-    }
     void TearDown() override {
         devsim::resetSimulation(); // closes the source's connection
         daemon_.reset();
-        unsetenv("SPNAV_SOCKET");
-        devsim::setClock(nullptr);
-        HapticSceneTest::TearDown();
-    }
-
-    // The simulation's clock, seconds; the case moves it.
-    static double& now() {
-        static double seconds = 0;
-        return seconds;
+        ClockedHapticSceneTest::TearDown();
     }
 
     // Attaches the 3-D mouse as stylus 1 and runs the start-up, which must find one device.
@@ -62,7 +44,6 @@ template <class Daemon> class SpacemouseSceneTest : public HapticSceneTest {
         return {p[0], p[1], p[2]};
     }
 
-    ScopedWorkDir dir_;
     std::unique_ptr<Daemon> daemon_; // the case's spacenavd, ended before the clock is reset
 };
 
