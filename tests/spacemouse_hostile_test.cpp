@@ -43,18 +43,15 @@ double threadSeconds() {
     return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
 }
 
-class SpacemouseHostileTest : public test::SpacemouseSceneTest<test::SpacenavDaemon> {
+class SpacemouseHostileTest : public test::ScriptedSpacemouseSceneTest {
   protected:
-    SpacemouseHostileTest() : SpacemouseSceneTest("tolvane-spacemouse-hostile") {}
+    SpacemouseHostileTest() : ScriptedSpacemouseSceneTest("tolvane-spacemouse-hostile") {}
 
     void SetUp() override {
-        SpacemouseSceneTest::SetUp();
+        ScriptedSpacemouseSceneTest::SetUp();
         if (HasFatalFailure()) {
             return;
         }
-        usePrivateSocket();
-        daemon_ = std::make_unique<test::SpacenavDaemon>(socket_);
-        ASSERT_TRUE(daemon_->ok());
         test::resetHaptics();
         startWithSpacemouse();
     }

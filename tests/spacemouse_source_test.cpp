@@ -29,19 +29,9 @@ namespace {
 
 constexpr int kFull = 350;
 
-class SpacemouseSourceTest : public test::SpacemouseSceneTest<test::SpacenavDaemon> {
+class SpacemouseSourceTest : public test::ScriptedSpacemouseSceneTest {
   protected:
-    SpacemouseSourceTest() : SpacemouseSceneTest("tolvane-spacemouse") {}
-
-    void SetUp() override {
-        SpacemouseSceneTest::SetUp();
-        if (HasFatalFailure()) {
-            return;
-        }
-        usePrivateSocket();
-        daemon_ = std::make_unique<test::SpacenavDaemon>(socket_);
-        ASSERT_TRUE(daemon_->ok());
-    }
+    SpacemouseSourceTest() : ScriptedSpacemouseSceneTest("tolvane-spacemouse") {}
 
     // A fresh session with the 3-D mouse as stylus 1.
     static void start() {

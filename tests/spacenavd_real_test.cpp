@@ -258,8 +258,8 @@ TEST_F(SpacenavdRealTest, AGreetingAnsweredLateKeepsTheStreamInPlaceAndARestartI
     ASSERT_TRUE(daemon_->fakeX());
     ASSERT_TRUE(daemon_->start(pty_.path())) << daemon_->log();
     ASSERT_TRUE(daemon_->waitForXClient()) << daemon_->log();
-    startWithSpacemouse(); // the start-up wait runs out: the stylus is the 3-D mouse's, held until
-                           // it answers
+    // The start-up wait runs out: the stylus is the 3-D mouse's, held until it answers.
+    startWithSpacemouse();
     const Pose held = pose();
     double longest = 0;
     for (int i = 0; i < 8; ++i) {

@@ -13,6 +13,7 @@
 #include "haptics/stylus_sim/spacemouse_source.hpp"
 #include "tests/support/haptic_scene_test.hpp"
 #include "tests/support/haptic_sim.hpp"
+#include "tests/support/spacenav_daemon.hpp"
 
 namespace tolvane::test {
 
@@ -45,6 +46,23 @@ template <class Daemon> class SpacemouseSceneTest : public ClockedHapticSceneTes
     }
 
     std::unique_ptr<Daemon> daemon_; // the case's spacenavd, ended before the clock is reset
+};
+
+// The fixture with the scripted spacenavd, listening on the case's private socket from the start.
+class ScriptedSpacemouseSceneTest : public SpacemouseSceneTest<SpacenavDaemon> {
+  protected:
+    using SpacemouseSceneTest::SpacemouseSceneTest;
+
+    // As the base fixture's, then the daemon; a derived SetUp() returns on a fatal failure here.
+    void SetUp() override {
+        SpacemouseSceneTest::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
+        usePrivateSocket();
+        daemon_ = std::make_unique<SpacenavDaemon>(socket_);
+        ASSERT_TRUE(daemon_->ok());
+    }
 };
 
 } // namespace tolvane::test
