@@ -491,6 +491,9 @@ int main(int argc, char** argv) {
         ->UseManualTime();
     benchmark::RegisterBenchmark("StylusFrameSpacemouseIdle", StylusFrameSpacemouseIdle)
         ->UseManualTime();
+    benchmark::RegisterBenchmark("StylusFrameSpacemouseFlood", StylusFrameSpacemouseFlood)
+        ->UseManualTime()
+        ->Iterations(1);
     benchmark::RegisterBenchmark("DisplayDefaultScene", DisplayDefaultScene)->MinTime(2.0);
     benchmark::RegisterBenchmark("DisplayEverySetting", DisplayEverySetting)->MinTime(2.0);
     benchmark::RegisterBenchmark("EmptyFrame", EmptyFrame)->MinTime(2.0);
@@ -530,6 +533,10 @@ int main(int argc, char** argv) {
         ns["TrackingFrameBothArms"] / 1000.0, "us");
     row("3-D mouse (no event) + controller vs tracking", ns["StylusFrameSpacemouseIdle"] / 1000.0,
         ns["TrackingFrameBothArms"] / 1000.0, "us");
+    row("3-D mouse (an event) + pad vs 1 % of a frame", ns["StylusFrameSpacemouseEvent"] / 1000.0,
+        ns["DisplayEverySetting"] / 100000.0, "us");
+    row("worst frame, 100,000-packet flood vs an event", ns["StylusFrameSpacemouseFlood"] / 1000.0,
+        ns["StylusFrameSpacemouseEvent"] / 1000.0, "us");
     row("forward kinematics, one evaluation", ns["ForwardKinematics"], ns["KdlForwardKinematics"],
         "ns");
     printSliceRows(slices, ns["DisplayDefaultScene"] / 1000.0);
@@ -554,6 +561,8 @@ int main(int argc, char** argv) {
     printSliceGoals(slices);
     goal("3-D mouse (an event each frame) and controller frame <= 0.25 x tracking frame",
          ns["StylusFrameSpacemouseEvent"] / ns["TrackingFrameBothArms"], 0.25);
+    goal("3-D mouse (an event each frame) and controller frame <= 1 % of a drawn frame",
+         ns["StylusFrameSpacemouseEvent"] / (0.01 * ns["DisplayEverySetting"]), 1.0);
     goal(seekGoalLabel(replayReadings).c_str(), replay.longSeeks.maxUs / kSeekGoalUs, 1.0);
     printStudioGoals(studio);
     return 0;

@@ -9,6 +9,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -104,9 +105,18 @@ namespace {
 // The 3-D mouse's and the controller's frames, timed by hand around the frames alone: the
 // daemon's write of a motion event before a frame, when it sends one, is the daemon's work (in
 // use another process's), not the frame's.
+// The 3-D mouse's and the controller's contexts, set up once for the process.
+HlContext spacemouseContexts[2] = {0, 0};
+
+// Empty when the 3-D mouse and the controller are set up, else what failed.
+const std::string& spacemouseSetUp() {
+    static const std::string failure = setUpSpacemouseAndPad(spacemouseContexts);
+    return failure;
+}
+
 void spacemouseAndPadFrames(benchmark::State& state, bool eventEachFrame) {
-    static HlContext contexts[2] = {0, 0};
-    static const std::string failure = setUpSpacemouseAndPad(contexts);
+    const HlContext* contexts = spacemouseContexts;
+    const std::string& failure = spacemouseSetUp();
     if (!failure.empty()) {
         state.SkipWithError(failure.c_str());
         return;
@@ -132,6 +142,32 @@ void StylusFrameSpacemouseEvent(benchmark::State& state) {
 
 void StylusFrameSpacemouseIdle(benchmark::State& state) {
     spacemouseAndPadFrames(state, false);
+}
+
+void StylusFrameSpacemouseFlood(benchmark::State& state) {
+    const std::string& failure = spacemouseSetUp();
+    if (!failure.empty()) {
+        state.SkipWithError(failure.c_str());
+        return;
+    }
+    for (auto _ : state) {
+        // The daemon's thread writes 100,000 packets as fast as the frames take them; the
+        // frames run until all are written and read, and the slowest counts.
+        daemon->flood(100000);
+        double worst = 0;
+        long frames = 0;
+        while (!daemon->floodWritten() || daemon->unread() > 0) {
+            const auto start = std::chrono::steady_clock::now();
+            runFrames(spacemouseContexts);
+            worst = std::max(
+                worst,
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            ++frames;
+        }
+        daemon->stopFlood();
+        state.counters["frames"] = double(frames);
+        state.SetIterationTime(worst);
+    }
 }
 
 void StylusFrameTwoControllers(benchmark::State& state) {

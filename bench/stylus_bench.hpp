@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // One frame's work of two live styluses, read and mapped into their workspaces at each device's
-// hlBeginFrame: two virtual game controllers through SDL2, or a 3-D mouse through libspnav and a
-// scripted spacenavd beside one virtual controller.
+// hlBeginFrame: two virtual game controllers through SDL2, or a 3-D mouse through a scripted
+// spacenavd's socket beside one virtual controller.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -14,5 +14,8 @@ void StylusFrameTwoControllers(benchmark::State& state);
 // with one motion event from the daemon before each frame (the cap held), or none.
 void StylusFrameSpacemouseEvent(benchmark::State& state);
 void StylusFrameSpacemouseIdle(benchmark::State& state);
+// Benchmark case: the slowest of the 3-D mouse's and the controller's frames while the daemon
+// floods the socket with 100,000 packets (one iteration, manual time).
+void StylusFrameSpacemouseFlood(benchmark::State& state);
 
 } // namespace tolvane::bench

@@ -14,7 +14,7 @@ set -euo pipefail
 tree=$(cd "$(dirname "$0")/.." && pwd)
 
 # One array per group, one package a line. The viewer's group is always installed.
-run_why="to build the viewer (and tolvane-sim, with SDL2 and libspnav for 3-D mice, and tolvane-studio, with Dear ImGui), the capture tool and tolvane-reach (stb for its PNG pictures) and run them on a virtual display"
+run_why="to build the viewer (and tolvane-sim, with SDL2, and tolvane-studio, with Dear ImGui), the capture tool and tolvane-reach (stb for its PNG pictures) and run them on a virtual display"
 run=(
   g++
   cmake
@@ -28,14 +28,13 @@ run=(
   libx11-dev
   zlib1g-dev
   libsdl2-dev
-  libspnav-dev
   libstb-dev
   xvfb
   xauth
   xdotool
   libimgui-dev
 )
-test_why="for the test suite: GoogleTest, the format check, the manual page checks (groff and mandoc), the Debian package (debhelper) with its checks (lintian, the desktop entry and AppStream validators, autopkgtest), a window manager (openbox), and clang with lld (the pinned solver table is also built with clang, optimised at link time)"
+test_why="for the test suite: GoogleTest, the format check, the manual page checks (groff and mandoc), the Debian package (debhelper) with its checks (lintian, the desktop entry and AppStream validators, autopkgtest), a window manager (openbox), clang with lld (the pinned solver table is also built with clang, optimised at link time), and spacenavd with libspnav (the 3-D mouse tests run the real daemon, isolated)"
 test=(
   libgtest-dev
   clang-format
@@ -51,6 +50,8 @@ test=(
   openbox
   clang
   lld
+  spacenavd
+  libspnav-dev
 )
 bench_why="for the benchmarks: Google Benchmark, Orocos KDL with Eigen, callgrind"
 bench=(

@@ -1,14 +1,19 @@
 // SPDX-License-Identifier: Apache-2.0
-// The 3-D mouse stylus source through the real libspnav, against a scripted spacenavd on a
+// The 3-D mouse stylus source against a scripted spacenavd on a
 // private socket: the rate law and its dead zone, turns, buttons, the device removed and added,
-// the daemon gone in the middle of a run and back, and no daemon at start-up.
+// the daemon gone in the middle of a run and back, and no daemon or no device at start-up.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "haptics/haptic_frame.hpp"
@@ -60,6 +65,17 @@ class SpacemouseSourceTest : public test::HapticSceneTest {
             fakeNow += dt;
             hapticFrame();
         }
+    }
+
+    // Runs frames that take no time until the daemon has answered `count` device queries in all
+    // and the source has read the last answer; false after 10 s.
+    bool answered(int count) {
+        for (int i = 0; i < 100000 && daemon_->requests() < count; ++i) {
+            frames(1, 0);
+            std::this_thread::yield();
+        }
+        frames(1, 0);
+        return daemon_->requests() >= count;
     }
 
     static std::vector<double> point() {
@@ -205,7 +221,8 @@ TEST_F(SpacemouseSourceTest, LostDaemonHoldsTheStylusAndTheSourceConnectsAgainOn
     daemon_ = std::make_unique<test::SpacenavDaemon>(socket_);
     ASSERT_TRUE(daemon_->ok());
     frames(4, 0.25);
-    ASSERT_EQ(daemon_->clients(), 1);
+    ASSERT_TRUE(daemon_->waitForClients(1));
+    ASSERT_TRUE(answered(1));
     ASSERT_TRUE(daemon_->motion(0, 0, kFull, 0, 0, 0));
     frames(5);
     expectPoint(point(), 40, 0, 40);
@@ -214,18 +231,52 @@ TEST_F(SpacemouseSourceTest, LostDaemonHoldsTheStylusAndTheSourceConnectsAgainOn
     daemon_->dropClient();
     frames(1, 0.25); // this frame finds the connection lost
     frames(3, 0.25);
-    EXPECT_EQ(daemon_->clients(), 1);
+    EXPECT_FALSE(daemon_->waitForClients(2, 0.2));
     frames(1, 0.25);
-    EXPECT_EQ(daemon_->clients(), 2);
+    EXPECT_TRUE(daemon_->waitForClients(2));
 }
 
-TEST_F(SpacemouseSourceTest, NoDaemonAtStartUpAttachesNothingAndSaysWhere) {
-    daemon_.reset();
-    std::string error;
-    EXPECT_FALSE(devsim::attachSpacemouse(kDevice1Name, error));
-    EXPECT_EQ(error, "no 3-D mouse daemon at " + socket_ +
-                         " or /var/run/spnav.sock (No such file or directory)");
-    EXPECT_TRUE(devsim::attachedDevices().empty());
+TEST_F(SpacemouseSourceTest, NoDaemonOrNoDeviceAtStartUpAttachesNothingAndSaysWhyForEachSocket) {
+    if (test::defaultSpacenavSocketPresent()) {
+        GTEST_SKIP() << "this machine's spacenavd listens at /var/run/spnav.sock; these cases "
+                        "need nothing there";
+    }
+    const std::string fallback = "/var/run/spnav.sock (No such file or directory)";
+    const std::string stale = dir_.path() + "/stale.sock";
+    struct Case {
+        const char* name;
+        std::string socketVariable; // SPNAV_SOCKET
+        bool daemon, device;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"no daemon", socket_, false, true,
+         "no 3-D mouse daemon at " + socket_ + " (No such file or directory) or " + fallback},
+        {"a stale socket named", stale, false, true,
+         "no 3-D mouse daemon at " + stale + " (Connection refused) or " + fallback},
+        {"a daemon without a device", socket_, true, false,
+         "no 3-D mouse at " + socket_ + " (spacenavd runs, no device)"},
+    };
+    // A socket file that nothing listens on any more, as a daemon that died leaves it.
+    const int gone = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", stale.c_str());
+    ASSERT_EQ(::bind(gone, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ::close(gone);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setenv("SPNAV_SOCKET", c.socketVariable.c_str(), 1);
+        daemon_.reset();
+        if (c.daemon) {
+            daemon_ = std::make_unique<test::SpacenavDaemon>(socket_);
+            daemon_->setDevice(c.device);
+        }
+        std::string error;
+        EXPECT_FALSE(devsim::attachSpacemouse(kDevice1Name, error));
+        EXPECT_EQ(error, c.error);
+        EXPECT_TRUE(devsim::attachedDevices().empty());
+    }
 }
 
 } // namespace

@@ -230,8 +230,13 @@ TEST(StylusSourcesE2E, SpacemouseAndControllerEachDriveTheirOwnArm) {
 }
 
 TEST(StylusSourcesE2E, LiveSourcesWithNothingToReadRunWithoutHaptics) {
-    const std::string noDaemon = "tolvane-sim: no 3-D mouse daemon at /tmp/tolvane-no-such.sock "
-                                 "or /var/run/spnav.sock (No such file or directory)";
+    if (defaultSpacenavSocketPresent()) {
+        GTEST_SKIP() << "this machine's spacenavd listens at /var/run/spnav.sock; these cases "
+                        "need nothing there";
+    }
+    const std::string noDaemon =
+        "tolvane-sim: no 3-D mouse daemon at /tmp/tolvane-no-such.sock (No such file or "
+        "directory) or /var/run/spnav.sock (No such file or directory)";
     const std::string noPad = "tolvane-sim: no game controller or joystick connected";
     struct Case {
         const char* sources;
@@ -277,18 +282,19 @@ TEST(StylusSourcesE2E, ShippedViewerHoldsNoSimulationSdlOrSpacenavCode) {
     const std::string simulation = "tolvane::devsim::|attachControllers|StylusScript";
     const std::string sdl = " [TtUu] SDL_";
     const std::string spnav = " [TtUu] spnav_";
+    const std::string spacenav = "SpacenavLink";
     EXPECT_EQ(symbols("tolvane", simulation), 0);
     EXPECT_EQ(symbols("tolvane", sdl), 0);
     EXPECT_EQ(symbols("tolvane", spnav), 0);
+    EXPECT_EQ(symbols("tolvane", spacenav), 0);
     EXPECT_EQ(needs("tolvane", "libSDL2"), "0");
     EXPECT_EQ(needs("tolvane", "libspnav"), "0");
     // The same checks find all of it in the demonstration viewer, so they can see what they look
     // for.
     EXPECT_GT(symbols("tolvane-sim", simulation), 0);
     EXPECT_GT(symbols("tolvane-sim", sdl), 0);
-    EXPECT_GT(symbols("tolvane-sim", spnav), 0);
+    EXPECT_GT(symbols("tolvane-sim", spacenav), 0);
     EXPECT_EQ(needs("tolvane-sim", "libSDL2"), "1");
-    EXPECT_EQ(needs("tolvane-sim", "libspnav"), "1");
 }
 
 } // namespace

@@ -85,8 +85,13 @@ class StylusSourcesTest : public test::HapticSceneTest {
 };
 
 TEST_F(StylusSourcesTest, SourcesFillStylusOneThenStylusTwoInTheirOrder) {
-    const std::string noDaemon =
-        "no 3-D mouse daemon at " + socket_ + " or /var/run/spnav.sock (No such file or directory)";
+    if (test::defaultSpacenavSocketPresent()) {
+        GTEST_SKIP() << "this machine's spacenavd listens at /var/run/spnav.sock; these cases "
+                        "need nothing there";
+    }
+    const std::string noDaemon = "no 3-D mouse daemon at " + socket_ +
+                                 " (No such file or directory) or /var/run/spnav.sock (No such "
+                                 "file or directory)";
     const std::string noPad = "no game controller or joystick connected";
     struct Case {
         const char* list;

@@ -1,103 +1,79 @@
 // SPDX-License-Identifier: Apache-2.0
-// A 3-D mouse through spacenavd and libspnav as a stylus source, with loss and return of the
-// device and of the daemon.
+// A 3-D mouse through spacenavd as a stylus source, with loss and return of the device and of
+// the daemon, and a bounded read each frame.
 #include "haptics/stylus_sim/spacemouse_source.hpp"
 
-#include <signal.h>
-#include <spnav.h>
-#include <sys/socket.h>
+#include <poll.h>
 
-#include <cerrno>
+#include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 
 #include "haptics/stylus_sim/rate_control.hpp"
 #include "haptics/stylus_sim/simulation.hpp"
+#include "haptics/stylus_sim/spacenav_link.hpp"
 
 namespace tolvane::devsim {
 
 namespace {
 
-// libspnav holds one connection for the whole process, so one stylus at most has the 3-D mouse.
+// One connection for the process, as libspnav's: one stylus at most has the 3-D mouse.
 bool spacemouseTaken = false;
-
-// spnav_open with SIGPIPE held back: libspnav writes its greeting with write(), and a daemon
-// that closes at once must not end the process. False with errno's reason in `error`.
-bool openConnection(std::string& error) {
-    sigset_t pipe, previous, pending;
-    sigemptyset(&pipe);
-    sigaddset(&pipe, SIGPIPE);
-    pthread_sigmask(SIG_BLOCK, &pipe, &previous);
-    sigpending(&pending);
-    const bool pendingBefore = sigismember(&pending, SIGPIPE) == 1;
-    errno = 0;
-    const bool open = spnav_open() == 0;
-    const int reason = errno;
-    sigpending(&pending);
-    if (!pendingBefore && sigismember(&pending, SIGPIPE) == 1) {
-        const timespec none = {0, 0};
-        sigtimedwait(&pipe, nullptr, &none);
-    }
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-    if (!open) {
-        error = "no 3-D mouse daemon at " + spacenavSockets();
-        if (reason != 0) {
-            error += std::string(" (") + std::strerror(reason) + ")";
-        }
-    }
-    return open;
-}
-
-// libspnav's event packets on the socket: eight 32-bit numbers each.
-constexpr size_t kPacketBytes = 32;
-// Packets looked at in one peek; more waiting are taken by a further peek.
-constexpr size_t kPeekPackets = 8;
-
-// What the socket holds now, asked in one call without waiting and without taking anything: how
-// many whole event packets wait, and whether the daemon's end has closed (libspnav reads the end
-// of the stream as no event and keeps the socket). What the daemon sent before it went is seen
-// first, its close at the next look.
-struct Readiness {
-    size_t packets = 0;
-    bool lost = false;
-};
-
-Readiness readiness(int fd) {
-    char peeked[kPacketBytes * kPeekPackets];
-    Readiness r;
-    const ssize_t n = ::recv(fd, peeked, sizeof peeked, MSG_PEEK | MSG_DONTWAIT);
-    if (n > 0) {
-        r.packets = size_t(n) / kPacketBytes;
-    } else if (n == 0) {
-        r.lost = true;
-    } else {
-        r.lost = errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR && errno != ENOMEM;
-    }
-    return r;
-}
 
 class SpacemouseSource : public StylusSource {
   public:
-    SpacemouseSource() { spacemouseTaken = true; }
+    explicit SpacemouseSource(std::vector<std::string> sockets) : sockets_(std::move(sockets)) {
+        spacemouseTaken = true;
+    }
     SpacemouseSource(const SpacemouseSource&) = delete;
     SpacemouseSource& operator=(const SpacemouseSource&) = delete;
-    ~SpacemouseSource() override {
-        if (connected_) {
-            spnav_close();
+    ~SpacemouseSource() override { spacemouseTaken = false; }
+
+    // Opens the first socket that takes the connection; false with "SOCKET (REASON)" for each
+    // socket tried, joined by " or ", in `reasons`.
+    bool connect(std::string& reasons) {
+        reasons.clear();
+        for (const std::string& path : sockets_) {
+            std::string reason;
+            if (link_.open(path, reason)) {
+                socket_ = path;
+                return true;
+            }
+            reasons += (reasons.empty() ? "" : " or ") + path + " (" + reason + ")";
         }
-        spacemouseTaken = false;
+        return false;
     }
 
+    // What the daemon answered at start-up.
+    enum class Answer { Device, NoDevice, Lost, NotYet };
+
+    // Waits up to `seconds` for the daemon's answers to the greeting and the device query.
+    Answer answerWithin(double seconds) {
+        using Clock = std::chrono::steady_clock;
+        const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+        while (link_.state() != SpacenavLink::State::Ready) {
+            const double left = std::chrono::duration<double>(end - Clock::now()).count();
+            pollfd p = {link_.fd(), POLLIN, 0};
+            if (left <= 0 || ::poll(&p, 1, int(left * 1000) + 1) == 0) {
+                return Answer::NotYet;
+            }
+            take();
+            if (link_.state() == SpacenavLink::State::Closed) {
+                return Answer::Lost;
+            }
+        }
+        return devicePresent_ ? Answer::Device : Answer::NoDevice;
+    }
+
+    const std::string& socket() const { return socket_; }
+
     void fill(const double workspace[6], StylusPose& pose) override {
-        const double dt = clock_.step();
-        if (!connected_) {
+        if (link_.state() == SpacenavLink::State::Closed) {
             reconnectWhenDue();
         }
-        if (connected_) {
-            takeEvents();
-        }
-        if (!connected_ || !devicePresent_) {
+        take();
+        const double dt = clock_.step();
+        if (link_.state() != SpacenavLink::State::Ready || !devicePresent_) {
             pose.button1 = pose.button2 = false;
             return;
         }
@@ -111,49 +87,66 @@ class SpacemouseSource : public StylusSource {
         applyDemand(d, dt, workspace, pose);
     }
 
-    bool connected() const override { return connected_ && devicePresent_; }
-
-  private:
-    // Takes every whole packet waiting, one spnav_poll_event each, so that an empty socket is not
-    // asked again; a partly written packet waits for the next frame.
-    void takeEvents() {
-        Readiness r = readiness(spnav_fd());
-        while (r.packets > 0) {
-            for (size_t i = 0; i < r.packets; ++i) {
-                spnav_event e;
-                if (spnav_poll_event(&e) != 0) {
-                    takeEvent(e);
-                }
-            }
-            r = r.packets == kPeekPackets ? readiness(spnav_fd()) : Readiness{};
-        }
-        if (r.lost) {
-            spnav_close();
-            connected_ = false;
-            lastTry_ = clockSeconds();
-            removed();
-        }
+    bool connected() const override {
+        return link_.state() == SpacenavLink::State::Ready && devicePresent_;
     }
 
-    void takeEvent(const spnav_event& e) {
-        if (e.type == SPNAV_EVENT_MOTION) {
-            const int values[6] = {e.motion.x,  e.motion.y,  e.motion.z,
-                                   e.motion.rx, e.motion.ry, e.motion.rz};
-            for (int i = 0; i < 6; ++i) {
-                motion_[i] = values[i];
+  private:
+    // One bounded read of the socket, its events taken in order.
+    void take() {
+        if (link_.state() == SpacenavLink::State::Closed) {
+            return;
+        }
+        link_.read(read_);
+        if (read_.answered) {
+            devicePresent_ = read_.device;
+        }
+        for (size_t i = 0; i < read_.count; ++i) {
+            const SpacenavEvent& e = read_.events[i];
+            switch (e.kind) {
+            case SpacenavEvent::Kind::Motion:
+                if (!stale_) {
+                    for (int a = 0; a < 6; ++a) {
+                        motion_[a] = e.axes[a];
+                    }
+                }
+                break;
+            case SpacenavEvent::Kind::Button:
+                if (e.button == 0 || e.button == 1) {
+                    buttons_[e.button] = e.pressed;
+                }
+                break;
+            case SpacenavEvent::Kind::DeviceAdded:
+                devicePresent_ = true;
+                break;
+            case SpacenavEvent::Kind::DeviceRemoved:
+                removed();
+                break;
             }
-        } else if (e.type == SPNAV_EVENT_BUTTON && e.button.bnum >= 0 && e.button.bnum < 2) {
-            buttons_[e.button.bnum] = e.button.press != 0;
-        } else if (e.type == SPNAV_EVENT_DEV && e.dev.op == SPNAV_DEV_RM) {
+        }
+        // A socket this full: the daemon may have dropped events, a zero motion among them, so
+        // the motion ends and what waits behind is as old; motion counts again once a read finds
+        // the socket no longer full.
+        if (read_.full) {
+            stale_ = true;
+            for (double& m : motion_) {
+                m = 0;
+            }
+        } else {
+            stale_ = false;
+        }
+        if (read_.lost || (read_.answered && !read_.device)) {
             removed();
-        } else if (e.type == SPNAV_EVENT_DEV && e.dev.op == SPNAV_DEV_ADD) {
-            devicePresent_ = true;
+        }
+        if (read_.lost) {
+            lastTry_ = clockSeconds();
         }
     }
 
     // The device is gone: the stylus holds, and nothing it asked for before carries over.
     void removed() {
         devicePresent_ = false;
+        stale_ = false;
         for (double& m : motion_) {
             m = 0;
         }
@@ -167,13 +160,16 @@ class SpacemouseSource : public StylusSource {
         }
         lastTry_ = now;
         std::string ignored;
-        connected_ = openConnection(ignored);
-        devicePresent_ = connected_;
+        connect(ignored);
     }
 
+    std::vector<std::string> sockets_;
+    std::string socket_; // the one connected to last
+    SpacenavLink link_;
+    SpacenavRead read_;
     StepClock clock_;
-    bool connected_ = true; // attachSpacemouse connected before the source was made
-    bool devicePresent_ = true;
+    bool devicePresent_ = false; // the daemon said it has a device, and it was not removed since
+    bool stale_ = false;         // motion events wait behind a full socket
     double lastTry_ = 0;
     double motion_[6] = {0, 0, 0, 0, 0, 0}; // x, y, z, rx, ry, rz of the last motion event
     bool buttons_[2] = {false, false};
@@ -181,11 +177,13 @@ class SpacemouseSource : public StylusSource {
 
 } // namespace
 
-std::string spacenavSockets() {
+std::vector<std::string> spacenavSocketPaths() {
     const std::string fallback = "/var/run/spnav.sock";
     const char* path = std::getenv("SPNAV_SOCKET");
-    return path != nullptr && *path != '\0' && path != fallback ? path + (" or " + fallback)
-                                                                : fallback;
+    if (path != nullptr && *path != '\0' && path != fallback) {
+        return {path, fallback};
+    }
+    return {fallback};
 }
 
 bool attachSpacemouse(const char* name, std::string& error) {
@@ -193,10 +191,24 @@ bool attachSpacemouse(const char* name, std::string& error) {
         error = "the 3-D mouse drives a stylus already";
         return false;
     }
-    if (!openConnection(error)) {
+    auto source = std::make_unique<SpacemouseSource>(spacenavSocketPaths());
+    std::string reasons;
+    if (!source->connect(reasons)) {
+        error = "no 3-D mouse daemon at " + reasons;
         return false;
     }
-    attachDevice(name).source = std::make_unique<SpacemouseSource>();
+    switch (source->answerWithin(kSpacemouseStartSeconds)) {
+    case SpacemouseSource::Answer::NoDevice:
+        error = "no 3-D mouse at " + source->socket() + " (spacenavd runs, no device)";
+        return false;
+    case SpacemouseSource::Answer::Lost:
+        error = "no 3-D mouse daemon at " + source->socket() + " (it closed the connection)";
+        return false;
+    case SpacemouseSource::Answer::Device:
+    case SpacemouseSource::Answer::NotYet:
+        break;
+    }
+    attachDevice(name).source = std::move(source);
     return true;
 }
 

@@ -5,14 +5,17 @@
 // The protocol as observed: the client writes a four-byte greeting whose first byte is the
 // protocol version it offers (1; then 0x55, 0xaa, 0x7f) and waits up to 0.3 s for the daemon's
 // four bytes, whose first byte is the version they agree on (without an answer it takes version
-// 0). Each event then comes as one packet of eight 32-bit integers in the machine's byte order:
-// the packet type, then its data. Type 0: motion, x, y, z, rx, ry, rz and the period in
-// milliseconds; type 1: a button pressed, its number; type 2: a button released, its number;
-// type 3 (version 1): a device change, the operation (0 added, 1 removed), the device's id and
-// type and its USB vendor and product ids.
+// 0). A request is a packet of type 0x7faa2000 + its code, answered by a packet of the same
+// type whose last field is -1 when the daemon has no device. Each event then comes as one packet of
+// eight 32-bit integers in the machine's byte order: the packet type, then its data. Type 0:
+// motion, x, y, z, rx, ry, rz and the period in milliseconds; type 1: a button pressed, its number;
+// type 2: a button released, its number; type 3 (version 1): a device change, the operation (0
+// added, 1 removed), the device's id and type and its USB vendor and product ids.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
+#include <cstddef>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -42,6 +45,30 @@ class SpacenavDaemon {
     bool motion(int x, int y, int z, int rx, int ry, int rz);
     bool button(int number, bool pressed);
     bool device(bool added);
+    // Bytes to the current client as they are (half a packet, garbage); false as above.
+    bool raw(const void* bytes, size_t size);
+    // Starts writing motion packets to the current client from a thread of its own, as fast as
+    // the client takes them: `packets` of them (x at 350, the last one all zeros), or without
+    // end when `packets` is negative, until stopFlood().
+    void flood(long packets);
+    // Ends a flood (waits for its thread); nothing without one.
+    void stopFlood();
+    // Whether a flood has written all its packets.
+    bool floodWritten() const { return floodDone_; }
+    // Packets the current flood has written.
+    long floodSent() const { return floodSent_; }
+    // What the socket holds for the current client that it has not read, in the kernel's
+    // reckoning (with its overhead, several hundred bytes a packet): 0 once all is read; -1
+    // without a client.
+    long unread() const;
+    // Whether a new client's greeting is answered (the default) or left unanswered.
+    void answerGreetings(bool answer);
+    // Answers the current client's greeting now, late, after whatever was sent before.
+    bool answerGreetingNow();
+    // Whether the device query is answered with a device (the default) or with none.
+    void setDevice(bool present);
+    // Requests answered so far.
+    int requests() const;
 
     // Closes the current client's connection and goes on listening.
     void dropClient();
@@ -61,6 +88,17 @@ class SpacenavDaemon {
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
     std::thread thread_;
+    bool answer_ = true;    // guarded by mutex_
+    bool hasDevice_ = true; // guarded by mutex_
+    int requests_ = 0;      // guarded by mutex_
+    std::thread flood_;
+    std::atomic<bool> floodStop_{false};
+    std::atomic<bool> floodDone_{false};
+    std::atomic<long> floodSent_{0};
 };
+
+// True when something is at spacenavd's default socket, /var/run/spnav.sock: on a machine where
+// the spacenavd package started its daemon, the cases that expect nothing there cannot run.
+bool defaultSpacenavSocketPresent();
 
 } // namespace tolvane::test
