@@ -19,6 +19,7 @@
 #include "app/frame_loop.hpp"
 #include "app/scene_state.hpp"
 #include "app/viewer.hpp"
+#include "haptics/stylus_sim/file_identity.hpp"
 #include "haptics/stylus_sim/simulation.hpp"
 #include "haptics/stylus_sim/stylus_recording.hpp"
 
@@ -214,69 +215,6 @@ void closeOutputsAtExit() {
     anglesFile.close();
 }
 
-// The name that `path` leads to once its symbolic links are followed, each relative to the
-// folder of the link it is read from; `path` itself when it is no link. Stops where a name is
-// no link (or cannot be read), and after as many links as the system follows.
-std::string finalName(const std::string& path) {
-    std::string name = path;
-    for (int links = 0; links < 40; ++links) {
-        char target[PATH_MAX];
-        const ssize_t n = readlink(name.c_str(), target, sizeof target);
-        if (n <= 0 || size_t(n) >= sizeof target) {
-            break;
-        }
-        std::string next(target, size_t(n));
-        const size_t slash = name.find_last_of('/');
-        if (next[0] != '/' && slash != std::string::npos) {
-            next = name.substr(0, slash + 1) + next;
-        }
-        name = next;
-    }
-    return name;
-}
-
-// The same file as far as the names tell: one device and inode when it exists; otherwise one
-// path once its links are followed and its folder's path is resolved.
-struct FileIdentity {
-    bool exists = false;
-    dev_t device = 0;
-    ino_t inode = 0;
-    std::string resolved;
-    std::string createAt; // where the file is made when it does not exist
-};
-
-FileIdentity identify(const std::string& path) {
-    FileIdentity id;
-    id.createAt = path;
-    struct stat st {};
-    if (stat(path.c_str(), &st) == 0) {
-        id.exists = true;
-        id.device = st.st_dev;
-        id.inode = st.st_ino;
-    }
-    char buffer[PATH_MAX];
-    if (realpath(path.c_str(), buffer) != nullptr) {
-        id.resolved = buffer;
-        return id;
-    }
-    // Missing, or a link to a missing file: that file is what a write makes.
-    const std::string name = finalName(path);
-    if (!id.exists) {
-        id.createAt = name;
-    }
-    const size_t slash = name.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? "." : name.substr(0, slash + 1);
-    const std::string leaf = slash == std::string::npos ? name : name.substr(slash + 1);
-    id.resolved =
-        realpath(folder.c_str(), buffer) != nullptr ? std::string(buffer) + "/" + leaf : name;
-    return id;
-}
-
-bool sameFile(const FileIdentity& a, const FileIdentity& b) {
-    return (a.exists && b.exists && a.device == b.device && a.inode == b.inode) ||
-           a.resolved == b.resolved;
-}
-
 void onFrameDrawn() {
     ++framesDrawn;
     if (anglesFile.isOpen() && (limits.frames < 0 || framesDrawn <= limits.frames)) {
@@ -310,27 +248,27 @@ int openOutputs(const OutputPaths& paths, const std::vector<std::string>& replay
     const Named outputs[] = {{"--record", paths.record, recordFile},
                              {"--angles", paths.angles, anglesFile},
                              {"--call-log", paths.callLog, callLogFile}};
-    FileIdentity ids[3];
+    devsim::FileIdentity ids[3];
     for (int i = 0; i < 3; ++i) {
-        ids[i] = identify(outputs[i].path);
+        ids[i] = devsim::identify(outputs[i].path);
     }
-    std::vector<FileIdentity> inputs;
+    std::vector<devsim::FileIdentity> inputs;
     for (const std::string& r : replayed) {
-        inputs.push_back(identify(r));
+        inputs.push_back(devsim::identify(r));
     }
     for (int i = 0; i < 3; ++i) {
         if (outputs[i].path.empty()) {
             continue;
         }
-        for (const FileIdentity& input : inputs) {
-            if (sameFile(ids[i], input)) {
+        for (const devsim::FileIdentity& input : inputs) {
+            if (devsim::sameFile(ids[i], input)) {
                 std::fprintf(stderr, "%s: %s names the replayed file (%s)\n", programName,
                              outputs[i].option, outputs[i].path.c_str());
                 return 2;
             }
         }
         for (int j = i + 1; j < 3; ++j) {
-            if (!outputs[j].path.empty() && sameFile(ids[i], ids[j])) {
+            if (!outputs[j].path.empty() && devsim::sameFile(ids[i], ids[j])) {
                 std::fprintf(stderr, "%s: %s and %s name one file (%s, %s)\n", programName,
                              outputs[i].option, outputs[j].option, outputs[i].path.c_str(),
                              outputs[j].path.c_str());

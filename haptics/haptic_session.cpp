@@ -43,6 +43,17 @@ void releaseDeviceResources(HlContext context, HlId shape, HlId effect) {
     hlDeleteEffects(effect, 1);
 }
 
+// Makes one device's context and registers its buttons in a frame of that context, which stays
+// current.
+void startDeviceContext(HdHandle device, HlContext& context, HlId& shape, HlId& effect,
+                        HlEventCallback buttonCallback, std::intptr_t firstUserData) {
+    createHapticContext(device, context, shape, effect);
+    hlMakeCurrent(context);
+    hlBeginFrame();
+    registerButtonCallbacks(buttonCallback, firstUserData);
+    hlEndFrame();
+}
+
 } // namespace
 
 int createHapticContext(HdHandle device, HlContext& context, HlId& shape, HlId& effect) {
@@ -68,18 +79,11 @@ int startHaptics() {
     s.hapticDevice2 = hdInitDevice(kDevice2Name);
     const bool device2Failed = hdGetError().errorCode != HD_SUCCESS;
 
-    createHapticContext(s.hapticDevice1, s.hapticContext1, s.hapticShape1, s.hapticEffect1);
-    hlMakeCurrent(s.hapticContext1);
-    hlBeginFrame();
-    registerButtonCallbacks(device1ButtonCallback, 0);
-    hlEndFrame();
-
+    startDeviceContext(s.hapticDevice1, s.hapticContext1, s.hapticShape1, s.hapticEffect1,
+                       device1ButtonCallback, 0);
     if (!device2Failed) {
-        createHapticContext(s.hapticDevice2, s.hapticContext2, s.hapticShape2, s.hapticEffect2);
-        hlMakeCurrent(s.hapticContext2);
-        hlBeginFrame();
-        registerButtonCallbacks(device2ButtonCallback, 3);
-        hlEndFrame();
+        startDeviceContext(s.hapticDevice2, s.hapticContext2, s.hapticShape2, s.hapticEffect2,
+                           device2ButtonCallback, 3);
     }
 
     hlMakeCurrent(0);
@@ -95,11 +99,8 @@ int startDevice2() {
     if (hdGetError().errorCode != HD_SUCCESS) {
         return 0;
     }
-    createHapticContext(s.hapticDevice2, s.hapticContext2, s.hapticShape2, s.hapticEffect2);
-    hlMakeCurrent(s.hapticContext2);
-    hlBeginFrame();
-    registerButtonCallbacks(device2ButtonCallback, 3);
-    hlEndFrame();
+    startDeviceContext(s.hapticDevice2, s.hapticContext2, s.hapticShape2, s.hapticEffect2,
+                       device2ButtonCallback, 3);
     hlMakeCurrent(0);
     return 1;
 }

@@ -176,8 +176,10 @@ runPass(ccd::Pose& pose, ccd::Count& count, const ccd::Inputs& in, const trig::A
         out = chain;
         return Pass::ended;
     }
-    std::memcpy(count.earlier, count.before, sizeof count.before);
-    std::memcpy(count.before, pose.q, sizeof count.before);
+    if (kCountCycles) {
+        std::memcpy(count.earlier, count.before, sizeof count.before);
+        std::memcpy(count.before, pose.q, sizeof count.before);
+    }
 
     // Elbow step: point the lower arm from the elbow straight at the target.
     const Vec4f toTarget = difference(in.target, chain.elbow);

@@ -70,7 +70,7 @@ struct Inputs {
 };
 
 // The passes counted (as the report prints them) and run in full, and S1..E1 at the start of the
-// last two passes.
+// last two passes, which a whole solve keeps to find its repeating cycles (a stepper does not).
 struct Count {
     int counted = 0, run = 0;
     float before[4] = {}, earlier[4] = {};

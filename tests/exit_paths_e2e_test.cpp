@@ -13,13 +13,11 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -181,25 +179,17 @@ INSTANTIATE_TEST_SUITE_P(WaysOut, AnimatedSolveExit,
                              return std::string(info.param.name);
                          });
 
-// Whether the process's main thread waits for an output to take more: the viewer then polls
-// that descriptor and its wake-up pipe together (two descriptors).
-bool waitsToWrite(int pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
-    long number = -1;
-    std::string fds, count;
-    return bool(in >> number >> fds >> count) && number == SYS_poll &&
-           std::stol(count, nullptr, 16) == 2;
-}
-
 TEST(ExitPathsE2E, SignalAfterTheExitPathHasRunTwoSecondsEndsItAtOnce) {
     // The call log is written as the process ends, after the device shutdown, into a FIFO with a
     // pipe of one page that the test reads one page a second: each wait for the reader
     // is well inside its 2 s, so the exit path goes on for as long as the long log lasts, and
-    // only a further signal can end the process sooner.
+    // only a further signal can end the process sooner. The log is long once enough frames have
+    // been drawn (each adds its library calls), as the angle file counts them.
     TempDir dir;
     ASSERT_FALSE(dir.path().empty());
     ViewerLaunch launch = simulated();
     launch.workDir = dir.path();
+    launch.args.insert(launch.args.end(), {"--angles", "angles.txt"});
     const std::string log = launch.workDir + "/" + kCallLog;
     ASSERT_EQ(mkfifo(log.c_str(), 0600), 0);
     const int reader = open(log.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -208,7 +198,13 @@ TEST(ExitPathsE2E, SignalAfterTheExitPathHasRunTwoSecondsEndsItAtOnce) {
     ViewerProcess viewer(builtBinary("tolvane-sim"), launch);
     ASSERT_NE(viewer.waitForWindow(), 0UL);
     printTwoAngleLines(viewer);
-    ASSERT_TRUE(viewer.waitUntilDrawn()); // by now the log is many pages long
+    ASSERT_TRUE(viewer.waitUntilDrawn());
+    // 50 frames: some 40 KB of calls, ten pages, so ten seconds of the exit path.
+    const Clock::time_point framesDeadline = Clock::now() + std::chrono::seconds(60);
+    while (readLines(dir.path() + "/angles.txt").size() < 50 && Clock::now() < framesDeadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_GE(readLines(dir.path() + "/angles.txt").size(), 50u);
 
     std::atomic<bool> reading{true};
     std::thread slowReader([&] {
@@ -220,11 +216,7 @@ TEST(ExitPathsE2E, SignalAfterTheExitPathHasRunTwoSecondsEndsItAtOnce) {
     });
     const Clock::time_point sent = Clock::now();
     ASSERT_TRUE(viewer.signal(SIGTERM));
-    const Clock::time_point deadline = sent + std::chrono::seconds(20);
-    while (!waitsToWrite(viewer.pid()) && Clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    const bool reached = waitsToWrite(viewer.pid());
+    const bool reached = waitUntilWaitingToWrite(viewer.pid(), 20);
     // The exit path began when the first signal arrived, before now.
     const Clock::time_point writing = Clock::now();
     if (reached && writing - sent < std::chrono::milliseconds(1500)) {

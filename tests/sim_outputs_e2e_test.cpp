@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -263,24 +264,17 @@ TEST(SimOutputsE2E, NoFramesToDrawEndsTheRunBeforeTheWindowOpens) {
     EXPECT_EQ(contentOf(dir.path() + "/a.txt"), "");
 }
 
-// How far two runs' peaks may differ. AddressSanitizer's allocator and shadow memory make a
-// run's peak vary by some 15 MiB, still far below what holding the readings would add.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr long kPeakSlackKiB = 32 * 1024;
-#else
+// How far two runs' peaks may differ, KiB.
 constexpr long kPeakSlackKiB = 4 * 1024;
-#endif
 
-// The peak resident memory of a running process, KiB; -1 when it cannot be read.
-long peakKiB(int pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.compare(0, 6, "VmHWM:") == 0) {
-            return std::stol(line.substr(6));
-        }
-    }
-    return -1;
+// The environment of a viewer whose peak memory is compared. AddressSanitizer keeps freed memory
+// out of use until 256 MiB of it wait (its quarantine), so in such a build a run's peak follows
+// how much was freed, mostly by the GL driver as the window opens, and varies by tens of MiB
+// from run to run; without the quarantine freed memory is used again, as in a normal build,
+// and the peak is what the process holds. Other builds ignore the setting.
+std::vector<std::string> peakComparableEnvironment() {
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    return {std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") + ":quarantine_size_mb=0"};
 }
 
 TEST(SimOutputsE2E, ALongReplayPeaksNoHigherThanAShortOne) {
@@ -293,12 +287,16 @@ TEST(SimOutputsE2E, ALongReplayPeaksNoHigherThanAShortOne) {
     const char* const files[2] = {"replay:short.txt", "replay:long.txt"};
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(files[i]);
-        ViewerProcess viewer(builtBinary("tolvane-sim"), dir.path(), {"--styluses", files[i]});
+        ViewerLaunch launch;
+        launch.workDir = dir.path();
+        launch.args = {"--styluses", files[i]};
+        launch.env = peakComparableEnvironment();
+        ViewerProcess viewer(builtBinary("tolvane-sim"), launch);
         ASSERT_NE(viewer.waitForWindow("Tolvane"), 0UL);
         ASSERT_TRUE(viewer.waitUntilDrawn()); // playing by now
-        peaks[i] = peakKiB(viewer.pid());
         viewer.key("Escape");
         EXPECT_EQ(viewer.waitForExit(), 0);
+        peaks[i] = viewer.peakKiB(); // of the whole run: the check, the start and the play
     }
     ASSERT_GT(peaks[0], 0);
     EXPECT_LE(peaks[1], peaks[0] + kPeakSlackKiB) << "short " << peaks[0] << " KiB";

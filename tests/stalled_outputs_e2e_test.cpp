@@ -9,14 +9,12 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/support/call_log.hpp"
@@ -83,25 +81,6 @@ class StoppingReader {
     int fd_ = -1;
     std::string text_;
 };
-
-// Whether the main thread of `pid` waits for an output or the console to take more: the viewer
-// then polls that descriptor and its wake-up pipe together, two descriptors.
-bool waitsToWrite(int pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
-    long number = -1;
-    std::string fds, count;
-    return bool(in >> number >> fds >> count) && number == SYS_poll &&
-           std::stol(count, nullptr, 16) == 2;
-}
-
-bool waitUntilWaitingToWrite(int pid, double seconds = 60) {
-    const Clock::time_point deadline =
-        Clock::now() + std::chrono::milliseconds(long(seconds * 1000));
-    while (!waitsToWrite(pid) && Clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return waitsToWrite(pid);
-}
 
 // Whether `text` is angle lines, whole and numbered from 1 on.
 bool wholeAngleLines(const std::string& text) {

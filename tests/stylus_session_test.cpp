@@ -3,10 +3,8 @@
 // started as they come and pulled out on a detach, what each stylus shows, the refusals; and the
 // run-time recording's file rules, its write failure and its readings kept in step across a
 // detach. The 3-D mouse is served by a scripted spacenavd, the controller is SDL's virtual one.
-#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -14,60 +12,32 @@
 #include <string>
 
 #include "haptics/haptic_frame.hpp"
-#include "haptics/stylus_sim/controller_source.hpp"
 #include "haptics/stylus_sim/session_recording.hpp"
 #include "haptics/stylus_sim/stylus_session.hpp"
-#include "tests/support/haptic_scene_test.hpp"
 #include "tests/support/spacenav_daemon.hpp"
-#include "tests/support/virtual_pad.hpp"
-#include "tests/support/work_dir.hpp"
+#include "tests/support/stylus_source_scene_test.hpp"
 
 using namespace tolvane;
 using namespace tolvane::devsim;
 
 namespace {
 
-double fakeNow = 0;
-
-class StylusSessionTest : public test::HapticSceneTest {
+class StylusSessionTest : public test::StylusSourceSceneTest {
   protected:
+    StylusSessionTest() : StylusSourceSceneTest("tolvane-session") {}
     void SetUp() override {
-        test::HapticSceneTest::SetUp();
-        ASSERT_TRUE(dir_.ok());
-        socket_ = dir_.path() + "/spnav.sock";
-        setenv("SPNAV_SOCKET", socket_.c_str(), 1);
-        fakeNow = 100;
-        setClock([] { return fakeNow; });
-        std::string error;
-        ASSERT_TRUE(startControllerInput(error)) << error;
+        test::StylusSourceSceneTest::SetUp();
         recordCalls(true);
     }
     void TearDown() override {
         std::string ignored;
         stopRecordingFile(ignored);
-        resetSimulation();
-        if (pad_ != nullptr) {
-            SDL_JoystickClose(pad_);
-        }
-        while (SDL_NumJoysticks() > 0) {
-            SDL_JoystickDetachVirtual(0);
-        }
-        SDL_QuitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER);
-        unsetenv("SPNAV_SOCKET");
-        setClock(nullptr);
-        test::HapticSceneTest::TearDown();
-    }
-
-    // A virtual game controller with its left stick held right.
-    void plugInPad() {
-        pad_ = SDL_JoystickOpen(test::attachVirtualJoystick("virtual pad"));
-        ASSERT_NE(pad_, nullptr) << SDL_GetError();
-        SDL_JoystickSetVirtualAxis(pad_, SDL_CONTROLLER_AXIS_LEFTX, 32767);
+        test::StylusSourceSceneTest::TearDown();
     }
 
     static void frames(int n) {
         for (int i = 0; i < n; ++i) {
-            fakeNow += 0.1;
+            now() += 0.1;
             hapticFrame();
         }
     }
@@ -84,10 +54,6 @@ class StylusSessionTest : public test::HapticSceneTest {
         EXPECT_TRUE(dir_.writeFile(name.c_str(), text));
         return "replay:" + name;
     }
-
-    test::ScopedWorkDir dir_{"tolvane-session"};
-    std::string socket_;
-    SDL_Joystick* pad_ = nullptr;
 };
 
 TEST_F(StylusSessionTest, EachSourceAttachesStartsItsDeviceAndDetachesAsARemoval) {
@@ -162,11 +128,7 @@ TEST_F(StylusSessionTest, EachSourceAttachesStartsItsDeviceAndDetachesAsARemoval
         EXPECT_EQ(stylusStatus(c.stylus).position[0], held.position[0]); // holds where it was
         EXPECT_EQ(stylusStatus(c.stylus).position[1], held.position[1]);
         EXPECT_EQ(c.stylus == 1 ? scene.device1Button1Down : hapticSession.device2Button1Down, 0);
-        if (pad_ != nullptr) {
-            SDL_JoystickClose(pad_);
-            pad_ = nullptr;
-            SDL_JoystickDetachVirtual(0);
-        }
+        unplugPads();
     }
 }
 

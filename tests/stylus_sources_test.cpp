@@ -2,9 +2,7 @@
 // Source lists filling the two styluses in order: which device drives which stylus, with and
 // without a 3-D mouse daemon and controllers, and the lines said for what was not found. The
 // 3-D mouse is served by a scripted spacenavd, the controllers are SDL's virtual ones.
-#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cmath>
 #include <memory>
@@ -12,53 +10,18 @@
 #include <vector>
 
 #include "haptics/haptic_frame.hpp"
-#include "haptics/stylus_sim/controller_source.hpp"
 #include "haptics/stylus_sim/stylus_sources.hpp"
-#include "tests/support/haptic_scene_test.hpp"
 #include "tests/support/spacenav_daemon.hpp"
-#include "tests/support/virtual_pad.hpp"
-#include "tests/support/work_dir.hpp"
+#include "tests/support/stylus_source_scene_test.hpp"
 
 using namespace tolvane;
 
 namespace {
 
 const char* const kNames[2] = {kDevice1Name, kDevice2Name};
-double fakeNow = 0;
-
-class StylusSourcesTest : public test::HapticSceneTest {
+class StylusSourcesTest : public test::StylusSourceSceneTest {
   protected:
-    void SetUp() override {
-        test::HapticSceneTest::SetUp();
-        ASSERT_TRUE(dir_.ok());
-        socket_ = dir_.path() + "/spnav.sock";
-        setenv("SPNAV_SOCKET", socket_.c_str(), 1);
-        fakeNow = 100;
-        devsim::setClock([] { return fakeNow; });
-        std::string error;
-        ASSERT_TRUE(devsim::startControllerInput(error)) << error;
-    }
-    void TearDown() override {
-        devsim::resetSimulation();
-        for (SDL_Joystick* pad : pads_) {
-            SDL_JoystickClose(pad);
-        }
-        while (SDL_NumJoysticks() > 0) {
-            SDL_JoystickDetachVirtual(0);
-        }
-        SDL_QuitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER);
-        unsetenv("SPNAV_SOCKET");
-        devsim::setClock(nullptr);
-        test::HapticSceneTest::TearDown();
-    }
-
-    // A virtual game controller with its left stick held right (its stylus runs along +x).
-    void plugInPad() {
-        SDL_Joystick* pad = SDL_JoystickOpen(test::attachVirtualJoystick("virtual pad"));
-        ASSERT_NE(pad, nullptr) << SDL_GetError();
-        SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTX, 32767);
-        pads_.push_back(pad);
-    }
+    StylusSourcesTest() : StylusSourceSceneTest("tolvane-sources") {}
 
     // Where stylus `i`'s point went in half a second: "x" along +x (a controller), "y" along
     // +y (the 3-D mouse), "-" not attached.
@@ -78,10 +41,6 @@ class StylusSourcesTest : public test::HapticSceneTest {
         }
         return "?";
     }
-
-    test::ScopedWorkDir dir_{"tolvane-sources"};
-    std::string socket_;
-    std::vector<SDL_Joystick*> pads_;
 };
 
 TEST_F(StylusSourcesTest, SourcesFillStylusOneThenStylusTwoInTheirOrder) {
@@ -134,19 +93,13 @@ TEST_F(StylusSourcesTest, SourcesFillStylusOneThenStylusTwoInTheirOrder) {
         }
         scene.hapticsActive = startHaptics();
         for (int i = 0; i < 5; ++i) {
-            fakeNow += 0.1;
+            now() += 0.1;
             hapticFrame();
         }
         EXPECT_EQ(moved(hapticSession.hapticContext1) + moved(hapticSession.hapticContext2),
                   c.styluses);
         devsim::resetSimulation();
-        for (SDL_Joystick* pad : pads_) {
-            SDL_JoystickClose(pad);
-        }
-        pads_.clear();
-        while (SDL_NumJoysticks() > 0) {
-            SDL_JoystickDetachVirtual(0);
-        }
+        unplugPads();
     }
 }
 

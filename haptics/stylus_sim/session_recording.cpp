@@ -4,7 +4,6 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +11,7 @@
 #include <cstring>
 
 #include "haptics/haptic_session.hpp"
+#include "haptics/stylus_sim/file_identity.hpp"
 #include "haptics/stylus_sim/replay_timeline.hpp"
 #include "haptics/stylus_sim/stylus_recording.hpp"
 
@@ -53,18 +53,6 @@ void writeLines(const char* text, size_t length) {
     ++state.lines;
 }
 
-// The folder of `path` resolved, and its last part.
-std::string resolved(const std::string& path) {
-    char buffer[PATH_MAX];
-    if (realpath(path.c_str(), buffer) != nullptr) {
-        return buffer;
-    }
-    const size_t slash = path.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-    const std::string leaf = slash == std::string::npos ? path : path.substr(slash + 1);
-    return realpath(folder.c_str(), buffer) != nullptr ? std::string(buffer) + "/" + leaf : path;
-}
-
 // The process ends while recording: the file is closed with the rest.
 void closeAtExit() {
     std::string ignored;
@@ -72,15 +60,6 @@ void closeAtExit() {
 }
 
 } // namespace
-
-bool sameFile(const std::string& a, const std::string& b) {
-    struct stat sa {
-    }, sb{};
-    if (stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0) {
-        return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-    }
-    return resolved(a) == resolved(b);
-}
 
 bool startRecordingFile(const std::string& path, const std::vector<std::string>& inUse,
                         std::string& error) {

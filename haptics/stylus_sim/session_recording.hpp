@@ -38,8 +38,5 @@ bool startRecordingFile(const std::string& path, const std::vector<std::string>&
 bool stopRecordingFile(std::string& error);
 // The run-time recording's state.
 RecordingFileStatus recordingFileStatus();
-// Whether `a` and `b` name one file: the same device and inode where both exist, otherwise the
-// same path once their folders are resolved.
-bool sameFile(const std::string& a, const std::string& b);
 
 } // namespace tolvane::devsim

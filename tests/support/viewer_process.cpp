@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -285,10 +287,11 @@ int ViewerProcess::waitForExit(double seconds) {
     }
     const auto deadline = deadlineIn(seconds);
     int status = 0;
-    pid_t r = waitpid(pid_, &status, WNOHANG);
+    struct rusage usage {};
+    pid_t r = wait4(pid_, &status, WNOHANG, &usage);
     while (r != pid_ && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        r = waitpid(pid_, &status, WNOHANG);
+        r = wait4(pid_, &status, WNOHANG, &usage);
     }
     if (r != pid_) {
         kill(pid_, SIGKILL);
@@ -297,6 +300,7 @@ int ViewerProcess::waitForExit(double seconds) {
         return -1;
     }
     pid_ = -1;
+    peakKiB_ = usage.ru_maxrss;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
@@ -357,6 +361,22 @@ void ViewerProcess::closeConsole() {
         close(console_);
         console_ = -1;
     }
+}
+
+bool waitsToWrite(int pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+    long number = -1;
+    std::string fds, count;
+    return bool(in >> number >> fds >> count) && number == SYS_poll &&
+           std::stol(count, nullptr, 16) == 2;
+}
+
+bool waitUntilWaitingToWrite(int pid, double seconds) {
+    const auto deadline = deadlineIn(seconds);
+    while (!waitsToWrite(pid) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return waitsToWrite(pid);
 }
 
 std::vector<std::string> readLines(const std::string& path) {

@@ -98,6 +98,9 @@ class ViewerProcess {
     bool readConsole(const std::string& text, double seconds = 60);
     // Closes the test's end of the console pipe: the viewer's writes to it fail from now on.
     void closeConsole();
+    // The peak resident memory of the whole run, KiB, once waitForExit has seen the process
+    // end; -1 before.
+    long peakKiB() const { return peakKiB_; }
     // Process id while it runs, -1 after waitForExit.
     int pid() const { return pid_; }
     // Everything the process has written to standard output so far.
@@ -117,6 +120,7 @@ class ViewerProcess {
     static bool fullPipe(int fds[2]);
 
     int pid_ = -1;
+    long peakKiB_ = -1;
     unsigned long window_ = 0;
     std::string workDir_;
     std::string outputPath_;
@@ -133,6 +137,12 @@ using capture::WindowGeometry;
 using capture::windowGeometry;
 using capture::WindowImage;
 using capture::writePng;
+
+// Whether the main thread of process `pid` waits for an output or the console to take more: the
+// viewer then polls that descriptor and its wake-up pipe together, two descriptors.
+bool waitsToWrite(int pid);
+// Waits until waitsToWrite(pid) holds; false when it does not within `seconds`.
+bool waitUntilWaitingToWrite(int pid, double seconds = 60);
 
 // The lines of the file at `path`, without their line ends; none when it cannot be read.
 std::vector<std::string> readLines(const std::string& path);
