@@ -22,8 +22,8 @@
 #include "haptics/stylus_sim/spacenav_link.hpp"
 #include "tests/support/haptic_scene_test.hpp"
 #include "tests/support/haptic_sim.hpp"
+#include "tests/support/spacemouse_scene_test.hpp"
 #include "tests/support/spacenav_daemon.hpp"
-#include "tests/support/work_dir.hpp"
 
 using namespace tolvane;
 
@@ -35,7 +35,6 @@ constexpr double kFrameWorkLimit = 0.02; // seconds of the frame thread's own CP
 // Seconds a frame may take on the wall clock: far below a wait for the daemon (libspnav waits
 // 0.3 s for a greeting), far above what a loaded machine adds.
 constexpr double kFrameWaitLimit = 0.25;
-double fakeNow = 0;
 
 // The calling thread's CPU time: what a frame spends itself, whatever else the machine runs.
 double threadSeconds() {
@@ -44,35 +43,24 @@ double threadSeconds() {
     return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
 }
 
-class SpacemouseHostileTest : public test::HapticSceneTest {
+class SpacemouseHostileTest : public test::ScriptedSpacemouseSceneTest {
   protected:
+    SpacemouseHostileTest() : ScriptedSpacemouseSceneTest("tolvane-spacemouse-hostile") {}
+
     void SetUp() override {
-        test::HapticSceneTest::SetUp();
-        ASSERT_TRUE(dir_.ok());
-        setenv("SPNAV_SOCKET", (dir_.path() + "/spnav.sock").c_str(), 1);
-        fakeNow = 100;
-        devsim::setClock([] { return fakeNow; });
-        daemon_ = std::make_unique<test::SpacenavDaemon>(dir_.path() + "/spnav.sock");
-        ASSERT_TRUE(daemon_->ok());
+        ScriptedSpacemouseSceneTest::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
         test::resetHaptics();
-        std::string error;
-        ASSERT_TRUE(devsim::attachSpacemouse(kDevice1Name, error)) << error;
-        scene.hapticsActive = startHaptics();
-        ASSERT_EQ(scene.hapticsActive, 1);
-    }
-    void TearDown() override {
-        devsim::resetSimulation();
-        daemon_.reset();
-        unsetenv("SPNAV_SOCKET");
-        devsim::setClock(nullptr);
-        test::HapticSceneTest::TearDown();
+        startWithSpacemouse();
     }
 
     // One haptic frame `dt` seconds after the last. Checks the frame's own work and the stylus,
     // and that it moved no further than full deflection allows.
     void frame(double dt) {
         const std::vector<double> before = point();
-        fakeNow += dt;
+        now() += dt;
         const double start = threadSeconds();
         const auto wallStart = std::chrono::steady_clock::now();
         hapticFrame();
@@ -95,14 +83,6 @@ class SpacemouseHostileTest : public test::HapticSceneTest {
         }
     }
 
-    static std::vector<double> point() {
-        double p[3] = {0, 0, 0};
-        hlMakeCurrent(hapticSession.hapticContext1);
-        hlGetDoublev(HL_DEVICE_POSITION, p);
-        hlMakeCurrent(0);
-        return {p[0], p[1], p[2]};
-    }
-
     // Frames of no time until the daemon has answered `count` device queries and the source read
     // the answer.
     bool answered(int count) {
@@ -114,8 +94,6 @@ class SpacemouseHostileTest : public test::HapticSceneTest {
         return daemon_->requests() >= count;
     }
 
-    test::ScopedWorkDir dir_{"tolvane-spacemouse-hostile"};
-    std::unique_ptr<test::SpacenavDaemon> daemon_;
     double worst_ = 0;     // the longest frame's own CPU time, seconds
     double worstWall_ = 0; // the longest frame on the wall clock, seconds
 };
