@@ -20,6 +20,7 @@
 #include "haptics/haptic_frame.hpp"
 #include "haptics/stylus_sim/spacemouse_source.hpp"
 #include "haptics/stylus_sim/spacenav_link.hpp"
+#include "tests/support/frame_wait.hpp"
 #include "tests/support/haptic_scene_test.hpp"
 #include "tests/support/haptic_sim.hpp"
 #include "tests/support/spacemouse_scene_test.hpp"
@@ -32,8 +33,8 @@ namespace {
 constexpr int kFull = 350;
 constexpr double kSpeed = 80;            // mm/s at full deflection in the default workspace
 constexpr double kFrameWorkLimit = 0.02; // seconds of the frame thread's own CPU time
-// Seconds a frame may take on the wall clock: far below a wait for the daemon (libspnav waits
-// 0.3 s for a greeting), far above what a loaded machine adds.
+// Seconds a frame may spend waiting in a system call: far below a wait for the daemon (libspnav
+// waits 0.3 s for a greeting), far above a short sleep that a loaded machine stretches.
 constexpr double kFrameWaitLimit = 0.25;
 
 // The calling thread's CPU time: what a frame spends itself, whatever else the machine runs.
@@ -62,12 +63,9 @@ class SpacemouseHostileTest : public test::ScriptedSpacemouseSceneTest {
         const std::vector<double> before = point();
         now() += dt;
         const double start = threadSeconds();
-        const auto wallStart = std::chrono::steady_clock::now();
-        hapticFrame();
+        const double waited = test::secondsWaitedIn([] { hapticFrame(); });
         worst_ = std::max(worst_, threadSeconds() - start);
-        worstWall_ = std::max(
-            worstWall_,
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count());
+        worstWait_ = std::max(worstWait_, waited);
         const std::vector<double> after = point();
         for (int i = 0; i < 3; ++i) {
             ASSERT_TRUE(std::isfinite(after[size_t(i)]));
@@ -95,7 +93,7 @@ class SpacemouseHostileTest : public test::ScriptedSpacemouseSceneTest {
     }
 
     double worst_ = 0;     // the longest frame's own CPU time, seconds
-    double worstWall_ = 0; // the longest frame on the wall clock, seconds
+    double worstWait_ = 0; // the longest wait of a frame in a system call, seconds
 };
 
 // Ten thousand bytes that are no packet of the protocol.
@@ -165,7 +163,7 @@ TEST_F(SpacemouseHostileTest, ABrokenStreamCountsAsLostHoldsTheStylusAndIsTriedA
         EXPECT_EQ(point(), held);
     }
     EXPECT_LT(worst_, kFrameWorkLimit);
-    EXPECT_LT(worstWall_, kFrameWaitLimit);
+    EXPECT_LT(worstWait_, kFrameWaitLimit);
 }
 
 TEST_F(SpacemouseHostileTest, AFloodIsTakenABudgetAFrameWithoutRunningTheStylusAway) {
@@ -213,7 +211,7 @@ TEST_F(SpacemouseHostileTest, AFloodIsTakenABudgetAFrameWithoutRunningTheStylusA
         EXPECT_EQ(daemon_->clients(), 1); // a flood is the protocol: the connection was kept
     }
     EXPECT_LT(worst_, kFrameWorkLimit);
-    EXPECT_LT(worstWall_, kFrameWaitLimit);
+    EXPECT_LT(worstWait_, kFrameWaitLimit);
 }
 
 TEST_F(SpacemouseHostileTest, AGreetingNeverAnsweredHoldsTheStylusWithoutHoldingAFrame) {
@@ -229,7 +227,7 @@ TEST_F(SpacemouseHostileTest, AGreetingNeverAnsweredHoldsTheStylusWithoutHolding
     EXPECT_EQ(point(), held);
     EXPECT_EQ(daemon_->requests(), 1); // the device was never asked about on this connection
     EXPECT_LT(worst_, kFrameWorkLimit);
-    EXPECT_LT(worstWall_, kFrameWaitLimit);
+    EXPECT_LT(worstWait_, kFrameWaitLimit);
 }
 
 } // namespace

@@ -21,6 +21,7 @@
 #include "haptics/stylus_sim/scripted_paths.hpp"
 #include "haptics/stylus_sim/spacemouse_source.hpp"
 #include "haptics/stylus_sim/stylus_sources.hpp"
+#include "tests/support/frame_wait.hpp"
 #include "tests/support/haptic_scene_test.hpp"
 #include "tests/support/haptic_sim.hpp"
 #include "tests/support/real_spacenavd.hpp"
@@ -263,11 +264,7 @@ TEST_F(SpacenavdRealTest, AGreetingAnsweredLateKeepsTheStreamInPlaceAndARestartI
     const Pose held = pose();
     double longest = 0;
     for (int i = 0; i < 8; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        frames(1);
-        longest = std::max(
-            longest,
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        longest = std::max(longest, test::secondsWaitedIn([&] { frames(1); }));
     }
     EXPECT_FALSE(moved(held, pose()));
     EXPECT_LT(longest, 0.25); // no frame waits for the daemon (libspnav waits 0.3 s)
