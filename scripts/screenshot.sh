@@ -6,39 +6,7 @@
 set -euo pipefail
 build=$1 out=$2
 shift 2
-. "$(dirname "$0")/xdisplay.sh" 1280x1024
-console=$(mktemp)
-trap 'rm -f "$console"; xdisplay_stop' EXIT
-
-# The viewer's console is line-buffered, so each line can be waited for as it is printed.
-"$build/app/tolvane" >"$console" &
-pid=$!
-win=$(timeout 60 xdotool search --sync --onlyvisible --name '^Tolvane$' 2>/dev/null | head -n 1) || true
-if [ -z "$win" ]; then
-  echo "screenshot: the viewer window did not appear" >&2
-  kill "$pid" 2>/dev/null || true
-  exit 1
-fi
-# Keyboard focus follows the pointer on a bare X server.
-xdotool mousemove --window "$win" 10 10
+. "$(dirname "$0")/window-shot.sh"
+shot_start screenshot viewer 1280x1024 "$build/app/tolvane" Tolvane 10 10
 for k in "$@"; do xdotool key "$k"; done
-
-# The viewer handles its pending events, then draws a frame, then looks for events again. Each
-# "#" prints an angle line; a second "#", sent once the first one's line is seen, is handled
-# only after the frame that followed every key above.
-angle_lines() { grep -c '^Angles: ' "$console" || true; }
-for want in $(($(angle_lines) + 1)) $(($(angle_lines) + 2)); do
-  xdotool key numbersign
-  deadline=$((SECONDS + 60))
-  while [ "$(angle_lines)" -lt "$want" ]; do
-    if [ "$SECONDS" -ge "$deadline" ] || ! kill -0 "$pid" 2>/dev/null; then
-      echo "screenshot: the viewer did not handle its keys" >&2
-      kill "$pid" 2>/dev/null || true
-      exit 1
-    fi
-    sleep 0.05
-  done
-done
-"$build/tools/xshot" "$win" "$out"
-xdotool key Escape
-wait "$pid"
+shot_capture "$build/tools/xshot" "$out" 60 "the viewer did not handle its keys" Escape

@@ -13,6 +13,9 @@
 #include "studio/solve_driver.hpp"
 #include "studio/target_drag.hpp"
 
+// Last: Xlib's macros (None, Status) would clash with the names above.
+#include <GL/glx.h>
+
 namespace tolvane::studio {
 
 namespace {
@@ -45,6 +48,26 @@ void label(ImDrawList* list, const Projection& view, const Vec3d& p, const char*
     outlinedText(list, ImVec2(left, float(y) + offsetY), colour, text);
 }
 
+// The marker's sphere, tessellated once into a display list of the context it was made in (a
+// new context, as a test's window makes, gets a list of its own): the same vertices every frame
+// without GLU computing them again.
+void drawMarkerSphere() {
+    static GLuint list = 0;
+    static GLXContext madeIn = nullptr;
+    if (list == 0 || madeIn != glXGetCurrentContext() || glIsList(list) == GL_FALSE) {
+        madeIn = glXGetCurrentContext();
+        list = glGenLists(1);
+        if (list == 0) {
+            drawSphere(kMarkerRadius);
+            return;
+        }
+        glNewList(list, GL_COMPILE);
+        drawSphere(kMarkerRadius);
+        glEndList();
+    }
+    glCallList(list);
+}
+
 } // namespace
 
 void drawTargetMarkers(int highlighted) {
@@ -61,7 +84,7 @@ void drawTargetMarkers(int highlighted) {
         } else {
             glColor3f(0.2f, 0.8f, 1.0f);
         }
-        drawSphere(kMarkerRadius);
+        drawMarkerSphere();
         glPopMatrix();
     }
     glColor3f(1, 1, 1);

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 
 #include "app/exit_path.hpp"
 #include "app/frame_loop.hpp"
@@ -60,6 +61,27 @@ void paintPanelBackgrounds(int width, int height) {
     glScissor(std::max(0, width - int(kInsightWidth)), 0, int(kInsightWidth), height);
     glClear(GL_COLOR_BUFFER_BIT);
     glDisable(GL_SCISSOR_TEST);
+}
+
+// The font atlas sampled at its nearest texel: ImGui places every glyph and fill on whole pixels,
+// texel for pixel, so the picture is the one linear filtering gives, while a software renderer
+// spends much less on each textured pixel. The backend makes the atlas linear; checked each
+// frame, as a new context makes a new atlas.
+void sampleFontAtlasNearest() {
+    const ImTextureID atlas = ImGui::GetIO().Fonts->TexID;
+    if (atlas == nullptr) {
+        return;
+    }
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    glBindTexture(GL_TEXTURE_2D, GLuint(reinterpret_cast<intptr_t>(atlas)));
+    GLint filter = 0;
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &filter);
+    if (filter != GL_NEAREST) {
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    }
+    glBindTexture(GL_TEXTURE_2D, GLuint(bound));
 }
 
 void viewButtons() {
@@ -202,7 +224,8 @@ void studioDisplay() {
     drawInsightScene();
     glPopMatrix();
 
-    ImGui_ImplOpenGL2_NewFrame();
+    ImGui_ImplOpenGL2_NewFrame(); // makes the font atlas on the first frame
+    sampleFontAtlasNearest();
     ImGui_ImplGLUT_NewFrame();
     const ImVec2 size = ImGui::GetIO().DisplaySize;
     drawSceneLabels(view);

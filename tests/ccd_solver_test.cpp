@@ -17,20 +17,12 @@
 
 #include "app/scene_state.hpp"
 #include "kinematics/forward_kinematics.hpp"
+#include "tests/support/text_file.hpp"
 
 namespace tolvane {
 namespace {
 
 constexpr double kRadToDegree = 57.295780490442965;
-
-std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        out.push_back(line);
-    }
-    return out;
-}
 
 // The sign of a value that prints as zero is rounding noise; both spellings read as zero.
 std::string withoutNegativeZeros(const std::string& s) {
@@ -41,7 +33,7 @@ std::string withoutNegativeZeros(const std::string& s) {
 // Passes counted by each report in `output`, in order.
 std::vector<int> reportedPasses(const std::string& output) {
     std::vector<int> passes;
-    for (const std::string& line : lines(output)) {
+    for (const std::string& line : test::textLines(output)) {
         int n = -1;
         float error = 0;
         if (std::sscanf(line.c_str(), "CCD Algorithm - Solved in %d iterations (Error %f)", &n,
@@ -138,7 +130,7 @@ TEST_F(CcdSolverTest, UprightTargetEndsBeforeTheFirstStepAndReportsInFull) {
         "              : Y=(  0.00  -1.00   0.00)",
         "              : Z=(  1.00   0.00   0.00)",
     };
-    const std::vector<std::string> got = lines(out);
+    const std::vector<std::string> got = test::textLines(out);
     ASSERT_EQ(got.size(), expected.size()) << out;
     for (size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(withoutNegativeZeros(got[i]), expected[i]) << "line " << i;
@@ -154,14 +146,14 @@ TEST_F(CcdSolverTest, PhantomLinesFollowOnlyWhileHapticsAreActive) {
     }
     scene.device1Position = Vec3d{1.5, -2.25, 300};
     scene.device2Position = Vec3d{-7, 0, 12.345};
-    const std::vector<std::string> got = lines(solve({0, 0, 126.5f}));
+    const std::vector<std::string> got = test::textLines(solve({0, 0, 126.5f}));
     ASSERT_EQ(got.size(), 19u);
     EXPECT_EQ(got[17], "Phantom Position 1 (  1.50   -2.25 300.00)");
     EXPECT_EQ(got[18], "Phantom          2 ( -7.00    0.00  12.35)");
 }
 
 TEST_F(CcdSolverTest, FarTargetStretchesTheArmAndRunsToThePassLimit) {
-    const std::vector<std::string> got = lines(solve({200, 0, 31.5f}));
+    const std::vector<std::string> got = test::textLines(solve({200, 0, 31.5f}));
     ASSERT_FALSE(got.empty());
     EXPECT_EQ(got[0], "CCD Algorithm - Solved in 201 iterations (Error 105.000)");
     EXPECT_EQ(lastSolvePasses(), 201);
@@ -180,7 +172,7 @@ TEST_F(CcdSolverTest, EveryFiniteTargetReportsAFiniteError) {
     for (const Vec3f& target : {Vec3f{3e19f, 0, 0}, Vec3f{-1e30f, 2e30f, 0}, Vec3f{0, 0, -big},
                                 Vec3f{big, big, big}, Vec3f{-big, big, -big}}) {
         SCOPED_TRACE(testing::Message() << target.x << " " << target.y << " " << target.z);
-        const std::vector<std::string> got = lines(solve(target));
+        const std::vector<std::string> got = test::textLines(solve(target));
         ASSERT_FALSE(got.empty());
         int passes = 0;
         double error = 0;
@@ -237,7 +229,7 @@ TEST_F(CcdSolverTest, PerpendicularShoulderDirectionsSkipEveryPassToTheLimit) {
     char first[80];
     std::snprintf(first, sizeof first, "CCD Algorithm - Solved in 201 iterations (Error %7.3f)",
                   error);
-    EXPECT_EQ(lines(out)[0], first);
+    EXPECT_EQ(test::textLines(out)[0], first);
 }
 
 TEST_F(CcdSolverTest, PassesRunLeaveOutOnlyTheCyclesCountedWithoutRunning) {
@@ -338,7 +330,7 @@ TEST_F(CcdSolverTest, RunningSolveKeepsItsTargetAndNestedSolvesKeepTheFlag) {
     setSolverHooks({nestingRedraw, nullptr});
     nestedProbe = -1;
     const Vec3f target{42, 0, 50};
-    const std::vector<std::string> got = lines(solve(target));
+    const std::vector<std::string> got = test::textLines(solve(target));
     EXPECT_EQ(nestedProbe, 1); // the outer solve is still running after the nested one ends
     EXPECT_EQ(animatedSolveInProgress(), 0);
     // Two reports: the nested arm 2 solve, then the outer one for the target copied at its start.

@@ -4,8 +4,6 @@
 // wrong arguments and unwritable files are refused with their messages.
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,6 +11,7 @@
 #include <stb_image.h>
 
 #include "kinematics/reach_slice.hpp"
+#include "tests/support/text_file.hpp"
 #include "tests/support/work_dir.hpp"
 #include "tools/reach_output.hpp"
 
@@ -24,13 +23,6 @@ struct ToolRun {
     std::string out, err;
 };
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // Runs the tool with `args` in the working directory; its output streams go to files there.
 ToolRun runTool(const std::string& args) {
     const std::string command =
@@ -38,18 +30,9 @@ ToolRun runTool(const std::string& args) {
     ToolRun r;
     const int status = std::system(command.c_str());
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = readFile("tool.out");
-    r.err = readFile("tool.err");
+    r.out = test::fileText("tool.out");
+    r.err = test::fileText("tool.err");
     return r;
-}
-
-std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        out.push_back(line);
-    }
-    return out;
 }
 
 TEST(ReachToolTest, WritesTheSliceAsCsvAndAsAPngInTheLegendColours) {
@@ -74,10 +57,10 @@ TEST(ReachToolTest, WritesTheSliceAsCsvAndAsAPngInTheLegendColours) {
     ASSERT_LT(reached, 144);
     EXPECT_EQ(run.out, "tolvane-reach: 12 x 12 cells, " + std::to_string(reached) + " reached\n");
 
-    const std::vector<std::string> csv = lines(readFile("slice.csv"));
+    const std::vector<std::string> csv = test::textLines(test::fileText("slice.csv"));
     ASSERT_EQ(csv.size(), 145u);
     EXPECT_EQ(csv[0], "col,row,x,y,z,reached,passes,error");
-    const std::vector<std::string> expected = lines(reach::sliceCsv(slice));
+    const std::vector<std::string> expected = test::textLines(reach::sliceCsv(slice));
     EXPECT_EQ(csv, expected);
     // A line read back gives its cell: (col 11, row 0) lies far out, low, toward (30, 40).
     int col = 0, row = 0, isReached = 0, passes = 0;
@@ -174,10 +157,10 @@ TEST(ReachToolTest, RefusesWrongArgumentsAndFilesItCannotWrite) {
     }
     const ToolRun unknown = runTool("--bogus");
     EXPECT_EQ(unknown.status, 2);
-    EXPECT_EQ(lines(unknown.err).at(0), "tolvane-reach: unknown option --bogus");
+    EXPECT_EQ(test::textLines(unknown.err).at(0), "tolvane-reach: unknown option --bogus");
     const ToolRun help = runTool("--help");
     EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(lines(help.out).at(0),
+    EXPECT_EQ(test::textLines(help.out).at(0),
               "usage: tolvane-reach [option...] --csv FILE and/or --png FILE");
     EXPECT_EQ(help.err, "");
 }

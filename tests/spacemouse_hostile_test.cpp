@@ -20,10 +20,11 @@
 #include "haptics/haptic_frame.hpp"
 #include "haptics/stylus_sim/spacemouse_source.hpp"
 #include "haptics/stylus_sim/spacenav_link.hpp"
+#include "tests/support/frame_wait.hpp"
 #include "tests/support/haptic_scene_test.hpp"
 #include "tests/support/haptic_sim.hpp"
+#include "tests/support/spacemouse_scene_test.hpp"
 #include "tests/support/spacenav_daemon.hpp"
-#include "tests/support/work_dir.hpp"
 
 using namespace tolvane;
 
@@ -32,10 +33,9 @@ namespace {
 constexpr int kFull = 350;
 constexpr double kSpeed = 80;            // mm/s at full deflection in the default workspace
 constexpr double kFrameWorkLimit = 0.02; // seconds of the frame thread's own CPU time
-// Seconds a frame may take on the wall clock: far below a wait for the daemon (libspnav waits
-// 0.3 s for a greeting), far above what a loaded machine adds.
+// Seconds a frame may spend waiting in a system call: far below a wait for the daemon (libspnav
+// waits 0.3 s for a greeting), far above a short sleep that a loaded machine stretches.
 constexpr double kFrameWaitLimit = 0.25;
-double fakeNow = 0;
 
 // The calling thread's CPU time: what a frame spends itself, whatever else the machine runs.
 double threadSeconds() {
@@ -44,42 +44,28 @@ double threadSeconds() {
     return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
 }
 
-class SpacemouseHostileTest : public test::HapticSceneTest {
+class SpacemouseHostileTest : public test::ScriptedSpacemouseSceneTest {
   protected:
+    SpacemouseHostileTest() : ScriptedSpacemouseSceneTest("tolvane-spacemouse-hostile") {}
+
     void SetUp() override {
-        test::HapticSceneTest::SetUp();
-        ASSERT_TRUE(dir_.ok());
-        setenv("SPNAV_SOCKET", (dir_.path() + "/spnav.sock").c_str(), 1);
-        fakeNow = 100;
-        devsim::setClock([] { return fakeNow; });
-        daemon_ = std::make_unique<test::SpacenavDaemon>(dir_.path() + "/spnav.sock");
-        ASSERT_TRUE(daemon_->ok());
+        ScriptedSpacemouseSceneTest::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
         test::resetHaptics();
-        std::string error;
-        ASSERT_TRUE(devsim::attachSpacemouse(kDevice1Name, error)) << error;
-        scene.hapticsActive = startHaptics();
-        ASSERT_EQ(scene.hapticsActive, 1);
-    }
-    void TearDown() override {
-        devsim::resetSimulation();
-        daemon_.reset();
-        unsetenv("SPNAV_SOCKET");
-        devsim::setClock(nullptr);
-        test::HapticSceneTest::TearDown();
+        startWithSpacemouse();
     }
 
     // One haptic frame `dt` seconds after the last. Checks the frame's own work and the stylus,
     // and that it moved no further than full deflection allows.
     void frame(double dt) {
         const std::vector<double> before = point();
-        fakeNow += dt;
+        now() += dt;
         const double start = threadSeconds();
-        const auto wallStart = std::chrono::steady_clock::now();
-        hapticFrame();
+        const double waited = test::secondsWaitedIn([] { hapticFrame(); });
         worst_ = std::max(worst_, threadSeconds() - start);
-        worstWall_ = std::max(
-            worstWall_,
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count());
+        worstWait_ = std::max(worstWait_, waited);
         const std::vector<double> after = point();
         for (int i = 0; i < 3; ++i) {
             ASSERT_TRUE(std::isfinite(after[size_t(i)]));
@@ -95,14 +81,6 @@ class SpacemouseHostileTest : public test::HapticSceneTest {
         }
     }
 
-    static std::vector<double> point() {
-        double p[3] = {0, 0, 0};
-        hlMakeCurrent(hapticSession.hapticContext1);
-        hlGetDoublev(HL_DEVICE_POSITION, p);
-        hlMakeCurrent(0);
-        return {p[0], p[1], p[2]};
-    }
-
     // Frames of no time until the daemon has answered `count` device queries and the source read
     // the answer.
     bool answered(int count) {
@@ -114,10 +92,8 @@ class SpacemouseHostileTest : public test::HapticSceneTest {
         return daemon_->requests() >= count;
     }
 
-    test::ScopedWorkDir dir_{"tolvane-spacemouse-hostile"};
-    std::unique_ptr<test::SpacenavDaemon> daemon_;
     double worst_ = 0;     // the longest frame's own CPU time, seconds
-    double worstWall_ = 0; // the longest frame on the wall clock, seconds
+    double worstWait_ = 0; // the longest wait of a frame in a system call, seconds
 };
 
 // Ten thousand bytes that are no packet of the protocol.
@@ -187,7 +163,7 @@ TEST_F(SpacemouseHostileTest, ABrokenStreamCountsAsLostHoldsTheStylusAndIsTriedA
         EXPECT_EQ(point(), held);
     }
     EXPECT_LT(worst_, kFrameWorkLimit);
-    EXPECT_LT(worstWall_, kFrameWaitLimit);
+    EXPECT_LT(worstWait_, kFrameWaitLimit);
 }
 
 TEST_F(SpacemouseHostileTest, AFloodIsTakenABudgetAFrameWithoutRunningTheStylusAway) {
@@ -235,7 +211,7 @@ TEST_F(SpacemouseHostileTest, AFloodIsTakenABudgetAFrameWithoutRunningTheStylusA
         EXPECT_EQ(daemon_->clients(), 1); // a flood is the protocol: the connection was kept
     }
     EXPECT_LT(worst_, kFrameWorkLimit);
-    EXPECT_LT(worstWall_, kFrameWaitLimit);
+    EXPECT_LT(worstWait_, kFrameWaitLimit);
 }
 
 TEST_F(SpacemouseHostileTest, AGreetingNeverAnsweredHoldsTheStylusWithoutHoldingAFrame) {
@@ -251,7 +227,7 @@ TEST_F(SpacemouseHostileTest, AGreetingNeverAnsweredHoldsTheStylusWithoutHolding
     EXPECT_EQ(point(), held);
     EXPECT_EQ(daemon_->requests(), 1); // the device was never asked about on this connection
     EXPECT_LT(worst_, kFrameWorkLimit);
-    EXPECT_LT(worstWall_, kFrameWaitLimit);
+    EXPECT_LT(worstWait_, kFrameWaitLimit);
 }
 
 } // namespace

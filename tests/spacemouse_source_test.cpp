@@ -20,49 +20,29 @@
 #include "haptics/stylus_sim/spacemouse_source.hpp"
 #include "tests/support/haptic_scene_test.hpp"
 #include "tests/support/haptic_sim.hpp"
+#include "tests/support/spacemouse_scene_test.hpp"
 #include "tests/support/spacenav_daemon.hpp"
-#include "tests/support/work_dir.hpp"
 
 using namespace tolvane;
 
 namespace {
 
 constexpr int kFull = 350;
-double fakeNow = 0;
 
-class SpacemouseSourceTest : public test::HapticSceneTest {
+class SpacemouseSourceTest : public test::ScriptedSpacemouseSceneTest {
   protected:
-    void SetUp() override {
-        test::HapticSceneTest::SetUp();
-        ASSERT_TRUE(dir_.ok());
-        socket_ = dir_.path() + "/spnav.sock";
-        setenv("SPNAV_SOCKET", socket_.c_str(), 1);
-        fakeNow = 100;
-        devsim::setClock([] { return fakeNow; });
-        daemon_ = std::make_unique<test::SpacenavDaemon>(socket_);
-        ASSERT_TRUE(daemon_->ok());
-    }
-    void TearDown() override {
-        devsim::resetSimulation(); // closes the source's connection
-        daemon_.reset();
-        unsetenv("SPNAV_SOCKET");
-        devsim::setClock(nullptr);
-        test::HapticSceneTest::TearDown();
-    }
+    SpacemouseSourceTest() : ScriptedSpacemouseSceneTest("tolvane-spacemouse") {}
 
     // A fresh session with the 3-D mouse as stylus 1.
-    void start() {
+    static void start() {
         test::resetHaptics();
-        std::string error;
-        ASSERT_TRUE(devsim::attachSpacemouse(kDevice1Name, error)) << error;
-        scene.hapticsActive = startHaptics();
-        ASSERT_EQ(scene.hapticsActive, 1);
+        startWithSpacemouse();
     }
 
     // Runs `count` haptic frames, `dt` seconds apart.
     static void frames(int count, double dt = 0.1) {
         for (int i = 0; i < count; ++i) {
-            fakeNow += dt;
+            now() += dt;
             hapticFrame();
         }
     }
@@ -78,14 +58,6 @@ class SpacemouseSourceTest : public test::HapticSceneTest {
         return daemon_->requests() >= count;
     }
 
-    static std::vector<double> point() {
-        double p[3] = {0, 0, 0};
-        hlMakeCurrent(hapticSession.hapticContext1);
-        hlGetDoublev(HL_DEVICE_POSITION, p);
-        hlMakeCurrent(0);
-        return {p[0], p[1], p[2]};
-    }
-
     static std::vector<double> rotation() {
         double t[16] = {};
         hlMakeCurrent(hapticSession.hapticContext1);
@@ -93,10 +65,6 @@ class SpacemouseSourceTest : public test::HapticSceneTest {
         hlMakeCurrent(0);
         return {t[0], t[1], t[2], t[4], t[5], t[6], t[8], t[9], t[10]};
     }
-
-    test::ScopedWorkDir dir_{"tolvane-spacemouse"};
-    std::string socket_;
-    std::unique_ptr<test::SpacenavDaemon> daemon_;
 };
 
 void expectPoint(const std::vector<double>& got, double x, double y, double z) {

@@ -21,10 +21,11 @@
 #include "haptics/stylus_sim/scripted_paths.hpp"
 #include "haptics/stylus_sim/spacemouse_source.hpp"
 #include "haptics/stylus_sim/stylus_sources.hpp"
+#include "tests/support/frame_wait.hpp"
 #include "tests/support/haptic_scene_test.hpp"
 #include "tests/support/haptic_sim.hpp"
 #include "tests/support/real_spacenavd.hpp"
-#include "tests/support/work_dir.hpp"
+#include "tests/support/spacemouse_scene_test.hpp"
 
 using namespace tolvane;
 
@@ -32,46 +33,33 @@ namespace {
 
 constexpr int kFull = 350;
 constexpr double kPi = 3.14159265358979323846;
-double fakeNow = 0;
 
 struct Pose {
     double p[3];
     double r[3][3]; // row, column
 };
 
-class SpacenavdRealTest : public test::HapticSceneTest {
+class SpacenavdRealTest : public test::SpacemouseSceneTest<test::RealSpacenavd> {
   protected:
+    SpacenavdRealTest() : SpacemouseSceneTest("tolvane-spacenavd") {}
+
     void SetUp() override {
-        test::HapticSceneTest::SetUp();
-        ASSERT_TRUE(dir_.ok());
+        SpacemouseSceneTest::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
         daemon_ = std::make_unique<test::RealSpacenavd>(dir_.path());
         if (!daemon_->skipReason().empty()) {
             GTEST_SKIP() << daemon_->skipReason();
         }
         ASSERT_TRUE(pty_.ok());
         setenv("SPNAV_SOCKET", daemon_->socket().c_str(), 1);
-        fakeNow = 100;
-        devsim::setClock([] { return fakeNow; });
         test::resetHaptics();
-    }
-    void TearDown() override {
-        devsim::resetSimulation();
-        daemon_.reset();
-        unsetenv("SPNAV_SOCKET");
-        devsim::setClock(nullptr);
-        test::HapticSceneTest::TearDown();
-    }
-
-    void attach() {
-        std::string error;
-        ASSERT_TRUE(devsim::attachSpacemouse(kDevice1Name, error)) << error;
-        scene.hapticsActive = startHaptics();
-        ASSERT_EQ(scene.hapticsActive, 1);
     }
 
     static void frames(int count, double dt = 0.125) {
         for (int i = 0; i < count; ++i) {
-            fakeNow += dt;
+            now() += dt;
             hapticFrame();
         }
     }
@@ -167,14 +155,12 @@ class SpacenavdRealTest : public test::HapticSceneTest {
         spnav_close();
     }
 
-    test::ScopedWorkDir dir_{"tolvane-spacenavd"};
-    std::unique_ptr<test::RealSpacenavd> daemon_;
     test::MagellanPty pty_;
 };
 
 TEST_F(SpacenavdRealTest, TheSpaceMouseMovesTurnsAndPressesThroughTheDaemonAndIsPulledOutAndBack) {
     ASSERT_TRUE(daemon_->start(pty_.path())) << daemon_->log();
-    attach();
+    startWithSpacemouse();
     // Device axes x, y, z, a, b, c; the daemon turns the SpaceMouse's z and c round.
     struct Row {
         const char* name;
@@ -244,7 +230,7 @@ TEST_F(SpacenavdRealTest, TheSpaceMouseMovesTurnsAndPressesThroughTheDaemonAndIs
 TEST_F(SpacenavdRealTest, ADaemonWithoutADeviceLeavesTheStylusToTheNextSourceForTheWholeRun) {
     ASSERT_TRUE(daemon_->start("")) << daemon_->log();
     const char* const names[2] = {kDevice1Name, kDevice2Name};
-    const double scriptStart = fakeNow;
+    const double scriptStart = now();
     const devsim::SourcesOutcome outcome =
         devsim::attachStylusSources("spacemouse,scripted", names);
     EXPECT_FALSE(outcome.refused);
@@ -261,7 +247,7 @@ TEST_F(SpacenavdRealTest, ADaemonWithoutADeviceLeavesTheStylusToTheNextSourceFor
         frames(1);
     }
     StylusPose expected;
-    devsim::scriptedStylus1(fakeNow - scriptStart, expected);
+    devsim::scriptedStylus1(now() - scriptStart, expected);
     const Pose got = pose();
     for (int i = 0; i < 3; ++i) {
         EXPECT_NEAR(got.p[i], expected.position[i], 1e-9) << "axis " << i;
@@ -273,15 +259,12 @@ TEST_F(SpacenavdRealTest, AGreetingAnsweredLateKeepsTheStreamInPlaceAndARestartI
     ASSERT_TRUE(daemon_->fakeX());
     ASSERT_TRUE(daemon_->start(pty_.path())) << daemon_->log();
     ASSERT_TRUE(daemon_->waitForXClient()) << daemon_->log();
-    attach(); // the start-up wait runs out: the stylus is the 3-D mouse's, held until it answers
+    // The start-up wait runs out: the stylus is the 3-D mouse's, held until it answers.
+    startWithSpacemouse();
     const Pose held = pose();
     double longest = 0;
     for (int i = 0; i < 8; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        frames(1);
-        longest = std::max(
-            longest,
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        longest = std::max(longest, test::secondsWaitedIn([&] { frames(1); }));
     }
     EXPECT_FALSE(moved(held, pose()));
     EXPECT_LT(longest, 0.25); // no frame waits for the daemon (libspnav waits 0.3 s)

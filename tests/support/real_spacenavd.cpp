@@ -18,7 +18,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <sstream>
+
+#include "tests/support/text_file.hpp"
 
 namespace tolvane::test {
 
@@ -91,7 +92,7 @@ std::string spacenavdPath() {
 
 MagellanPty::MagellanPty() {
     master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0 || ::pipe(wake_) != 0) {
+    if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0 || !serving_.open()) {
         return;
     }
     path_ = ::ptsname(master_);
@@ -104,19 +105,12 @@ MagellanPty::MagellanPty() {
     }
     ::cfmakeraw(&raw);
     ::tcsetattr(slave_, TCSANOW, &raw);
-    thread_ = std::thread([this] { answer(); });
+    serving_.start([this] { answer(); });
 }
 
 MagellanPty::~MagellanPty() {
-    if (thread_.joinable()) {
-        const char byte = 1;
-        if (::write(wake_[1], &byte, 1) == 1) {
-            thread_.join();
-        } else {
-            thread_.detach();
-        }
-    }
-    for (int fd : {master_, slave_, wake_[0], wake_[1]}) {
+    serving_.stop();
+    for (int fd : {master_, slave_}) {
         if (fd >= 0) {
             ::close(fd);
         }
@@ -126,7 +120,7 @@ MagellanPty::~MagellanPty() {
 void MagellanPty::answer() {
     std::string line;
     while (true) {
-        pollfd p[2] = {{master_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+        pollfd p[2] = {{master_, POLLIN, 0}, {serving_.wakeFd(), POLLIN, 0}};
         if (::poll(p, 2, -1) < 0 || (p[1].revents & POLLIN) != 0) {
             return;
         }
@@ -289,10 +283,7 @@ void RealSpacenavd::releaseX() {
 }
 
 std::string RealSpacenavd::log() const {
-    std::ifstream in(folder_ + "/log");
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
+    return fileText(folder_ + "/log");
 }
 
 } // namespace tolvane::test

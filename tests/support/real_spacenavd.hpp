@@ -22,6 +22,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/wakeable_thread.hpp"
+
 namespace tolvane::test {
 
 // A Magellan SpaceMouse on a pseudo-terminal.
@@ -48,11 +50,10 @@ class MagellanPty {
 
     int master_ = -1;
     int slave_ = -1; // held open, so the terminal stays when the daemon closes it
-    int wake_[2] = {-1, -1};
     std::string path_;
     std::atomic<int> queries_{0};
     std::mutex writing_;
-    std::thread thread_;
+    WakeableThread serving_; // reads what the daemon writes to the terminal
 };
 
 // The real daemon.

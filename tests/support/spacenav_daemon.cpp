@@ -42,7 +42,7 @@ bool readAll(int fd, unsigned char* to, size_t size) {
 SpacenavDaemon::SpacenavDaemon(const std::string& path) : path_(path) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    if (path.size() >= sizeof address.sun_path || ::pipe(wake_) != 0) {
+    if (path.size() >= sizeof address.sun_path || !serving_.open()) {
         return;
     }
     std::strcpy(address.sun_path, path.c_str());
@@ -57,16 +57,11 @@ SpacenavDaemon::SpacenavDaemon(const std::string& path) : path_(path) {
         listening_ = -1;
         return;
     }
-    thread_ = std::thread([this] { serve(); });
+    serving_.start([this] { serve(); });
 }
 
 SpacenavDaemon::~SpacenavDaemon() {
     stop();
-    for (int fd : wake_) {
-        if (fd >= 0) {
-            ::close(fd);
-        }
-    }
 }
 
 void SpacenavDaemon::serve() {
@@ -83,7 +78,8 @@ void SpacenavDaemon::serve() {
             polled = client;
             requestBytes = 0;
         }
-        pollfd p[3] = {{listening_, POLLIN, 0}, {wake_[0], POLLIN, 0}, {client, POLLIN, 0}};
+        pollfd p[3] = {
+            {listening_, POLLIN, 0}, {serving_.wakeFd(), POLLIN, 0}, {client, POLLIN, 0}};
         // A client changed by another thread is seen within 50 ms.
         const int ready = ::poll(p, client >= 0 ? 3 : 2, 50);
         if (ready < 0 || (p[1].revents & POLLIN) != 0) {
@@ -260,14 +256,7 @@ void SpacenavDaemon::dropClient() {
 
 void SpacenavDaemon::stop() {
     stopFlood();
-    if (thread_.joinable()) {
-        const char byte = 1;
-        if (::write(wake_[1], &byte, 1) == 1) {
-            thread_.join();
-        } else {
-            thread_.detach();
-        }
-    }
+    serving_.stop();
     dropClient();
     if (listening_ >= 0) {
         ::close(listening_);

@@ -20,6 +20,8 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/wakeable_thread.hpp"
+
 namespace tolvane::test {
 
 class SpacenavDaemon {
@@ -82,15 +84,14 @@ class SpacenavDaemon {
 
     std::string path_;
     int listening_ = -1;
-    int client_ = -1;        // guarded by mutex_
-    int greeted_ = 0;        // guarded by mutex_
-    int wake_[2] = {-1, -1}; // a pipe that ends the thread's wait
+    int client_ = -1; // guarded by mutex_
+    int greeted_ = 0; // guarded by mutex_
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
-    std::thread thread_;
-    bool answer_ = true;    // guarded by mutex_
-    bool hasDevice_ = true; // guarded by mutex_
-    int requests_ = 0;      // guarded by mutex_
+    WakeableThread serving_; // answers clients until stop()
+    bool answer_ = true;     // guarded by mutex_
+    bool hasDevice_ = true;  // guarded by mutex_
+    int requests_ = 0;       // guarded by mutex_
     std::thread flood_;
     std::atomic<bool> floodStop_{false};
     std::atomic<bool> floodDone_{false};

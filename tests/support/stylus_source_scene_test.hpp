@@ -7,7 +7,6 @@
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <string>
 #include <vector>
@@ -16,22 +15,20 @@
 #include "haptics/stylus_sim/simulation.hpp"
 #include "tests/support/haptic_scene_test.hpp"
 #include "tests/support/virtual_pad.hpp"
-#include "tests/support/work_dir.hpp"
 
 namespace tolvane::test {
 
-class StylusSourceSceneTest : public HapticSceneTest {
+class StylusSourceSceneTest : public ClockedHapticSceneTest {
   protected:
     // The work folder is /tmp/<dirPrefix>-XXXXXX.
-    explicit StylusSourceSceneTest(const char* dirPrefix) : dir_(dirPrefix) {}
+    explicit StylusSourceSceneTest(const char* dirPrefix) : ClockedHapticSceneTest(dirPrefix) {}
 
     void SetUp() override {
-        HapticSceneTest::SetUp();
-        ASSERT_TRUE(dir_.ok());
-        socket_ = dir_.path() + "/spnav.sock";
-        setenv("SPNAV_SOCKET", socket_.c_str(), 1);
-        now() = 100;
-        devsim::setClock([] { return now(); });
+        ClockedHapticSceneTest::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
+        usePrivateSocket();
         std::string error;
         ASSERT_TRUE(devsim::startControllerInput(error)) << error;
     }
@@ -39,16 +36,9 @@ class StylusSourceSceneTest : public HapticSceneTest {
         devsim::resetSimulation(); // closes the sources' devices
         unplugPads();
         SDL_QuitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER);
-        unsetenv("SPNAV_SOCKET");
-        devsim::setClock(nullptr);
-        HapticSceneTest::TearDown();
+        ClockedHapticSceneTest::TearDown();
     }
 
-    // The simulation's clock, seconds; the case moves it.
-    static double& now() {
-        static double seconds = 0;
-        return seconds;
-    }
     // Plugs in a virtual game controller with its left stick held right (its stylus runs along
     // +x).
     void plugInPad() {
@@ -68,8 +58,6 @@ class StylusSourceSceneTest : public HapticSceneTest {
         }
     }
 
-    ScopedWorkDir dir_;
-    std::string socket_; // where the case's 3-D mouse daemon listens
     std::vector<SDL_Joystick*> pads_;
 };
 

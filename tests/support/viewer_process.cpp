@@ -15,7 +15,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 #include <thread>
 #include <utility>
 
@@ -184,13 +183,6 @@ ViewerProcess::~ViewerProcess() {
 
 namespace {
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
 bool hasDrawnPixel(const WindowImage& img) {
     for (int y = 0; y < img.height; ++y) {
         for (int x = 0; x < img.width; ++x) {
@@ -315,11 +307,11 @@ bool ViewerProcess::signal(int sig) const {
 }
 
 std::string ViewerProcess::output() const {
-    return readFile(outputPath_);
+    return fileText(outputPath_);
 }
 
 std::string ViewerProcess::errorOutput() const {
-    return readFile(errorPath_);
+    return fileText(errorPath_);
 }
 
 bool ViewerProcess::waitForOutput(const std::string& text, double seconds, int times) const {
@@ -377,15 +369,6 @@ bool waitUntilWaitingToWrite(int pid, double seconds) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return waitsToWrite(pid);
-}
-
-std::vector<std::string> readLines(const std::string& path) {
-    std::vector<std::string> lines;
-    std::ifstream in(path);
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    return lines;
 }
 
 size_t count(const std::string& text, const std::string& what) {

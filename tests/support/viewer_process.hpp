@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/text_file.hpp"
 #include "tools/window_capture.hpp"
 
 namespace tolvane::test {
@@ -143,9 +144,6 @@ using capture::writePng;
 bool waitsToWrite(int pid);
 // Waits until waitsToWrite(pid) holds; false when it does not within `seconds`.
 bool waitUntilWaitingToWrite(int pid, double seconds = 60);
-
-// The lines of the file at `path`, without their line ends; none when it cannot be read.
-std::vector<std::string> readLines(const std::string& path);
 
 // How often `what` occurs in `text` (occurrences may overlap).
 size_t count(const std::string& text, const std::string& what);

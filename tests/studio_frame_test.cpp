@@ -1,0 +1,96 @@
+// SPDX-License-Identifier: Apache-2.0
+// The studio's frame on a real GL context: the panels' text drawn from the font atlas at its
+// nearest texel is the picture linear filtering gives.
+#include "studio/studio_frame.hpp"
+
+#include <GL/glut.h>
+#include <backends/imgui_impl_glut.h>
+#include <backends/imgui_impl_opengl2.h>
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "tests/support/gl_window.hpp"
+
+using namespace tolvane;
+
+namespace {
+
+constexpr int kWidth = 800, kHeight = 600; // the test window
+
+class StudioFrameTest : public test::SceneTest {
+  protected:
+    void SetUp() override {
+        test::SceneTest::SetUp();
+        ImGui::CreateContext();
+        ImGui::GetIO().IniFilename = nullptr;
+        ImGui::StyleColorsDark();
+        ImGui_ImplGLUT_Init();
+        ImGui_ImplOpenGL2_Init();
+        ImGui_ImplGLUT_ReshapeFunc(kWidth, kHeight);
+        studio::fitView(kWidth, kHeight);
+    }
+    void TearDown() override {
+        ImGui_ImplOpenGL2_Shutdown();
+        ImGui_ImplGLUT_Shutdown();
+        ImGui::DestroyContext();
+        test::SceneTest::TearDown();
+    }
+};
+
+GLuint atlasTexture() {
+    return GLuint(reinterpret_cast<intptr_t>(ImGui::GetIO().Fonts->TexID));
+}
+
+GLint atlasFilter() {
+    glBindTexture(GL_TEXTURE_2D, atlasTexture());
+    GLint filter = 0;
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &filter);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return filter;
+}
+
+// The last frame's ImGui drawing alone, on black, with the atlas filtered by `filter`.
+std::vector<unsigned char> panelsDrawnWith(GLint filter) {
+    glBindTexture(GL_TEXTURE_2D, atlasTexture());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    ImGui_ImplOpenGL2_RenderDrawData(ImGui::GetDrawData());
+    std::vector<unsigned char> pixels(size_t(kWidth) * kHeight * 4);
+    glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    return pixels;
+}
+
+TEST_F(StudioFrameTest, TheFontAtlasAtItsNearestTexelGivesTheLinearPicture) {
+    for (int i = 0; i < 3; ++i) { // the overlay, sized to its text, shows from the second frame
+        studio::studioDisplay();
+    }
+    ASSERT_EQ(atlasFilter(), GL_NEAREST);
+    ASSERT_GT(ImGui::GetDrawData()->TotalVtxCount, 1000);
+
+    const std::vector<unsigned char> nearest = panelsDrawnWith(GL_NEAREST);
+    const std::vector<unsigned char> linear = panelsDrawnWith(GL_LINEAR);
+    long lit = 0, differing = 0;
+    for (size_t i = 0; i < nearest.size(); i += 4) {
+        lit += nearest[i] + nearest[i + 1] + nearest[i + 2] > 0 ? 1 : 0;
+        for (size_t c = 0; c < 3; ++c) {
+            if (nearest[i + c] != linear[i + c]) {
+                ++differing;
+                break;
+            }
+        }
+    }
+    EXPECT_GT(lit, 10000); // the panels' frames and text are there
+    EXPECT_EQ(differing, 0);
+
+    studio::studioDisplay(); // the next frame takes the atlas back to nearest
+    EXPECT_EQ(atlasFilter(), GL_NEAREST);
+}
+
+} // namespace
