@@ -32,8 +32,8 @@ bash "$here/studio-screenshot.sh" "$build" "$shot" 2 at i
 pngtopnm "$shot" >"$picture"
 size=$(pamfile "$picture")
 case "$size" in
-  *" 1280 by 800 "*) ;;
-  *) echo "make-icons: expected a 1280 x 800 capture of the studio, got: $size" >&2; exit 1 ;;
+  *" 1680 by 800 "*) ;;
+  *) echo "make-icons: expected a 1680 x 800 capture of the studio, got: $size" >&2; exit 1 ;;
 esac
 for n in 48 64 128 256; do
   pamcut -left 640 -top 270 -width 240 -height 240 "$picture" |

@@ -9,7 +9,7 @@ build=$1 out=$2 reports=$3
 shift 3
 . "$(dirname "$0")/window-shot.sh"
 # The pointer rests over the 3-D view.
-shot_start studio-screenshot studio 1600x1000 "$build/studio/tolvane-studio" "Tolvane Studio" 1100 480
+shot_start studio-screenshot studio 1800x1000 "$build/studio/tolvane-studio" "Tolvane Studio" 1100 480
 for k in "$@"; do xdotool key "$k"; done
 stuck="the studio did not print what it was asked for"
 shot_wait_lines "CCD Algorithm" "$reports" 120 "$stuck"

@@ -27,7 +27,7 @@ echo "== Fuzzing (30 s for each target) =="
 bash scripts/fuzz.sh 30
 
 # One virtual X server serves every suite below, from the first test to the last.
-. scripts/xdisplay.sh 2400x1200
+. scripts/xdisplay.sh 2800x1200
 
 echo "== Sanitizer build (AddressSanitizer, UndefinedBehaviorSanitizer) =="
 bash scripts/build.sh build/asan Debug -DTOLVANE_WERROR=ON -DTOLVANE_SANITIZE=ON

@@ -4,7 +4,7 @@
 # DISPLAY and stops the server when the script exits. -noreset keeps the server up when its last
 # client leaves, so a test that connects just as another one disconnects never finds it
 # restarting. Usage: . scripts/xdisplay.sh [WIDTHxHEIGHT]
-xdisplay_geometry=${1:-2400x1200}
+xdisplay_geometry=${1:-2800x1200}
 xdisplay_dir=$(mktemp -d)
 mkfifo "$xdisplay_dir/fd"
 Xvfb -displayfd 3 -screen 0 "${xdisplay_geometry}x24" -noreset -nolisten tcp \

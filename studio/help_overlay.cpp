@@ -28,6 +28,8 @@ const HelpEntry kEntries[] = {
     {".", "print arm 1's transforms; target 1 to its wrist centre"},
     {"g", "read arm 1's angles from ri10vod.txt"},
     {"Ctrl+S / Ctrl+O", "save / load the pose file named in the panel"},
+    {"F12", "save a picture of the 3-D view (tolvane-view-001.png, ...)"},
+    {"Click on a reach slice", "put the target at the centre of that cell"},
     {"Escape", "stop a running solve, else close this help"},
     {"F1 or ?", "this help"},
     {"Ctrl+Q", "quit"},

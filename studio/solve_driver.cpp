@@ -7,6 +7,7 @@
 
 #include "app/scene_state.hpp"
 #include "kinematics/ccd_solver.hpp"
+#include "studio/solver_view.hpp"
 
 namespace tolvane::studio {
 
@@ -31,6 +32,22 @@ ArmSolve& of(int arm) {
 // would be overtaken by it, so the studio's solves then run at once.
 bool trackingSolvesEveryFrame() {
     return scene.continuousTracking != 0 && scene.hapticsActive > 0;
+}
+
+const JointAngles& anglesOf(int arm) {
+    return arm == 2 ? scene.arm2Angles : scene.arm1Angles;
+}
+
+// Begins and steps the arm's stepper, keeping its passes for the solver view.
+void begin(ArmSolve& s, int arm) {
+    beginSolve(s.stepper, arm);
+    traceBegin(s.stepper, anglesOf(arm));
+}
+
+bool step(ArmSolve& s) {
+    const bool ended = stepSolve(s.stepper);
+    traceStep(s.stepper, anglesOf(s.stepper.arm));
+    return ended;
 }
 
 void follow(ArmSolve& s) {
@@ -58,8 +75,8 @@ void finish(int arm) {
 void solveInstantly(int arm) {
     ArmSolve& s = of(arm);
     s.queued = false;
-    beginSolve(s.stepper, arm);
-    while (!stepSolve(s.stepper)) {
+    begin(s, arm);
+    while (!step(s)) {
         // each call is one pass, as the viewer's animated solve runs them
     }
     finish(arm);
@@ -72,7 +89,7 @@ void startSolve(int arm) {
     }
     ArmSolve& s = of(arm);
     s.queued = false;
-    beginSolve(s.stepper, arm); // the start pose is shown by the next frame
+    begin(s, arm); // the start pose is shown by the next frame
     follow(s);
     s.status.state = SolveState::Running;
     if (s.stepper.ended()) {
@@ -125,13 +142,34 @@ bool stepSolves() {
             continue;
         }
         ran = true;
-        const bool ended = stepSolve(s.stepper);
+        const bool ended = step(s);
         follow(s);
         if (ended) {
             finish(arm);
         }
     }
     return ran;
+}
+
+void stepOnce(int arm) {
+    ArmSolve& s = of(arm);
+    s.queued = false;
+    const bool inProgress = s.status.state == SolveState::Running ||
+                            (s.status.state == SolveState::Stopped && !s.stepper.ended());
+    if (!inProgress) {
+        begin(s, arm);
+        follow(s);
+        if (s.stepper.ended()) {
+            finish(arm); // the start pose reaches the target already
+            return;
+        }
+    }
+    s.status.state = SolveState::Stopped; // held after this pass until the next Step or Solve
+    const bool ended = step(s);
+    follow(s);
+    if (ended) {
+        finish(arm);
+    }
 }
 
 const SolveStatus& solveStatus(int arm) {

@@ -40,6 +40,11 @@ bool solveRunning(int arm);
 // Runs one pass of every running solve, ending those that are done; true when any ran.
 bool stepSolves();
 
+// Runs exactly one pass of arm 1's or arm 2's solve and holds it there: a solve running or held
+// goes on from where it stands, otherwise a new one begins from the start pose. The solve ends
+// (wrist step and report) when that pass ends it.
+void stepOnce(int arm);
+
 // The latest solve of arm 1 or 2.
 const SolveStatus& solveStatus(int arm);
 // The status as the panel and the scene show it, e.g. "reached in 12 passes, error 0.078 cm";

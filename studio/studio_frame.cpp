@@ -19,7 +19,9 @@
 #include "studio/arms_panel.hpp"
 #include "studio/console_log.hpp"
 #include "studio/help_overlay.hpp"
+#include "studio/insight_panel.hpp"
 #include "studio/pose_file.hpp"
+#include "studio/reach_view.hpp"
 #include "studio/scene_labels.hpp"
 #include "studio/solve_driver.hpp"
 #include "studio/studio_input.hpp"
@@ -55,6 +57,8 @@ void paintPanelBackgrounds(int width, int height) {
     glScissor(0, 0, int(kPanelWidth), height);
     glClear(GL_COLOR_BUFFER_BIT);
     glScissor(int(kPanelWidth), 0, std::max(0, width - int(kPanelWidth)), logHeight);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glScissor(std::max(0, width - int(kInsightWidth)), 0, int(kInsightWidth), height);
     glClear(GL_COLOR_BUFFER_BIT);
     glDisable(GL_SCISSOR_TEST);
 }
@@ -217,6 +221,7 @@ void studioDisplay() {
     glPushMatrix();
     glLoadMatrixd(view.modelview);
     drawTargetMarkers(in.target.arm != 0 ? in.target.arm : in.hovered);
+    drawInsightScene();
     glPopMatrix();
 
     ImGui_ImplOpenGL2_NewFrame(); // makes the font atlas on the first frame
@@ -225,12 +230,14 @@ void studioDisplay() {
     const ImVec2 size = ImGui::GetIO().DisplaySize;
     drawSceneLabels(view);
     drawPanel(size.y);
-    drawLogPanel(kPanelWidth, size.y - kLogHeight, size.x - kPanelWidth, kLogHeight);
+    drawInsightPanel(size.x - kInsightWidth, kInsightWidth, size.y);
+    const float viewRight = size.x - kInsightWidth; // the view and the log end at the insight panel
+    drawLogPanel(kPanelWidth, size.y - kLogHeight, viewRight - kPanelWidth, kLogHeight);
     FrameInfo info;
     info.frameMilliseconds = lastFrameMilliseconds;
     info.styluses = scene.hapticsActive > 0 ? (hapticSession.hapticContext2 != 0 ? 2 : 1) : 0;
-    drawInfoOverlay(info, size.x);
-    drawHelp(size.x, size.y, kPanelWidth, size.y - kLogHeight);
+    drawInfoOverlay(info, viewRight);
+    drawHelp(viewRight, size.y, kPanelWidth, size.y - kLogHeight);
     ImGui::Render();
     paintPanelBackgrounds(int(size.x), int(size.y));
     ImGui_ImplOpenGL2_RenderDrawData(ImGui::GetDrawData());
@@ -242,7 +249,17 @@ void studioDisplay() {
         logSeen = logVersion();
         wantFrames(2); // the log panel follows its end over two frames
     }
+    // A picture is taken once no frame follows this one, so that it is what the window goes on
+    // showing; while frames follow one another anyway (styluses, a solve a frame, a slice being
+    // computed), at once.
+    const bool continuous = scene.hapticsActive > 0 ||
+                            (passMilliseconds() == 0 && solveRunning(0)) ||
+                            (reachView().show && !reachSlice().complete());
+    savePicturesOfFrame(view.viewport, owed == 0 || continuous);
     presentFrame();
+    if (insightBetweenFrames()) {
+        wantFrames(1); // slice cells remain, or a stylus moves
+    }
 }
 
 void fitView(int width, int height) {
@@ -251,7 +268,7 @@ void fitView(int width, int height) {
     glGetIntegerv(GL_VIEWPORT, full); // the window as reshape left it, sized back or not
     const int x = std::min(int(kPanelWidth), full[2] - 1);
     const int y = std::min(int(kLogHeight), full[3] - 1);
-    const int w = std::max(1, full[2] - x);
+    const int w = std::max(1, full[2] - x - int(kInsightWidth));
     const int h = std::max(1, full[3] - y);
     glViewport(x, y, w, h);
     glMatrixMode(GL_PROJECTION);

@@ -11,7 +11,9 @@
 #include "app/input.hpp"
 #include "app/scene_state.hpp"
 #include "studio/help_overlay.hpp"
+#include "studio/insight_panel.hpp"
 #include "studio/pose_file.hpp"
+#include "studio/reach_view.hpp"
 #include "studio/solve_driver.hpp"
 
 namespace tolvane::studio {
@@ -105,6 +107,10 @@ void studioSpecialKey(int key, int modifiers, bool uiHasKeyboard) {
         setHelpOpen(!helpOpen());
         return;
     }
+    if (key == GLUT_KEY_F12) {
+        requestViewPicture();
+        return;
+    }
     if (uiHasKeyboard) {
         return;
     }
@@ -124,6 +130,11 @@ void studioMouseButton(int button, bool down, int x, int y, int modifiers, int m
         // Releases end a drag wherever the pointer is, over the panel too.
         if (button == GLUT_LEFT_BUTTON) {
             endTargetDrag();
+            // A click that did not drag: a reach slice cell under it takes the target.
+            if (state.orbiting && std::abs(x - state.lastClickX) <= kDoubleClickPixels &&
+                std::abs(y - state.lastClickY) <= kDoubleClickPixels) {
+                clickReachCell(projection, x, y);
+            }
             state.orbiting = false;
         } else if (button == GLUT_RIGHT_BUTTON || button == GLUT_MIDDLE_BUTTON) {
             state.panning = false;

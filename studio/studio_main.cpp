@@ -5,6 +5,7 @@
 #include "app/exit_path.hpp"
 #include "app/sim_options.hpp"
 #include "studio/studio_window.hpp"
+#include "studio/stylus_panel.hpp"
 
 int main(int argc, char** argv) {
     tolvane::prepareProcess();
@@ -13,5 +14,7 @@ int main(int argc, char** argv) {
     if (code >= 0) {
         return code;
     }
+    tolvane::studio::setOutputFiles(
+        {settings.outputs.record, settings.outputs.angles, settings.outputs.callLog});
     return tolvane::studio::runStudio(argc, argv, settings.limits.seconds);
 }

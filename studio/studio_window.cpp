@@ -247,7 +247,7 @@ int runStudio(int argc, char** argv, double seconds) {
 
     glutInit(&argc, argv);
     glutInitWindowPosition(120, 80);
-    glutInitWindowSize(1280, 800);
+    glutInitWindowSize(1680, 800);
     glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
     glutCreateWindow(kStudioTitle);
     setWindowClass(kStudioInstanceName, kStudioClassName);

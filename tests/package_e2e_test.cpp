@@ -91,7 +91,7 @@ const FrontEnd kFrontEnds[] = {
      "tolvane", "Tolvane", 800, 600, "Escape"},
     {"tolvane-studio", "org.example.tolvane.studio.desktop",
      "org.example.tolvane.studio.metainfo.xml", "Tolvane Studio", "tolvane-studio",
-     "Tolvane-studio", 1280, 800, "ctrl+q"},
+     "Tolvane-studio", 1680, 800, "ctrl+q"},
 };
 
 // The package made by the package_build step, unpacked into a scratch folder of the test's own

@@ -22,8 +22,9 @@ void openTestWindow() {
     char name[] = "tolvane-test";
     char* argv[] = {name, nullptr};
     glutInit(&argc, argv);
-    // Away from where the viewer opens (400, 300), so end-to-end pixel checks never see it.
-    glutInitWindowPosition(1400, 0);
+    // Away from where the viewer (400, 300) and the studio (120, 80, 1680 pixels wide) open, so
+    // that end-to-end pixel checks never see it and it never takes their pointer's focus.
+    glutInitWindowPosition(1900, 0);
     glutInitWindowSize(800, 600);
     glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
     testWindow = glutCreateWindow("Tolvane test");

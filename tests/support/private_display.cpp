@@ -90,7 +90,7 @@ PrivateDisplay::PrivateDisplay() {
         return;
     }
     const char* const argv[] = {"Xvfb",         "-displayfd", "3",         "-screen", "0",
-                                "1600x1200x24", "-noreset",   "-nolisten", "tcp",     nullptr};
+                                "2000x1200x24", "-noreset",   "-nolisten", "tcp",     nullptr};
     serverPid_ = startProcess(argv, fds[1]);
     close(fds[1]);
     // Xvfb writes its display number to the descriptor once it accepts clients.

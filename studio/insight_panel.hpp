@@ -1,0 +1,50 @@
+// SPDX-License-Identifier: Apache-2.0
+// The insight panel on the right of the studio's window: a button that saves a picture of the
+// view, then the tabs Solver (watch the solver pass by pass), Reach (where an arm reaches),
+// Styluses (sources, statuses, recording) and Replay (the timeline). Also what those tabs add
+// to the scene and the work they do between frames, and the pictures of the view.
+//
+// Pictures of the 3-D view: F12 or the panel's button saves the view, at its pixel size and as
+// the window shows it (labels and overlay included), as a PNG in the working directory
+// (tolvane-view-001.png, -002.png, ...: the first name not taken); the picture sequence saves
+// one per frame while a replay plays. The pixels are read back from the frame just drawn, once
+// no further frame is owed, so that the picture is the one the window keeps showing. PNGs are
+// written by Debian's stb, as tolvane-reach writes its pictures.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tolvane::studio {
+
+// Width of the insight panel on the right of the window, pixels.
+constexpr float kInsightWidth = 400;
+
+// The panel, `width` pixels wide from window x `left`, from the top down `height` pixels.
+void drawInsightPanel(float left, float width, float height);
+// What the tabs draw in the scene (ghosts, path, aims, heat map), in the world frame (the
+// current modelview).
+void drawInsightScene();
+// The work between frames (a reach slice being computed); true when another frame is wanted
+// soon (cells remain, or a stylus or replay moves).
+bool insightBetweenFrames();
+
+// Asks for a picture of the view at the end of the frames in flight.
+void requestViewPicture();
+// Whether a picture is asked for and not yet saved.
+bool viewPictureRequested();
+
+// The RGB pixels of the rectangle x, y, width, height of the frame just drawn (GL's back
+// buffer, origin bottom left), rows from the top, 3 bytes a pixel.
+std::vector<unsigned char> readViewPixels(const int viewport[4]);
+
+// The first "tolvane-view-NNN.png" in the working directory that does not exist.
+std::string nextViewPictureName();
+
+// At the end of a drawn frame, before its swap: saves the picture asked for when `takeNow` (no
+// further frame is owed, so the window goes on showing this one, or frames follow one another
+// anyway), and a picture of the sequence while a replay plays. `viewport`: the 3-D view's
+// rectangle, GL's origin.
+void savePicturesOfFrame(const int viewport[4], bool takeNow);
+
+} // namespace tolvane::studio

@@ -1,0 +1,374 @@
+// SPDX-License-Identifier: Apache-2.0
+// The reach view: its tab, its heat map and its work between frames.
+#include "studio/reach_view.hpp"
+
+#include <GL/gl.h>
+#include <imgui.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "app/scene_state.hpp"
+#include "studio/solve_driver.hpp"
+
+namespace tolvane::studio {
+
+namespace {
+
+constexpr float kArm2BaseY = 100; // arm 2's base in the world frame, cm
+constexpr unsigned char kHeatAlpha = 150;
+
+ReachViewSettings settings;
+ReachSlice slice;
+bool announced = false;
+double longest = 0, total = 0;
+
+// The heat map's texture: one texel a cell, refreshed as cells are solved.
+GLuint texture = 0;
+int textureGrid = 0;
+int texelsSolved = -1;
+std::vector<unsigned char> texels;
+
+Vec3f& targetOf(int arm) {
+    return arm == 2 ? scene.arm2Target : scene.arm1Target;
+}
+
+bool onPlane(const SliceSpec& s, const Vec3f& p) {
+    if (s.plane == SlicePlane::horizontal) {
+        return p.z == s.height;
+    }
+    return std::fabs(p.x * s.dirY - p.y * s.dirX) < 1e-3f && p.x * s.dirX + p.y * s.dirY >= 0;
+}
+
+// The square's corner at (u, v) in units of its side, centred on 0 (arm base frame, cm).
+Vec3f corner(const SliceSpec& s, float u, float v) {
+    if (s.plane == SlicePlane::horizontal) {
+        return Vec3f{u * s.size, v * s.size, s.height};
+    }
+    const float shoulder = s.lengths[0];
+    return Vec3f{u * s.size * s.dirX, u * s.size * s.dirY, shoulder + v * s.size};
+}
+
+void refreshTexture() {
+    const int grid = slice.spec().grid;
+    if (textureGrid != grid || texels.size() != std::size_t(grid) * std::size_t(grid) * 4) {
+        texels.assign(std::size_t(grid) * std::size_t(grid) * 4, 0);
+        textureGrid = grid;
+        texelsSolved = -1;
+    }
+    if (texelsSolved == slice.solvedCells()) {
+        return;
+    }
+    for (int row = 0; row < grid; ++row) {
+        for (int col = 0; col < grid; ++col) {
+            const SliceCell& c = slice.cell(col, row);
+            unsigned char* t =
+                &texels[(std::size_t(row) * std::size_t(grid) + std::size_t(col)) * 4];
+            const SliceColour colour = sliceCellColour(c);
+            t[0] = colour.r;
+            t[1] = colour.g;
+            t[2] = colour.b;
+            t[3] = c.solved ? kHeatAlpha : 60;
+        }
+    }
+    if (texture == 0) {
+        glGenTextures(1, &texture);
+    }
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, grid, grid, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 texels.data());
+    texelsSolved = slice.solvedCells();
+}
+
+void legendBar(const char* low, const char* high, bool reached) {
+    ImDrawList* draw = ImGui::GetWindowDrawList();
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    const float width = ImGui::GetContentRegionAvail().x - 10, height = 14;
+    const int steps = 48;
+    for (int i = 0; i < steps; ++i) {
+        const float f = float(i) / float(steps - 1);
+        SliceCell c;
+        c.solved = true;
+        c.reached = reached;
+        c.passes = short(std::lround(f * 201));
+        c.error = float(std::pow(10.0, -1.0 + 3.0 * double(f)));
+        const SliceColour s = sliceCellColour(c);
+        const float x0 = at.x + width * float(i) / steps, x1 = at.x + width * float(i + 1) / steps;
+        draw->AddRectFilled(ImVec2(x0, at.y), ImVec2(x1, at.y + height),
+                            IM_COL32(s.r, s.g, s.b, 255));
+    }
+    ImGui::Dummy(ImVec2(width, height));
+    ImGui::TextUnformatted(low);
+    ImGui::SameLine(width - ImGui::CalcTextSize(high).x);
+    ImGui::TextUnformatted(high);
+}
+
+// The slice seen square on, its row 0 at the bottom, the target's cell marked; a click on a
+// cell puts the target there.
+void sliceMap() {
+    if (!settings.show || !slice.configured() || texture == 0) {
+        return;
+    }
+    const float side = 200;
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    ImGui::Image(reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(texture)),
+                 ImVec2(side, side), ImVec2(0, 1), ImVec2(1, 0));
+    const int grid = slice.spec().grid;
+    auto cellOf = [&](float x, float y, int& col, int& row) {
+        col = int(std::floor((x - at.x) / side * float(grid)));
+        row = grid - 1 - int(std::floor((y - at.y) / side * float(grid)));
+    };
+    if (ImGui::IsItemHovered()) {
+        int col = 0, row = 0;
+        cellOf(ImGui::GetIO().MousePos.x, ImGui::GetIO().MousePos.y, col, row);
+        if (col >= 0 && row >= 0 && col < grid && row < grid && slice.cell(col, row).solved) {
+            const SliceCell& c = slice.cell(col, row);
+            if (c.reached) {
+                ImGui::SetTooltip("cell (%d, %d): reached in %d passes", col, row, int(c.passes));
+            } else {
+                ImGui::SetTooltip("cell (%d, %d): not reached, error %.3f cm", col, row,
+                                  double(c.error));
+            }
+            if (ImGui::IsItemClicked()) {
+                pickReachCell(col, row);
+            }
+        }
+    }
+    int col = 0, row = 0;
+    if (slice.cellAt(targetOf(settings.arm), col, row)) {
+        const float cell = side / float(grid);
+        const ImVec2 c(at.x + (float(col) + 0.5f) * cell, at.y + (float(grid - row) - 0.5f) * cell);
+        ImDrawList* draw = ImGui::GetWindowDrawList();
+        draw->AddCircle(c, 5, IM_COL32(255, 255, 255, 255), 12, 2);
+    }
+    ImGui::SameLine();
+    ImGui::TextDisabled(settings.vertical ? "up: +z\nright: toward\nthe target"
+                                          : "up: +y\nright: +x");
+}
+
+} // namespace
+
+ReachViewSettings& reachView() {
+    return settings;
+}
+
+const ReachSlice& reachSlice() {
+    return slice;
+}
+
+SliceSpec currentReachSpec() {
+    const Vec3f& target = targetOf(settings.arm);
+    if (slice.configured() && slice.spec().arm == settings.arm &&
+        (slice.spec().plane == SlicePlane::vertical) == settings.vertical &&
+        slice.spec().size == settings.size && slice.spec().grid == settings.grid &&
+        onPlane(slice.spec(), target)) {
+        SliceSpec same = slice.spec();
+        std::copy(scene.linkLengths, scene.linkLengths + 4, same.lengths);
+        return same;
+    }
+    return settings.vertical ? verticalSlice(settings.arm, target, settings.size, settings.grid)
+                             : horizontalSlice(settings.arm, target, settings.size, settings.grid);
+}
+
+bool computeReachBetweenFrames(double milliseconds) {
+    if (!settings.show) {
+        return false;
+    }
+    const SliceSpec spec = currentReachSpec();
+    if (!slice.configured() || spec != slice.spec()) {
+        if (!slice.configure(spec)) {
+            return false;
+        }
+        announced = false;
+        longest = total = 0;
+    }
+    if (slice.complete()) {
+        return false;
+    }
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    double spent = 0, chunk = 0;
+    bool done = false;
+    // Chunks of cells while the next one, as long as the last, still fits in the budget.
+    while (!done && (spent == 0 || spent + chunk <= milliseconds)) {
+        done = slice.compute(kSliceCellsPerFrame);
+        const double now = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        chunk = now - spent;
+        spent = now;
+    }
+    longest = std::max(longest, spent);
+    total += spent;
+    if (done && !announced) {
+        announced = true;
+        int reached = 0;
+        for (int row = 0; row < spec.grid; ++row) {
+            for (int col = 0; col < spec.grid; ++col) {
+                reached += slice.cell(col, row).reached ? 1 : 0;
+            }
+        }
+        std::printf("Reach slice of arm %d: %d x %d cells, %d reached (%.3f s)\n", spec.arm,
+                    spec.grid, spec.grid, reached, total / 1000);
+    }
+    return !done;
+}
+
+double longestReachFrameMilliseconds() {
+    return longest;
+}
+
+double totalReachMilliseconds() {
+    return total;
+}
+
+bool pickReachCell(int col, int row) {
+    if (!settings.show || !slice.configured() || col < 0 || row < 0 || col >= slice.spec().grid ||
+        row >= slice.spec().grid || !slice.cell(col, row).solved) {
+        return false;
+    }
+    const SliceSpec& s = slice.spec();
+    stopSolve(s.arm);
+    targetOf(s.arm) = slice.cellCentre(col, row);
+    const SliceCell& c = slice.cell(col, row);
+    const Vec3f& tgt = targetOf(s.arm);
+    char outcome[64];
+    if (c.reached) {
+        std::snprintf(outcome, sizeof outcome, "reached in %d passes", int(c.passes));
+    } else {
+        std::snprintf(outcome, sizeof outcome, "not reached, error %.3f cm", double(c.error));
+    }
+    std::printf("Target %d set to slice cell (%d, %d) at (%.2f, %.2f, %.2f) cm: %s\n", s.arm, col,
+                row, double(tgt.x), double(tgt.y), double(tgt.z), outcome);
+    followTargets();
+    return true;
+}
+
+bool clickReachCell(const Projection& view, int x, int y) {
+    if (!settings.show || !slice.configured()) {
+        return false;
+    }
+    const SliceSpec& s = slice.spec();
+    const float baseY = s.arm == 2 ? kArm2BaseY : 0;
+    const Vec3d nearP = fromWindow(view, x + 0.5, y + 0.5, 0.0);
+    const Vec3d farP = fromWindow(view, x + 0.5, y + 0.5, 1.0);
+    const double o[3] = {nearP.x, nearP.y - baseY, nearP.z};
+    const double d[3] = {farP.x - nearP.x, farP.y - nearP.y, farP.z - nearP.z};
+    // The plane's normal and a point on it, arm base frame.
+    double n[3], p0[3];
+    if (s.plane == SlicePlane::horizontal) {
+        n[0] = 0, n[1] = 0, n[2] = 1, p0[0] = 0, p0[1] = 0, p0[2] = s.height;
+    } else {
+        n[0] = -double(s.dirY), n[1] = double(s.dirX), n[2] = 0, p0[0] = p0[1] = p0[2] = 0;
+    }
+    const double denom = n[0] * d[0] + n[1] * d[1] + n[2] * d[2];
+    if (std::fabs(denom) < 1e-12) {
+        return false;
+    }
+    const double t =
+        (n[0] * (p0[0] - o[0]) + n[1] * (p0[1] - o[1]) + n[2] * (p0[2] - o[2])) / denom;
+    if (t < 0 || t > 1) {
+        return false;
+    }
+    const Vec3f hit{float(o[0] + t * d[0]), float(o[1] + t * d[1]), float(o[2] + t * d[2])};
+    int col = 0, row = 0;
+    return slice.cellAt(hit, col, row) && pickReachCell(col, row);
+}
+
+void drawReachTab() {
+    ImGui::Checkbox("Show where the arm reaches", &settings.show);
+    ImGui::TextUnformatted("Arm:");
+    for (int arm = 1; arm <= 2; ++arm) {
+        ImGui::SameLine();
+        char label[16];
+        std::snprintf(label, sizeof label, "Arm %d##reach", arm);
+        if (ImGui::RadioButton(label, settings.arm == arm)) {
+            settings.arm = arm;
+        }
+    }
+    if (ImGui::RadioButton("Horizontal, at the target's height", !settings.vertical)) {
+        settings.vertical = false;
+    }
+    if (ImGui::RadioButton("Vertical, through the base and the target", settings.vertical)) {
+        settings.vertical = true;
+    }
+    ImGui::SetNextItemWidth(200);
+    ImGui::SliderFloat("side, cm", &settings.size, 20, 400, "%.0f cm",
+                       ImGuiSliderFlags_AlwaysClamp);
+    const int grids[] = {16, 32, 64, 128, 256, 512, 1024};
+    ImGui::TextUnformatted("Grid:");
+    for (int g : grids) {
+        ImGui::SameLine();
+        char label[16];
+        std::snprintf(label, sizeof label, "%d##grid", g);
+        if (ImGui::RadioButton(label, settings.grid == g)) {
+            settings.grid = g;
+        }
+    }
+    if (settings.show && slice.configured()) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%d of %d cells solved", slice.solvedCells(),
+                      slice.cellCount());
+        ImGui::ProgressBar(slice.progress(), ImVec2(-1, 0), text);
+        if (slice.complete()) {
+            int reached = 0;
+            for (int row = 0; row < slice.spec().grid; ++row) {
+                for (int col = 0; col < slice.spec().grid; ++col) {
+                    reached += slice.cell(col, row).reached ? 1 : 0;
+                }
+            }
+            ImGui::Text("%d cells reached; %.3f s, at most %.1f ms a frame", reached, total / 1000,
+                        longest);
+        }
+    }
+    sliceMap();
+    ImGui::TextUnformatted("Reached, in passes:");
+    legendBar("0 passes", "201 passes", true);
+    ImGui::TextUnformatted("Not reached, error left:");
+    legendBar("0.1 cm", "100 cm or more", false);
+    ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
+    ImGui::TextWrapped("Click a cell, here or in the 3-D view, to put the target there.");
+    ImGui::PopStyleColor();
+}
+
+void drawReachScene() {
+    if (!settings.show || !slice.configured()) {
+        return;
+    }
+    refreshTexture();
+    const SliceSpec& s = slice.spec();
+    glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_DEPTH_BUFFER_BIT | GL_COLOR_BUFFER_BIT |
+                 GL_TEXTURE_BIT | GL_POLYGON_BIT);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    glPushMatrix();
+    if (s.arm == 2) {
+        glTranslatef(0, kArm2BaseY, 0);
+    }
+    glColor4f(1, 1, 1, 1);
+    glBegin(GL_QUADS);
+    const float uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    for (const auto& c : uv) {
+        glTexCoord2f(c[0], c[1]);
+        const Vec3f p = corner(s, c[0] - 0.5f, c[1] - 0.5f);
+        glVertex3f(p.x, p.y, p.z);
+    }
+    glEnd();
+    glPopMatrix();
+    glPopAttrib();
+}
+
+} // namespace tolvane::studio

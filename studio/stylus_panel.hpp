@@ -1,0 +1,43 @@
+// SPDX-License-Identifier: Apache-2.0
+// The "Styluses" tab of the insight panel: sources attached to and detached from stylus 1 and 2
+// while the studio runs (scripted paths, game controllers, the 3-D mouse, a replay file), each
+// stylus's source, connection, position, orientation and buttons live, continuous tracking on
+// or off, and a recording started and stopped into a file named in the tab, by the rules of
+// tolvane-sim's --record (haptics/stylus_sim/stylus_session.hpp, session_recording.hpp).
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tolvane::studio {
+
+// The source kinds the tab offers, in its order.
+enum class SourceKind { Scripted, Controllers, SpaceMouse, Replay };
+
+// The source name stylus_session takes for a kind ("scripted", "replay:FILE", ...).
+std::string sourceName(SourceKind kind, const std::string& replayFile);
+
+// Attaches the tab's source to stylus 1 or 2 and prints what happened: "Stylus 1: scripted
+// attached" (with the styluses it took), or the refusal.
+bool attachFromPanel(int stylus, SourceKind kind, const std::string& replayFile);
+// Detaches stylus 1 or 2 and prints "Stylus N detached".
+void detachFromPanel(int stylus);
+// Starts recording into `path`, or prints the refusal; the process's other output files
+// (setOutputFiles) are refused as the file.
+bool startRecordingFromPanel(const std::string& path);
+// After each drawn frame: once the recording started from the panel holds its first readings,
+// prints "Recording into FILE from frame N" (frames as the angle file counts them): with
+// tracking on, frame N + k - 1 shows the arms' pose of the file's reading k.
+void announceRecordingStart();
+// Stops the recording, printing "Recording stopped: FILE, N lines" (a line a stylus a frame) or the
+// failure.
+bool stopRecordingFromPanel();
+
+// The process's output files (--record, --angles, --call-log; empty: none), which a recording
+// started from the panel must not overwrite.
+void setOutputFiles(const std::vector<std::string>& files);
+
+// The tab's contents (inside an ImGui window).
+void drawStylusTab();
+
+} // namespace tolvane::studio

@@ -1,0 +1,39 @@
+// SPDX-License-Identifier: Apache-2.0
+// The "Replay" tab of the insight panel: the timeline of the replay attached to a stylus (Play,
+// Pause, speed 1/4x to 4x, a slider that seeks to any reading, the reading shown and its time),
+// and the picture sequence that saves one PNG of the 3-D view per frame while it plays.
+// Seeking reads forward from the recording's sparse index, never the file whole
+// (haptics/stylus_sim/replay_timeline.hpp); the arms take the reading's pose at the next frame.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "haptics/stylus_sim/replay_timeline.hpp"
+
+namespace tolvane::studio {
+
+// The replay driving stylus 1, else stylus 2; nullptr when no replay is attached.
+std::shared_ptr<devsim::ReplayTimeline> shownReplay();
+
+// The speeds the tab offers, slowest first (readings a frame).
+inline constexpr double kReplaySpeeds[] = {0.25, 0.5, 1.0, 2.0, 4.0};
+
+// Seeks the shown replay to reading `k` and prints "Replay at reading K of N (T s)", or the
+// refusal; false when there is no replay or no reading k.
+bool seekReplay(long k);
+
+// Whether the picture sequence runs: one PNG of the view per frame while a replay plays.
+bool sequenceRecording();
+// Starts (numbering from 1 again) or stops the picture sequence; a stop prints how many
+// pictures it saved.
+void setSequenceRecording(bool on);
+// The file of the sequence's next picture: "<prefix>-NNNNNN.png", numbered from 1 a drawn frame.
+std::string nextSequenceFile();
+// Counts the picture just saved as nextSequenceFile().
+void sequenceFileSaved();
+
+// The tab's contents (inside an ImGui window).
+void drawReplayTab();
+
+} // namespace tolvane::studio

@@ -1,0 +1,142 @@
+// SPDX-License-Identifier: Apache-2.0
+// The studio's solver view: the passes the solve driver keeps, the error plot drawn from them,
+// Step and the pass shown, against the solver's own report and its stepper.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "app/scene_state.hpp"
+#include "kinematics/ccd_solver.hpp"
+#include "kinematics/forward_kinematics.hpp"
+#include "studio/solve_driver.hpp"
+#include "studio/solver_view.hpp"
+
+namespace tolvane::studio {
+namespace {
+
+class SolverTraceTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        resetSceneState();
+        resetKinematicsState();
+        resetSolves();
+        clearTraces();
+        solverView() = SolverViewSettings{};
+    }
+};
+
+bool sameBits(float a, float b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// The passes and the error of the console report "CCD Algorithm - Solved in N iterations
+// (Error E)"; passes -1 when there is none.
+void readReport(const std::string& out, int& passes, double& error) {
+    passes = -1;
+    const size_t at = out.find("CCD Algorithm - Solved in ");
+    if (at != std::string::npos) {
+        std::sscanf(out.c_str() + at, "CCD Algorithm - Solved in %d iterations (Error %lf)",
+                    &passes, &error);
+    }
+}
+
+// Reached in a few passes, in many, and out of reach (the pass limit), for either arm.
+const struct {
+    int arm;
+    Vec3f target;
+} kTargets[] = {{1, {42, 0, 50}}, {2, {-30, 40, 20}}, {1, {10, -60, 90}}, {2, {300, 0, 50}}};
+
+TEST_F(SolverTraceTest, ThePlotHoldsOneValuePerReportedPassEndingAtTheReportsError) {
+    for (const auto& c : kTargets) {
+        SetUp();
+        (c.arm == 2 ? scene.arm2Target : scene.arm1Target) = c.target;
+        testing::internal::CaptureStdout();
+        startSolve(c.arm);
+        while (solveRunning(c.arm)) {
+            stepSolves();
+        }
+        const std::string out = testing::internal::GetCapturedStdout();
+        int passes = 0;
+        double error = 0;
+        readReport(out, passes, error);
+        ASSERT_GE(passes, 0) << out;
+        const std::vector<double> errors = passErrors(c.arm);
+        const std::vector<float> plot = plotValues(c.arm);
+        ASSERT_EQ(int(errors.size()), passes) << c.target.x;
+        ASSERT_EQ(plot.size(), errors.size());
+        EXPECT_EQ(solveStatus(c.arm).passes, passes);
+        if (passes > 0) {
+            EXPECT_EQ(errors.back(), solveStatus(c.arm).error);
+            char printed[32];
+            std::snprintf(printed, sizeof printed, "%7.3f", errors.back());
+            char reported[32];
+            std::snprintf(reported, sizeof reported, "%7.3f", error);
+            EXPECT_STREQ(printed, reported);
+            EXPECT_FLOAT_EQ(plot.back(), float(std::log10(errors.back())));
+        }
+        // The trace's last pose is the pose the arm ended in, S1..E1.
+        const JointAngles& arm = c.arm == 2 ? scene.arm2Angles : scene.arm1Angles;
+        const TracePass& last = solverTrace(c.arm).passes.back();
+        for (int j = 0; j < 4; ++j) {
+            EXPECT_TRUE(sameBits(last.angles[j], arm[j])) << "joint " << j;
+        }
+    }
+}
+
+// Step runs one pass a press, the pass the solver's stepper runs, and holds there; picking a
+// pass gives the arm that pass's pose.
+TEST_F(SolverTraceTest, StepRunsExactlyOnePassAndAPickedPassShowsItsPose) {
+    scene.arm1Target = Vec3f{-30, 40, 20};
+    CcdStepper reference;
+    beginSolve(reference, 1);
+    float after[4][4];
+    for (int k = 0; k < 4; ++k) {
+        ASSERT_FALSE(stepSolve(reference));
+        for (int j = 0; j < 4; ++j) {
+            after[k][j] = reference.angle(j);
+        }
+    }
+    resetSceneState();
+    resetKinematicsState();
+    scene.arm1Target = Vec3f{-30, 40, 20};
+
+    for (int k = 1; k <= 4; ++k) {
+        stepOnce(1);
+        EXPECT_EQ(solveStatus(1).state, SolveState::Stopped);
+        EXPECT_FALSE(solveRunning(1)); // held: no timer or frame runs it on
+        EXPECT_EQ(solveStatus(1).passes, k);
+        ASSERT_EQ(int(passErrors(1).size()), k);
+        ASSERT_EQ(int(solverTrace(1).passes.size()), k + 1);
+        for (int j = 0; j < 4; ++j) {
+            EXPECT_TRUE(sameBits(scene.arm1Angles[j], after[k - 1][j])) << k << " " << j;
+        }
+    }
+    EXPECT_TRUE(stepSolves() == false); // nothing runs between steps
+
+    ASSERT_TRUE(pickPass(2));
+    EXPECT_EQ(shownPass(), 2);
+    for (int j = 0; j < 4; ++j) {
+        EXPECT_TRUE(sameBits(scene.arm1Angles[j], after[1][j])) << j;
+    }
+    EXPECT_FALSE(pickPass(5));
+    EXPECT_FALSE(pickPass(-1));
+    EXPECT_EQ(shownPass(), 2);
+}
+
+// A step on a solve that is over begins a new one from the start pose.
+TEST_F(SolverTraceTest, StepAfterTheEndBeginsAgain) {
+    testing::internal::CaptureStdout();
+    solveInstantly(1);
+    const int passes = solveStatus(1).passes;
+    ASSERT_GT(passes, 1);
+    stepOnce(1);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(solverTrace(1).counted, 1);
+    EXPECT_EQ(solveStatus(1).passes, 1);
+}
+
+} // namespace
+} // namespace tolvane::studio
