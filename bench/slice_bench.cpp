@@ -18,9 +18,9 @@ double threadMs() {
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
-SliceFigures measureOnce(const SliceSpec& spec) {
+SliceFigures measureOnce(const SliceSetup& setup) {
     ReachSlice slice;
-    slice.configure(spec);
+    slice.configure(setup);
     SliceFigures f;
     for (bool done = false; !done;) {
         const double start = threadMs();
@@ -30,18 +30,18 @@ SliceFigures measureOnce(const SliceSpec& spec) {
         f.longestMs = ms > f.longestMs ? ms : f.longestMs;
         ++f.calls;
     }
-    for (int row = 0; row < spec.grid; ++row) {
-        for (int col = 0; col < spec.grid; ++col) {
+    for (int row = 0; row < setup.grid; ++row) {
+        for (int col = 0; col < setup.grid; ++col) {
             f.reached += slice.cell(col, row).reached ? 1 : 0;
         }
     }
     return f;
 }
 
-SliceFigures measure(const SliceSpec& spec) {
-    SliceFigures best = measureOnce(spec);
+SliceFigures measure(const SliceSetup& setup) {
+    SliceFigures best = measureOnce(setup);
     for (int run = 0; run < 2; ++run) {
-        const SliceFigures f = measureOnce(spec);
+        const SliceFigures f = measureOnce(setup);
         best = f.totalMs < best.totalMs ? f : best;
     }
     return best;

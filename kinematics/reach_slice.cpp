@@ -12,37 +12,37 @@ namespace tolvane {
 
 namespace {
 
-SliceSpec baseSpec(int arm, float size, int grid) {
-    SliceSpec spec;
-    spec.arm = arm;
-    spec.size = size;
-    spec.grid = grid;
+SliceSetup baseSetup(int arm, float size, int grid) {
+    SliceSetup setup;
+    setup.arm = arm;
+    setup.size = size;
+    setup.grid = grid;
     for (int i = 0; i < 4; ++i) {
-        spec.lengths[i] = scene.linkLengths[i];
+        setup.lengths[i] = scene.linkLengths[i];
     }
-    return spec;
+    return setup;
 }
 
 // The offset of cell `i`'s centre from the square's centre, along one side, cm.
-double offsetOf(const SliceSpec& spec, int i) {
-    return ((i + 0.5) / spec.grid - 0.5) * spec.size;
+double offsetOf(const SliceSetup& setup, int i) {
+    return ((i + 0.5) / setup.grid - 0.5) * setup.size;
 }
 
 // Where point p lies along the square: u along the columns, v along the rows, from its centre.
-void planeCoordinates(const SliceSpec& spec, const Vec3f& p, double& u, double& v) {
-    if (spec.plane == SlicePlane::horizontal) {
+void planeCoordinates(const SliceSetup& setup, const Vec3f& p, double& u, double& v) {
+    if (setup.plane == SlicePlane::horizontal) {
         u = p.x;
         v = p.y;
     } else {
-        u = double(p.x) * spec.dirX + double(p.y) * spec.dirY;
-        v = double(p.z) - spec.lengths[0];
+        u = double(p.x) * setup.dirX + double(p.y) * setup.dirY;
+        v = double(p.z) - setup.lengths[0];
     }
 }
 
 // The cell along one side that coordinate w falls in, or -1 outside the square.
-int cellAlong(const SliceSpec& spec, double w) {
-    const double t = (w / spec.size + 0.5) * spec.grid;
-    if (!(t >= 0.0) || t >= spec.grid) {
+int cellAlong(const SliceSetup& setup, double w) {
+    const double t = (w / setup.size + 0.5) * setup.grid;
+    if (!(t >= 0.0) || t >= setup.grid) {
         return -1;
     }
     return static_cast<int>(t);
@@ -50,54 +50,54 @@ int cellAlong(const SliceSpec& spec, double w) {
 
 } // namespace
 
-bool operator==(const SliceSpec& a, const SliceSpec& b) {
+bool operator==(const SliceSetup& a, const SliceSetup& b) {
     return a.arm == b.arm && a.plane == b.plane && a.height == b.height && a.dirX == b.dirX &&
            a.dirY == b.dirY && a.size == b.size && a.grid == b.grid &&
            std::memcmp(a.lengths, b.lengths, sizeof a.lengths) == 0;
 }
 
-bool operator!=(const SliceSpec& a, const SliceSpec& b) {
+bool operator!=(const SliceSetup& a, const SliceSetup& b) {
     return !(a == b);
 }
 
-SliceSpec horizontalSlice(int arm, const Vec3f& point, float size, int grid) {
-    SliceSpec spec = baseSpec(arm, size, grid);
-    spec.plane = SlicePlane::horizontal;
-    spec.height = point.z;
-    return spec;
+SliceSetup horizontalSlice(int arm, const Vec3f& point, float size, int grid) {
+    SliceSetup setup = baseSetup(arm, size, grid);
+    setup.plane = SlicePlane::horizontal;
+    setup.height = point.z;
+    return setup;
 }
 
-SliceSpec verticalSlice(int arm, const Vec3f& point, float size, int grid) {
-    SliceSpec spec = baseSpec(arm, size, grid);
-    spec.plane = SlicePlane::vertical;
+SliceSetup verticalSlice(int arm, const Vec3f& point, float size, int grid) {
+    SliceSetup setup = baseSetup(arm, size, grid);
+    setup.plane = SlicePlane::vertical;
     const double r = std::hypot(double(point.x), double(point.y));
     if (r > 0.0 && std::isfinite(r)) {
-        spec.dirX = static_cast<float>(point.x / r);
-        spec.dirY = static_cast<float>(point.y / r);
+        setup.dirX = static_cast<float>(point.x / r);
+        setup.dirY = static_cast<float>(point.y / r);
     } else if (!std::isfinite(point.x) || !std::isfinite(point.y)) {
-        spec.dirX = spec.dirY = NAN; // refused by sliceSpecError
-    }                                // else on the axis: the columns run along +x
-    return spec;
+        setup.dirX = setup.dirY = NAN; // refused by sliceSetupError
+    }                                  // else on the axis: the columns run along +x
+    return setup;
 }
 
-const char* sliceSpecError(const SliceSpec& spec) {
-    if (spec.arm != 1 && spec.arm != 2) {
+const char* sliceSetupError(const SliceSetup& setup) {
+    if (setup.arm != 1 && setup.arm != 2) {
         return "the arm must be 1 or 2";
     }
-    if (spec.grid < 1 || spec.grid > kSliceMaxGrid) {
+    if (setup.grid < 1 || setup.grid > kSliceMaxGrid) {
         return "the grid must be 1 to 1024 cells a side";
     }
-    if (!(spec.size > 0.0f) || spec.size > kSliceMaxSize) {
+    if (!(setup.size > 0.0f) || setup.size > kSliceMaxSize) {
         return "the size must be above 0 and at most 100000 cm";
     }
-    if (!std::isfinite(spec.height)) {
+    if (!std::isfinite(setup.height)) {
         return "the height must be a finite number";
     }
-    const double norm = double(spec.dirX) * spec.dirX + double(spec.dirY) * spec.dirY;
+    const double norm = double(setup.dirX) * setup.dirX + double(setup.dirY) * setup.dirY;
     if (!(std::fabs(norm - 1.0) < 1e-4)) {
         return "the plane's direction must be a finite horizontal direction";
     }
-    for (float length : spec.lengths) {
+    for (float length : setup.lengths) {
         if (!std::isfinite(length)) {
             return "the link lengths must be finite";
         }
@@ -105,13 +105,13 @@ const char* sliceSpecError(const SliceSpec& spec) {
     return nullptr;
 }
 
-Vec3f sliceCellCentre(const SliceSpec& spec, int col, int row) {
-    const double u = offsetOf(spec, col), v = offsetOf(spec, row);
-    if (spec.plane == SlicePlane::horizontal) {
-        return Vec3f{static_cast<float>(u), static_cast<float>(v), spec.height};
+Vec3f sliceCellCentre(const SliceSetup& setup, int col, int row) {
+    const double u = offsetOf(setup, col), v = offsetOf(setup, row);
+    if (setup.plane == SlicePlane::horizontal) {
+        return Vec3f{static_cast<float>(u), static_cast<float>(v), setup.height};
     }
-    return Vec3f{static_cast<float>(u * spec.dirX), static_cast<float>(u * spec.dirY),
-                 static_cast<float>(spec.lengths[0] + v)};
+    return Vec3f{static_cast<float>(u * setup.dirX), static_cast<float>(u * setup.dirY),
+                 static_cast<float>(setup.lengths[0] + v)};
 }
 
 SliceColour sliceCellColour(const SliceCell& cell) {
@@ -129,16 +129,16 @@ SliceColour sliceCellColour(const SliceCell& cell) {
     return SliceColour{byte(255 - 135 * s), byte(220 * (1 - s)), 0};
 }
 
-bool ReachSlice::configure(const SliceSpec& spec) {
-    if (sliceSpecError(spec) != nullptr) {
+bool ReachSlice::configure(const SliceSetup& setup) {
+    if (sliceSetupError(setup) != nullptr) {
         return false;
     }
-    if (configured_ && spec == spec_) {
+    if (configured_ && setup == setup_) {
         return true;
     }
-    spec_ = spec;
+    setup_ = setup;
     configured_ = true;
-    cells_.assign(size_t(spec.grid) * size_t(spec.grid), SliceCell{});
+    cells_.assign(size_t(setup.grid) * size_t(setup.grid), SliceCell{});
     next_ = 0;
     return true;
 }
@@ -146,8 +146,8 @@ bool ReachSlice::configure(const SliceSpec& spec) {
 bool ReachSlice::compute(int budget) {
     const int total = cellCount();
     for (; budget > 0 && next_ < total; --budget, ++next_) {
-        const int col = next_ % spec_.grid, row = next_ / spec_.grid;
-        const CcdOutcome outcome = solveCcdPasses(cellCentre(col, row), spec_.lengths);
+        const int col = next_ % setup_.grid, row = next_ / setup_.grid;
+        const CcdOutcome outcome = solveCcdPasses(cellCentre(col, row), setup_.lengths);
         SliceCell& c = cells_[size_t(next_)];
         c.error = static_cast<float>(outcome.error);
         c.passes = static_cast<short>(outcome.passes);
@@ -167,8 +167,8 @@ bool ReachSlice::cellAt(const Vec3f& p, int& col, int& row) const {
         return false;
     }
     double u = 0, v = 0;
-    planeCoordinates(spec_, p, u, v);
-    const int c = cellAlong(spec_, u), r = cellAlong(spec_, v);
+    planeCoordinates(setup_, p, u, v);
+    const int c = cellAlong(setup_, u), r = cellAlong(setup_, v);
     if (c < 0 || r < 0) {
         return false;
     }

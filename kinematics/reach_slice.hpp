@@ -28,9 +28,9 @@ constexpr float kSliceMaxSize = 1e5f; // the largest side of a slice, cm
 // all 201 passes (docs/benchmarks.md).
 constexpr int kSliceCellsPerFrame = 128;
 
-// What a slice samples. Two slices with equal specs have the same cells: the spec is the cache
+// What a slice samples. Two slices with equal setups have the same cells: the setup is the cache
 // key (arm, plane, square, grid and link lengths).
-struct SliceSpec {
+struct SliceSetup {
     int arm = 1;                                    // 1 or 2
     SlicePlane plane = SlicePlane::horizontal;      // which plane
     float height = 50;                              // horizontal: the plane's z, cm
@@ -40,25 +40,25 @@ struct SliceSpec {
     float lengths[4] = {31.5f, 45.0f, 50.0f, 8.0f}; // L0..L3 the cells are solved with, cm
 };
 
-// True when the two specs sample the same cells (every field equal).
-bool operator==(const SliceSpec& a, const SliceSpec& b);
-// True when the two specs differ in any field.
-bool operator!=(const SliceSpec& a, const SliceSpec& b);
+// True when the two setups sample the same cells (every field equal).
+bool operator==(const SliceSetup& a, const SliceSetup& b);
+// True when the two setups differ in any field.
+bool operator!=(const SliceSetup& a, const SliceSetup& b);
 
 // A horizontal slice of the arm at the height of `point` (arm base frame, cm), with the scene's
 // link lengths.
-SliceSpec horizontalSlice(int arm, const Vec3f& point, float size, int grid);
+SliceSetup horizontalSlice(int arm, const Vec3f& point, float size, int grid);
 // A vertical slice of the arm through its base's z axis and `point` (arm base frame, cm): its
 // columns run along the horizontal direction to the point (+x when the point is on the axis),
 // with the scene's link lengths.
-SliceSpec verticalSlice(int arm, const Vec3f& point, float size, int grid);
-// Why a spec cannot be sampled, or nullptr when it can: arm 1 or 2, grid 1 to kSliceMaxGrid, size
+SliceSetup verticalSlice(int arm, const Vec3f& point, float size, int grid);
+// Why a setup cannot be sampled, or nullptr when it can: arm 1 or 2, grid 1 to kSliceMaxGrid, size
 // finite and in (0, kSliceMaxSize], height and lengths finite, (dirX, dirY) of unit length.
-const char* sliceSpecError(const SliceSpec& spec);
-// The centre of cell (col, row) of the spec's square (arm base frame, cm); col and row count from
+const char* sliceSetupError(const SliceSetup& setup);
+// The centre of cell (col, row) of the setup's square (arm base frame, cm); col and row count from
 // 0 at the square's low u and v (-x, -y for a horizontal slice; away from the direction and down
 // for a vertical one).
-Vec3f sliceCellCentre(const SliceSpec& spec, int col, int row);
+Vec3f sliceCellCentre(const SliceSetup& setup, int col, int row);
 
 // One cell's outcome.
 struct SliceCell {
@@ -83,39 +83,39 @@ SliceColour sliceCellColour(const SliceCell& cell);
 // A slice in progress or complete; empty until configured.
 class ReachSlice {
   public:
-    // Samples `spec` from now on: a spec equal to the current one keeps the cells solved so far,
-    // any other starts over with none solved. An invalid spec (sliceSpecError) is refused: false,
+    // Samples `setup` from now on: a setup equal to the current one keeps the cells solved so far,
+    // any other starts over with none solved. An invalid setup (sliceSetupError) is refused: false,
     // and the slice stays as it was.
-    bool configure(const SliceSpec& spec);
+    bool configure(const SliceSetup& setup);
     // Solves up to `budget` more cells, row by row from row 0; true once every cell is solved
     // (also when nothing is configured, as there is nothing to solve).
     bool compute(int budget);
-    // True once every cell of the configured spec is solved.
+    // True once every cell of the configured setup is solved.
     bool complete() const { return next_ == cellCount(); }
     // Cells solved so far.
     int solvedCells() const { return next_; }
-    // Cells of the configured spec (grid x grid; 0 before the first configure).
+    // Cells of the configured setup (grid x grid; 0 before the first configure).
     int cellCount() const { return static_cast<int>(cells_.size()); }
     // Solved share of the cells, 0 to 1 (1 when there are none).
     float progress() const;
-    // True once a spec has been configured.
+    // True once a setup has been configured.
     bool configured() const { return configured_; }
-    // The configured spec.
-    const SliceSpec& spec() const { return spec_; }
+    // The configured setup.
+    const SliceSetup& setup() const { return setup_; }
     // Cell (col, row), both 0 to grid - 1.
     const SliceCell& cell(int col, int row) const { return cells_[index(col, row)]; }
     // The centre of cell (col, row) (arm base frame, cm).
-    Vec3f cellCentre(int col, int row) const { return sliceCellCentre(spec_, col, row); }
+    Vec3f cellCentre(int col, int row) const { return sliceCellCentre(setup_, col, row); }
     // The cell that point p (arm base frame, cm) falls in, p taken along the plane (its distance
     // from the plane is ignored); false when it lies outside the square or nothing is configured.
     bool cellAt(const Vec3f& p, int& col, int& row) const;
 
   private:
     std::size_t index(int col, int row) const {
-        return std::size_t(row) * std::size_t(spec_.grid) + std::size_t(col);
+        return std::size_t(row) * std::size_t(setup_.grid) + std::size_t(col);
     }
 
-    SliceSpec spec_;
+    SliceSetup setup_;
     bool configured_ = false;
     std::vector<SliceCell> cells_;
     int next_ = 0; // cells solved, in row-major order

@@ -37,7 +37,7 @@ Vec3f& targetOf(int arm) {
     return arm == 2 ? scene.arm2Target : scene.arm1Target;
 }
 
-bool onPlane(const SliceSpec& s, const Vec3f& p) {
+bool onPlane(const SliceSetup& s, const Vec3f& p) {
     if (s.plane == SlicePlane::horizontal) {
         return p.z == s.height;
     }
@@ -45,7 +45,7 @@ bool onPlane(const SliceSpec& s, const Vec3f& p) {
 }
 
 // The square's corner at (u, v) in units of its side, centred on 0 (arm base frame, cm).
-Vec3f corner(const SliceSpec& s, float u, float v) {
+Vec3f corner(const SliceSetup& s, float u, float v) {
     if (s.plane == SlicePlane::horizontal) {
         return Vec3f{u * s.size, v * s.size, s.height};
     }
@@ -54,7 +54,7 @@ Vec3f corner(const SliceSpec& s, float u, float v) {
 }
 
 void refreshTexture() {
-    const int grid = slice.spec().grid;
+    const int grid = slice.setup().grid;
     if (textureGrid != grid || texels.size() != std::size_t(grid) * std::size_t(grid) * 4) {
         texels.assign(std::size_t(grid) * std::size_t(grid) * 4, 0);
         textureGrid = grid;
@@ -122,7 +122,7 @@ void sliceMap() {
     const ImVec2 at = ImGui::GetCursorScreenPos();
     ImGui::Image(reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(texture)),
                  ImVec2(side, side), ImVec2(0, 1), ImVec2(1, 0));
-    const int grid = slice.spec().grid;
+    const int grid = slice.setup().grid;
     auto cellOf = [&](float x, float y, int& col, int& row) {
         col = int(std::floor((x - at.x) / side * float(grid)));
         row = grid - 1 - int(std::floor((y - at.y) / side * float(grid)));
@@ -165,13 +165,13 @@ const ReachSlice& reachSlice() {
     return slice;
 }
 
-SliceSpec currentReachSpec() {
+SliceSetup currentReachSetup() {
     const Vec3f& target = targetOf(settings.arm);
-    if (slice.configured() && slice.spec().arm == settings.arm &&
-        (slice.spec().plane == SlicePlane::vertical) == settings.vertical &&
-        slice.spec().size == settings.size && slice.spec().grid == settings.grid &&
-        onPlane(slice.spec(), target)) {
-        SliceSpec same = slice.spec();
+    if (slice.configured() && slice.setup().arm == settings.arm &&
+        (slice.setup().plane == SlicePlane::vertical) == settings.vertical &&
+        slice.setup().size == settings.size && slice.setup().grid == settings.grid &&
+        onPlane(slice.setup(), target)) {
+        SliceSetup same = slice.setup();
         std::copy(scene.linkLengths, scene.linkLengths + 4, same.lengths);
         return same;
     }
@@ -183,9 +183,9 @@ bool computeReachBetweenFrames(double milliseconds) {
     if (!settings.show) {
         return false;
     }
-    const SliceSpec spec = currentReachSpec();
-    if (!slice.configured() || spec != slice.spec()) {
-        if (!slice.configure(spec)) {
+    const SliceSetup setup = currentReachSetup();
+    if (!slice.configured() || setup != slice.setup()) {
+        if (!slice.configure(setup)) {
             return false;
         }
         announced = false;
@@ -210,13 +210,13 @@ bool computeReachBetweenFrames(double milliseconds) {
     if (done && !announced) {
         announced = true;
         int reached = 0;
-        for (int row = 0; row < spec.grid; ++row) {
-            for (int col = 0; col < spec.grid; ++col) {
+        for (int row = 0; row < setup.grid; ++row) {
+            for (int col = 0; col < setup.grid; ++col) {
                 reached += slice.cell(col, row).reached ? 1 : 0;
             }
         }
-        std::printf("Reach slice of arm %d: %d x %d cells, %d reached (%.3f s)\n", spec.arm,
-                    spec.grid, spec.grid, reached, total / 1000);
+        std::printf("Reach slice of arm %d: %d x %d cells, %d reached (%.3f s)\n", setup.arm,
+                    setup.grid, setup.grid, reached, total / 1000);
     }
     return !done;
 }
@@ -230,11 +230,11 @@ double totalReachMilliseconds() {
 }
 
 bool pickReachCell(int col, int row) {
-    if (!settings.show || !slice.configured() || col < 0 || row < 0 || col >= slice.spec().grid ||
-        row >= slice.spec().grid || !slice.cell(col, row).solved) {
+    if (!settings.show || !slice.configured() || col < 0 || row < 0 || col >= slice.setup().grid ||
+        row >= slice.setup().grid || !slice.cell(col, row).solved) {
         return false;
     }
-    const SliceSpec& s = slice.spec();
+    const SliceSetup& s = slice.setup();
     stopSolve(s.arm);
     targetOf(s.arm) = slice.cellCentre(col, row);
     const SliceCell& c = slice.cell(col, row);
@@ -255,7 +255,7 @@ bool clickReachCell(const Projection& view, int x, int y) {
     if (!settings.show || !slice.configured()) {
         return false;
     }
-    const SliceSpec& s = slice.spec();
+    const SliceSetup& s = slice.setup();
     const float baseY = s.arm == 2 ? kArm2BaseY : 0;
     const Vec3d nearP = fromWindow(view, x + 0.5, y + 0.5, 0.0);
     const Vec3d farP = fromWindow(view, x + 0.5, y + 0.5, 1.0);
@@ -319,8 +319,8 @@ void drawReachTab() {
         ImGui::ProgressBar(slice.progress(), ImVec2(-1, 0), text);
         if (slice.complete()) {
             int reached = 0;
-            for (int row = 0; row < slice.spec().grid; ++row) {
-                for (int col = 0; col < slice.spec().grid; ++col) {
+            for (int row = 0; row < slice.setup().grid; ++row) {
+                for (int col = 0; col < slice.setup().grid; ++col) {
                     reached += slice.cell(col, row).reached ? 1 : 0;
                 }
             }
@@ -343,7 +343,7 @@ void drawReachScene() {
         return;
     }
     refreshTexture();
-    const SliceSpec& s = slice.spec();
+    const SliceSetup& s = slice.setup();
     glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_DEPTH_BUFFER_BIT | GL_COLOR_BUFFER_BIT |
                  GL_TEXTURE_BIT | GL_POLYGON_BIT);
     glDisable(GL_LIGHTING);

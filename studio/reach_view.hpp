@@ -26,9 +26,9 @@ ReachViewSettings& reachView();
 // The slice as it stands.
 const ReachSlice& reachSlice();
 
-// The spec the settings and the arm's target give now. The plane goes through the target; a
+// The setup the settings and the arm's target give now. The plane goes through the target; a
 // target that lies on the current slice's plane (moved there by a cell click) keeps it.
-SliceSpec currentReachSpec();
+SliceSetup currentReachSetup();
 // The work between two frames: configures the slice from the settings and solves cells for up
 // to `milliseconds`; true while cells remain to be solved (the window then draws another
 // frame). Prints one line when a slice is complete.

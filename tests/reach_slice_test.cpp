@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // The reachability slice: each cell holds what the viewer's own solve of the cell's centre gives,
-// the square lies where its spec puts it, budgeted computing gives the same cells as computing at
-// once, the cells stay until the cache key changes, and invalid specs are refused.
+// the square lies where its setup puts it, budgeted computing gives the same cells as computing at
+// once, the cells stay until the cache key changes, and invalid setups are refused.
 #include "kinematics/reach_slice.hpp"
 
 #include <cmath>
@@ -43,17 +43,17 @@ class ReachSliceTest : public testing::Test {
 TEST_F(ReachSliceTest, KnownTargetsAtCellCentresGiveTheirKnownOutcomes) {
     // Three cells a side put a cell centre on the square's centre and on both edges' middles.
     struct Case {
-        SliceSpec spec;
+        SliceSetup setup;
         int col, row;
         Vec3f centre;
         bool reached;
         int passes;   // -1: not pinned
         double error; // -1: below 0.1
     };
-    const SliceSpec flat = horizontalSlice(1, Vec3f{0, 0, 50}, 126, 3);   // x, y in -42, 0, 42
-    const SliceSpec upright = verticalSlice(2, Vec3f{5, 0, 0}, 600, 3);   // x -200, 0, 200
-    const SliceSpec turned = verticalSlice(1, Vec3f{0, -3, 0}, 190, 3);   // along -y
-    const SliceSpec top = horizontalSlice(1, Vec3f{7, 7, 126.5f}, 10, 1); // one cell
+    const SliceSetup flat = horizontalSlice(1, Vec3f{0, 0, 50}, 126, 3);   // x, y in -42, 0, 42
+    const SliceSetup upright = verticalSlice(2, Vec3f{5, 0, 0}, 600, 3);   // x -200, 0, 200
+    const SliceSetup turned = verticalSlice(1, Vec3f{0, -3, 0}, 190, 3);   // along -y
+    const SliceSetup top = horizontalSlice(1, Vec3f{7, 7, 126.5f}, 10, 1); // one cell
     const Case cases[] = {
         {flat, 2, 1, {42, 0, 50}, true, 2, -1},            // the start-up target
         {flat, 0, 1, {-42, 0, 50}, true, -1, -1},          // behind the base
@@ -65,7 +65,7 @@ TEST_F(ReachSliceTest, KnownTargetsAtCellCentresGiveTheirKnownOutcomes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.centre.x << " " << c.centre.y << " " << c.centre.z);
         ReachSlice slice;
-        ASSERT_TRUE(slice.configure(c.spec));
+        ASSERT_TRUE(slice.configure(c.setup));
         EXPECT_TRUE(slice.compute(slice.cellCount()));
         const Vec3f p = slice.cellCentre(c.col, c.row);
         EXPECT_NEAR(p.x, c.centre.x, 1e-3);
@@ -86,20 +86,20 @@ TEST_F(ReachSliceTest, KnownTargetsAtCellCentresGiveTheirKnownOutcomes) {
 }
 
 TEST_F(ReachSliceTest, EveryCellHoldsTheViewersSolveOfItsCentre) {
-    for (const SliceSpec& spec : {horizontalSlice(1, Vec3f{0, 0, 80}, 220, 12),
-                                  verticalSlice(2, Vec3f{-30, 40, 0}, 220, 12),
-                                  horizontalSlice(2, Vec3f{0, 0, 121}, 60, 9)}) {
+    for (const SliceSetup& setup : {horizontalSlice(1, Vec3f{0, 0, 80}, 220, 12),
+                                    verticalSlice(2, Vec3f{-30, 40, 0}, 220, 12),
+                                    horizontalSlice(2, Vec3f{0, 0, 121}, 60, 9)}) {
         ReachSlice slice;
-        ASSERT_TRUE(slice.configure(spec));
+        ASSERT_TRUE(slice.configure(setup));
         slice.compute(slice.cellCount());
         int reached = 0;
-        for (int row = 0; row < spec.grid; ++row) {
-            for (int col = 0; col < spec.grid; ++col) {
+        for (int row = 0; row < setup.grid; ++row) {
+            for (int col = 0; col < setup.grid; ++col) {
                 SCOPED_TRACE(testing::Message() << "cell " << col << ", " << row);
                 const Vec3f p = slice.cellCentre(col, row);
                 int passes = 0;
                 double error = 0;
-                solveDirectly(spec.arm, p, passes, error);
+                solveDirectly(setup.arm, p, passes, error);
                 const SliceCell& cell = slice.cell(col, row);
                 ASSERT_EQ(cell.passes, passes);
                 ASSERT_EQ(cell.error, static_cast<float>(error));
@@ -109,22 +109,23 @@ TEST_F(ReachSliceTest, EveryCellHoldsTheViewersSolveOfItsCentre) {
         }
         // Each slice holds both outcomes.
         EXPECT_GT(reached, 0);
-        EXPECT_LT(reached, spec.grid * spec.grid);
+        EXPECT_LT(reached, setup.grid * setup.grid);
     }
 }
 
 TEST_F(ReachSliceTest, TheSquareLiesInItsPlaneAndPointsMapBackToTheirCells) {
-    const SliceSpec vertical = verticalSlice(1, Vec3f{30, 40, 7}, 100, 10);
+    const SliceSetup vertical = verticalSlice(1, Vec3f{30, 40, 7}, 100, 10);
     EXPECT_FLOAT_EQ(vertical.dirX, 0.6f);
     EXPECT_FLOAT_EQ(vertical.dirY, 0.8f);
     EXPECT_EQ(verticalSlice(1, Vec3f{0, 0, 7}, 100, 10).dirX, 1.0f); // on the axis: along +x
-    for (const SliceSpec& spec : {vertical, horizontalSlice(2, Vec3f{1, 2, -20}, 50, 5)}) {
+    for (const SliceSetup& setup : {vertical, horizontalSlice(2, Vec3f{1, 2, -20}, 50, 5)}) {
         ReachSlice slice;
-        ASSERT_TRUE(slice.configure(spec));
+        ASSERT_TRUE(slice.configure(setup));
         // Cell centres step by size / grid from the square's centre.
-        const Vec3f a = slice.cellCentre(0, 0), b = slice.cellCentre(spec.grid - 1, spec.grid - 1);
-        const double half = spec.size / 2 - spec.size / spec.grid / 2;
-        if (spec.plane == SlicePlane::horizontal) {
+        const Vec3f a = slice.cellCentre(0, 0),
+                    b = slice.cellCentre(setup.grid - 1, setup.grid - 1);
+        const double half = setup.size / 2 - setup.size / setup.grid / 2;
+        if (setup.plane == SlicePlane::horizontal) {
             EXPECT_FLOAT_EQ(a.x, -half);
             EXPECT_FLOAT_EQ(b.y, half);
             EXPECT_FLOAT_EQ(a.z, -20);
@@ -134,8 +135,8 @@ TEST_F(ReachSliceTest, TheSquareLiesInItsPlaneAndPointsMapBackToTheirCells) {
             EXPECT_NEAR(a.z, 31.5 - half, 1e-4);
             EXPECT_NEAR(b.z, 31.5 + half, 1e-4);
         }
-        for (int row = 0; row < spec.grid; ++row) {
-            for (int col = 0; col < spec.grid; ++col) {
+        for (int row = 0; row < setup.grid; ++row) {
+            for (int col = 0; col < setup.grid; ++col) {
                 int c = -1, r = -1;
                 ASSERT_TRUE(slice.cellAt(slice.cellCentre(col, row), c, r));
                 EXPECT_EQ(c, col);
@@ -143,7 +144,7 @@ TEST_F(ReachSliceTest, TheSquareLiesInItsPlaneAndPointsMapBackToTheirCells) {
             }
         }
         int c = 0, r = 0;
-        const Vec3f beyond = slice.cellCentre(spec.grid - 1, 0);
+        const Vec3f beyond = slice.cellCentre(setup.grid - 1, 0);
         EXPECT_FALSE(slice.cellAt(Vec3f{beyond.x * 3, beyond.y * 3, beyond.z}, c, r));
         EXPECT_FALSE(slice.cellAt(Vec3f{NAN, 0, 0}, c, r));
     }
@@ -153,11 +154,11 @@ TEST_F(ReachSliceTest, TheSquareLiesInItsPlaneAndPointsMapBackToTheirCells) {
 }
 
 TEST_F(ReachSliceTest, BudgetedComputingGivesTheSameCellsAsComputingAtOnce) {
-    const SliceSpec spec = verticalSlice(1, Vec3f{42, 0, 50}, 210, 16);
+    const SliceSetup setup = verticalSlice(1, Vec3f{42, 0, 50}, 210, 16);
     ReachSlice whole, budgeted;
-    whole.configure(spec);
-    EXPECT_TRUE(whole.compute(spec.grid * spec.grid));
-    budgeted.configure(spec);
+    whole.configure(setup);
+    EXPECT_TRUE(whole.compute(setup.grid * setup.grid));
+    budgeted.configure(setup);
     EXPECT_FALSE(budgeted.compute(0));
     EXPECT_EQ(budgeted.solvedCells(), 0);
     int calls = 0;
@@ -170,8 +171,8 @@ TEST_F(ReachSliceTest, BudgetedComputingGivesTheSameCellsAsComputingAtOnce) {
     }
     EXPECT_EQ(calls, 256 / 7); // the last call solves the remaining 4
     EXPECT_FLOAT_EQ(budgeted.progress(), 1.0f);
-    for (int row = 0; row < spec.grid; ++row) {
-        for (int col = 0; col < spec.grid; ++col) {
+    for (int row = 0; row < setup.grid; ++row) {
+        for (int col = 0; col < setup.grid; ++col) {
             const SliceCell &a = whole.cell(col, row), &b = budgeted.cell(col, row);
             ASSERT_TRUE(a.passes == b.passes && a.error == b.error && a.reached == b.reached);
         }
@@ -180,25 +181,25 @@ TEST_F(ReachSliceTest, BudgetedComputingGivesTheSameCellsAsComputingAtOnce) {
 }
 
 TEST_F(ReachSliceTest, CellsStayUntilTheArmThePlaneTheGridOrTheLinkLengthsChange) {
-    const SliceSpec spec = horizontalSlice(1, Vec3f{42, 0, 50}, 200, 8);
+    const SliceSetup setup = horizontalSlice(1, Vec3f{42, 0, 50}, 200, 8);
     ReachSlice slice;
-    ASSERT_TRUE(slice.configure(spec));
+    ASSERT_TRUE(slice.configure(setup));
     slice.compute(20);
-    ASSERT_TRUE(slice.configure(spec)); // the same key: kept
+    ASSERT_TRUE(slice.configure(setup)); // the same key: kept
     EXPECT_EQ(slice.solvedCells(), 20);
     // Another target at the same height gives the same horizontal plane.
     ASSERT_TRUE(slice.configure(horizontalSlice(1, Vec3f{-10, 5, 50}, 200, 8)));
     EXPECT_EQ(slice.solvedCells(), 20);
 
-    SliceSpec arm = spec, plane = spec, height = spec, grid = spec, size = spec, link = spec;
+    SliceSetup arm = setup, plane = setup, height = setup, grid = setup, size = setup, link = setup;
     arm.arm = 2;
     plane.plane = SlicePlane::vertical;
     height.height = 51;
     grid.grid = 9;
     size.size = 190;
     link.lengths[2] = 55;
-    for (const SliceSpec& other : {arm, plane, height, grid, size, link}) {
-        ASSERT_TRUE(slice.configure(spec));
+    for (const SliceSetup& other : {arm, plane, height, grid, size, link}) {
+        ASSERT_TRUE(slice.configure(setup));
         slice.compute(20);
         ASSERT_TRUE(slice.configure(other));
         EXPECT_EQ(slice.solvedCells(), 0);
@@ -206,7 +207,7 @@ TEST_F(ReachSliceTest, CellsStayUntilTheArmThePlaneTheGridOrTheLinkLengthsChange
     }
     // The link lengths are taken from the scene and the cells solved with them.
     scene.linkLengths[2] = 60;
-    const SliceSpec longer = horizontalSlice(1, Vec3f{0, 0, 50}, 250, 5);
+    const SliceSetup longer = horizontalSlice(1, Vec3f{0, 0, 50}, 250, 5);
     EXPECT_EQ(longer.lengths[2], 60.0f);
     ASSERT_TRUE(slice.configure(longer));
     slice.compute(25);
@@ -217,14 +218,14 @@ TEST_F(ReachSliceTest, CellsStayUntilTheArmThePlaneTheGridOrTheLinkLengthsChange
     EXPECT_EQ(slice.cell(4, 2).error, static_cast<float>(error));
 }
 
-TEST_F(ReachSliceTest, InvalidSpecsAreRefusedAndLeaveTheSliceAsItWas) {
-    const SliceSpec good = horizontalSlice(1, Vec3f{0, 0, 50}, 100, 4);
+TEST_F(ReachSliceTest, InvalidSetupsAreRefusedAndLeaveTheSliceAsItWas) {
+    const SliceSetup good = horizontalSlice(1, Vec3f{0, 0, 50}, 100, 4);
     ReachSlice slice;
     ASSERT_TRUE(slice.configure(good));
     slice.compute(5);
     const float inf = std::numeric_limits<float>::infinity();
-    SliceSpec bad[9];
-    for (SliceSpec& s : bad) {
+    SliceSetup bad[9];
+    for (SliceSetup& s : bad) {
         s = good;
     }
     bad[0].arm = 3;
@@ -236,16 +237,16 @@ TEST_F(ReachSliceTest, InvalidSpecsAreRefusedAndLeaveTheSliceAsItWas) {
     bad[6].height = inf;
     bad[7] = verticalSlice(1, Vec3f{inf, 0, 0}, 100, 4);
     bad[8].lengths[1] = NAN;
-    for (const SliceSpec& s : bad) {
-        EXPECT_NE(sliceSpecError(s), nullptr);
+    for (const SliceSetup& s : bad) {
+        EXPECT_NE(sliceSetupError(s), nullptr);
         EXPECT_FALSE(slice.configure(s));
-        EXPECT_EQ(slice.spec(), good);
+        EXPECT_EQ(slice.setup(), good);
         EXPECT_EQ(slice.solvedCells(), 5);
     }
-    EXPECT_EQ(sliceSpecError(good), nullptr);
-    SliceSpec finest = good;
+    EXPECT_EQ(sliceSetupError(good), nullptr);
+    SliceSetup finest = good;
     finest.grid = kSliceMaxGrid;
-    EXPECT_EQ(sliceSpecError(finest), nullptr);
+    EXPECT_EQ(sliceSetupError(finest), nullptr);
 }
 
 TEST_F(ReachSliceTest, TheLegendColoursEachOutcome) {

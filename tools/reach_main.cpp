@@ -149,27 +149,27 @@ int main(int argc, char** argv) {
         return code;
     }
     using namespace tolvane;
-    const SliceSpec spec =
+    const SliceSetup setup =
         settings.vertical
             ? verticalSlice(settings.arm, settings.through, settings.size, settings.grid)
             : horizontalSlice(settings.arm, settings.through, settings.size, settings.grid);
-    if (const char* why = sliceSpecError(spec)) {
+    if (const char* why = sliceSetupError(setup)) {
         std::fprintf(stderr, "tolvane-reach: %s\n", why);
         return 2;
     }
-    const int scale = settings.scale > 0 ? settings.scale : std::max(1, 256 / spec.grid);
-    if (!settings.png.empty() && long(spec.grid) * scale > kMaxPictureSide) {
+    const int scale = settings.scale > 0 ? settings.scale : std::max(1, 256 / setup.grid);
+    if (!settings.png.empty() && long(setup.grid) * scale > kMaxPictureSide) {
         std::fprintf(stderr, "tolvane-reach: the picture would be more than %d pixels a side\n",
                      kMaxPictureSide);
         return 2;
     }
 
     ReachSlice slice;
-    slice.configure(spec);
+    slice.configure(setup);
     slice.compute(slice.cellCount());
     int reached = 0;
-    for (int row = 0; row < spec.grid; ++row) {
-        for (int col = 0; col < spec.grid; ++col) {
+    for (int row = 0; row < setup.grid; ++row) {
+        for (int col = 0; col < setup.grid; ++col) {
             reached += slice.cell(col, row).reached ? 1 : 0;
         }
     }
@@ -182,6 +182,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tolvane-reach: cannot write %s\n", settings.png.c_str());
         return 1;
     }
-    std::printf("tolvane-reach: %d x %d cells, %d reached\n", spec.grid, spec.grid, reached);
+    std::printf("tolvane-reach: %d x %d cells, %d reached\n", setup.grid, setup.grid, reached);
     return 0;
 }

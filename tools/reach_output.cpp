@@ -10,7 +10,7 @@ namespace tolvane::reach {
 
 std::string sliceCsv(const ReachSlice& slice) {
     std::string out = "col,row,x,y,z,reached,passes,error\n";
-    const int grid = slice.cellCount() > 0 ? slice.spec().grid : 0;
+    const int grid = slice.cellCount() > 0 ? slice.setup().grid : 0;
     char line[160];
     for (int row = 0; row < grid; ++row) {
         for (int col = 0; col < grid; ++col) {
@@ -25,7 +25,7 @@ std::string sliceCsv(const ReachSlice& slice) {
 }
 
 std::vector<unsigned char> slicePixels(const ReachSlice& slice, int scale) {
-    const int grid = slice.cellCount() > 0 ? slice.spec().grid : 0;
+    const int grid = slice.cellCount() > 0 ? slice.setup().grid : 0;
     const size_t side = size_t(grid) * size_t(scale);
     std::vector<unsigned char> pixels(side * side * 3);
     for (size_t y = 0; y < side; ++y) {
@@ -52,7 +52,7 @@ bool writeSliceCsv(const std::string& path, const ReachSlice& slice) {
 }
 
 bool writeSlicePng(const std::string& path, const ReachSlice& slice, int scale) {
-    const int side = (slice.cellCount() > 0 ? slice.spec().grid : 0) * scale;
+    const int side = (slice.cellCount() > 0 ? slice.setup().grid : 0) * scale;
     if (side <= 0) {
         return false;
     }
