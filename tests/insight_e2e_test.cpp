@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "tests/support/viewer_process.hpp"
+#include "tests/support/wait_until.hpp"
 #include "tools/window_capture.hpp"
 
 using namespace tolvane::test;
@@ -44,17 +45,6 @@ constexpr int kRecordX = 1312, kRecordY = 376;
 constexpr int kReadingSliderX = 1478, kReadingSliderY = 122; // Replay: the reading slider
 constexpr int kPlayX = 1305, kPlayY = 100;                   // Replay: Play or Pause
 constexpr int kSequenceX = 1297, kSequenceY = 166;           // Replay: save each frame
-
-bool waitFor(const std::function<bool()>& done, double seconds = 60) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
 
 // A click at (x, y) once a frame has shown the pointer there (ImGui's tabs and buttons take a
 // press where the last frame saw the pointer).

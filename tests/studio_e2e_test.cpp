@@ -15,6 +15,7 @@
 
 #include "tests/support/call_log.hpp"
 #include "tests/support/viewer_process.hpp"
+#include "tests/support/wait_until.hpp"
 
 // Xlib last: its macros (None, Bool) would clash with GoogleTest's names.
 #include <X11/Xatom.h>
@@ -42,17 +43,6 @@ ViewerLaunch studioLaunch(std::vector<std::string> extra = {}) {
     launch.args = {"--angles", "angles.txt"};
     launch.args.insert(launch.args.end(), extra.begin(), extra.end());
     return launch;
-}
-
-bool waitFor(const std::function<bool()>& done, double seconds = 60) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
 }
 
 // Both arms' angles in the last line of the angle file (arm 1's seven, then arm 2's), read as

@@ -14,24 +14,11 @@
 #include <functional>
 #include <thread>
 
+#include "tests/support/wait_until.hpp"
+
 namespace tolvane::test {
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-// Polls `condition` every 50 ms until it holds or `seconds` pass.
-bool waitFor(const std::function<bool()>& condition, double seconds) {
-    const Clock::time_point deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                                          std::chrono::duration<double>(seconds));
-    while (!condition()) {
-        if (Clock::now() >= deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
-}
 
 // Whether `window` on the current display carries the property `name`.
 bool hasProperty(unsigned long window, const char* name, bool onRoot = false) {
