@@ -67,6 +67,8 @@ TEST(StylusRecordingReader, TakesGoodLinesAndNamesTheLineOfAFault) {
     const std::string tooLarge = " is too large for the scene (a stylus coordinate is at most "
                                  "3e+39 mm either way)";
     const std::string word(200, 'w');
+    const std::string notRotation =
+        "rec.txt:2: the rotation must be orthonormal within 1e-06, its determinant positive";
     struct Case {
         const char* name;
         std::string content;
@@ -82,8 +84,15 @@ TEST(StylusRecordingReader, TakesGoodLinesAndNamesTheLineOfAFault) {
         {"CR LF line ends", "tolvane-stylus-recording 1\r\n" + kReading + "\r\n", "", 1},
         {"no line end at the end", kHeader + kReading + "\n" + kReading, "", 2},
         {"largest coordinates", kHeader + at(limit, "-" + limit, limit) + "\n", "", 1},
-        {"rotation and buttons beyond it", kHeader + "1 0 0 0 1e300 0 0 0 -1e300 0 0 0 1 1 1\n", "",
-         1},
+        {"a turn written to 9 digits",
+         kHeader + "1 0 0 0 0.866025404 -0.5 0 0.5 0.866025404 0 0 0 1 1 1\n", "", 1},
+        {"all-zero rotation", kHeader + "1 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n", notRotation, 0},
+        {"a scaled rotation", kHeader + "1 0 0 0 2 0 0 0 2 0 0 0 2 0 0\n", notRotation, 0},
+        {"entries beyond any", kHeader + "1 0 0 0 1e300 0 0 0 -1e300 0 0 0 1 1 1\n", notRotation,
+         0},
+        {"a mirror", kHeader + "1 0 0 0 1 0 0 0 1 0 0 0 -1 0 0\n", notRotation, 0},
+        {"off by more than the tolerance", kHeader + "1 0 0 0 1 0.00001 0 0 1 0 0 0 1 0 0\n",
+         notRotation, 0},
         {"x beyond it", kHeader + at(over, "0", "0") + "\n", "rec.txt:2: number 2" + tooLarge, 0},
         {"y beyond it", kHeader + at("0", "-" + over, "0") + "\n", "rec.txt:2: number 3" + tooLarge,
          0},
@@ -92,6 +101,17 @@ TEST(StylusRecordingReader, TakesGoodLinesAndNamesTheLineOfAFault) {
          "rec.txt:2: \"" + word.substr(0, 77) + "...\" is not a number", 0},
         {"control bytes quoted as ?", kHeader + at(std::string("1\0\033", 3), "0", "0") + "\n",
          "rec.txt:2: \"1??\" is not a number", 0},
+        // A lone 0x9b, the C1 control U+009B in UTF-8 and a byte of no UTF-8; an e acute stays.
+        {"C1 controls and stray bytes quoted as ?",
+         kHeader +
+             at("1\x9b"
+                "[2J\xc2\x9b\xff\xc3\xa9",
+                "0", "0") +
+             "\n",
+         "rec.txt:2: \"1?[2J???\xc3\xa9\" is not a number", 0},
+        {"cut before a character it would split",
+         kHeader + at(std::string(76, 'w') + "\xc3\xa9" + word, "0", "0") + "\n",
+         "rec.txt:2: \"" + std::string(76, 'w') + "...\" is not a number", 0},
         {"long version quoted short", "tolvane-stylus-recording " + word + "\n",
          "rec.txt:1: format version \"" + word.substr(0, 77) +
              "...\" is not one this program reads (it reads 1)",

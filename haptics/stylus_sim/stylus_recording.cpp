@@ -75,26 +75,85 @@ class RecordingSource : public StylusSource {
     std::unique_ptr<StylusSource> inner_;
 };
 
-// At most kLongestQuote characters of `text` in double quotes, control characters shown as "?".
-std::string quote(const std::string& text) {
-    size_t shown = text.size();
-    const bool cut = shown > kLongestQuote;
-    if (cut) {
-        shown = kLongestQuote - 3;
-        while (shown > 0 && (static_cast<unsigned char>(text[shown]) & 0xC0) == 0x80) {
-            --shown; // not inside a UTF-8 sequence
-        }
+// The length of the well-formed UTF-8 sequence at text[at] when it is a character a terminal
+// shows as one (from U+00A0 on: not a C1 control such as U+009B, which some terminals take as
+// the start of a control sequence); 0 for anything else, a byte on its own.
+size_t shownCharacter(const std::string& text, size_t at) {
+    const unsigned char lead = static_cast<unsigned char>(text[at]);
+    size_t length = 0;
+    unsigned point = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        point = lead & 0x1Fu;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        point = lead & 0x0Fu;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        point = lead & 0x07u;
+    } else {
+        return 0;
     }
+    if (at + length > text.size()) {
+        return 0;
+    }
+    for (size_t k = 1; k < length; ++k) {
+        const unsigned char next = static_cast<unsigned char>(text[at + k]);
+        if ((next & 0xC0) != 0x80) {
+            return 0;
+        }
+        point = point << 6 | (next & 0x3Fu);
+    }
+    const unsigned shortest[5] = {0, 0, 0x80, 0x800, 0x10000}; // below: an overlong form
+    const bool surrogate = point >= 0xD800 && point <= 0xDFFF;
+    return point >= 0xA0 && point >= shortest[length] && point <= 0x10FFFF && !surrogate ? length
+                                                                                         : 0;
+}
+
+// At most kLongestQuote bytes of `text` in double quotes, cut at a character's end. Only what a
+// terminal shows as text is quoted as it is: every other byte (a control character, C0 or C1,
+// and a byte that is not part of well-formed UTF-8) is shown as "?", so that a corrupt file can
+// never send the terminal a control sequence.
+std::string quote(const std::string& text) {
+    const bool cut = text.size() > kLongestQuote;
+    const size_t room = cut ? kLongestQuote - 3 : text.size();
     std::string q = "\"";
-    for (size_t i = 0; i < shown; ++i) {
+    for (size_t i = 0; i < room;) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
-        q += (c < 0x20 || c == 0x7f) ? '?' : char(c);
+        const size_t length = c < 0x80 ? 1 : shownCharacter(text, i);
+        if (length == 0 || (c < 0x80 && (c < 0x20 || c == 0x7f))) {
+            q += '?';
+            ++i;
+        } else if (i + length > room) {
+            break; // not inside a character
+        } else {
+            q.append(text, i, length);
+            i += length;
+        }
     }
     return q + (cut ? "...\"" : "\"");
 }
 
 bool isSeparator(char c) {
     return c == ' ' || c == '\t' || c == '\r';
+}
+
+// Whether `m`, a 3 x 3 block row by row, is a rotation: m times its transpose within
+// kRotationTolerance of the identity, entry by entry, and its determinant positive (not a
+// reflection).
+bool isRotation(const double m[9]) {
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            const double dot =
+                m[3 * i] * m[3 * j] + m[3 * i + 1] * m[3 * j + 1] + m[3 * i + 2] * m[3 * j + 2];
+            if (!(std::fabs(dot - (i == j ? 1.0 : 0.0)) <= kRotationTolerance)) {
+                return false;
+            }
+        }
+    }
+    const double det = m[0] * (m[4] * m[8] - m[5] * m[7]) - m[1] * (m[3] * m[8] - m[5] * m[6]) +
+                       m[2] * (m[3] * m[7] - m[4] * m[6]);
+    return det > 0;
 }
 
 // Parses one reading line into its stylus number and pose; false with the fault in `fault`.
@@ -151,6 +210,13 @@ bool parseReading(const std::string& line, std::string& token, int& stylus, Styl
     }
     if ((v[13] != 0 && v[13] != 1) || (v[14] != 0 && v[14] != 1)) {
         fault = "a button must be 0 or 1";
+        return false;
+    }
+    if (!isRotation(v + 4)) {
+        char tolerance[32];
+        std::snprintf(tolerance, sizeof tolerance, "%g", kRotationTolerance);
+        fault = std::string("the rotation must be orthonormal within ") + tolerance +
+                ", its determinant positive";
         return false;
     }
     stylus = int(v[0]);

@@ -7,8 +7,9 @@
 // stylus point x, y, z (millimetres, physical workspace), the rotation's 3 x 3 block row by row
 // (r11 r12 r13 r21 r22 r23 r31 r32 r33) and the two buttons (1 held, 0 not). Numbers are
 // written with enough digits to be read back bit for bit. A line holds at most
-// kLongestRecordingLine characters, and a stylus coordinate is at most kLargestStylusCoordinate
-// either way.
+// kLongestRecordingLine characters, a stylus coordinate is at most kLargestStylusCoordinate
+// either way, and the 3 x 3 block is a rotation: orthonormal within kRotationTolerance, its
+// determinant positive.
 //
 // Only a regular file is replayed, and it is read as a stream, one line at a time, both when it
 // is checked before the replay and while it plays: memory stays the same whatever its length.
@@ -35,6 +36,9 @@ inline constexpr size_t kLongestRecordingLine = 4096;
 // targets in floats, so a coordinate beyond FLT_MAX * 28 / 3 (about 3.18e39) would make a target
 // that is not finite; this bound stays a little inside that.
 inline constexpr double kLargestStylusCoordinate = 3e39;
+// How far a reading's rotation R may be from orthonormal: every entry of R times its transpose
+// within this of the identity's. Recorded rotations are orthonormal to rounding (some 1e-16).
+inline constexpr double kRotationTolerance = 1e-6;
 // The most characters of a line that a message quotes.
 inline constexpr size_t kLongestQuote = 80;
 
@@ -75,7 +79,8 @@ class RecordingReader {
     // and pose. End after the last line. Fault with one line in `error` naming the file (and the
     // line, where there is one) when the file cannot be read, is of another format or version,
     // or a line is malformed, longer than kLongestRecordingLine or holds a number that is not
-    // finite or a coordinate beyond kLargestStylusCoordinate; every later call gives End.
+    // finite, a coordinate beyond kLargestStylusCoordinate or a rotation that is not one; every
+    // later call gives End.
     Result next(int& stylus, StylusPose& pose, std::string& error);
     // Byte offset in the file of the line next() read last.
     long long lineOffset() const { return lineStart_; }
