@@ -4,12 +4,15 @@
 // the two styluses' readings played from one file, one per frame, the last one held.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <thread>
 
 #include "app/frame_loop.hpp"
 #include "haptics/stylus_sim/stylus_recording.hpp"
@@ -182,6 +185,53 @@ TEST_F(StylusReplayTest, EachStylusPlaysItsOwnReadingsOnePerFrameThenHoldsTheLas
         }
     }
     hlMakeCurrent(0);
+}
+
+TEST_F(StylusReplayTest, ACheckReadsTheFileAsItWasWhenItBeganWhileAWriterAppends) {
+    // Lines of 32 bytes, 128 to a page of 4096: the file grows a page at a time, so whatever size
+    // the check finds ends with a whole line. 32 pages of stylus 1 (the format's line first),
+    // then a writer appends pages of stylus 2, a MiB at a time, far faster than a check reads
+    // them, from before the check begins until it is over or 16 MiB are appended.
+    auto line = [](const std::string& text) {
+        return text + std::string(31 - text.size(), ' ') + "\n";
+    };
+    std::string start = line("tolvane-stylus-recording 1");
+    for (int i = 1; i < 32 * 128; ++i) {
+        start += line(kReading);
+    }
+    std::string chunk;
+    for (int i = 0; i < 256 * 128; ++i) { // 1 MiB
+        chunk += line("2 0 0 0 1 0 0 0 1 0 0 0 1 0 0");
+    }
+    ASSERT_TRUE(dir_.write("rec.txt", start));
+    const std::string path = dir_.path() + "/rec.txt";
+    const int appender = open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    ASSERT_GE(appender, 0);
+    constexpr long kMostChunks = 16;
+    std::atomic<bool> checked{false};
+    std::atomic<long> appended{0}; // chunks
+    std::thread writer([&] {
+        while (!checked && appended < kMostChunks &&
+               write(appender, chunk.data(), chunk.size()) == ssize_t(chunk.size())) {
+            ++appended;
+        }
+    });
+    while (appended == 0) { // the file grows from before the check on
+        std::this_thread::yield();
+    }
+    CheckedRecording recording;
+    std::string error;
+    const bool ok = openRecording(path, recording, error);
+    checked = true;
+    writer.join();
+    close(appender);
+    ASSERT_TRUE(ok) << error;
+    EXPECT_EQ(recording.counts.readings[0], 32 * 128 - 1);
+    // What was there when it began, page by page: never all that the writer appended.
+    EXPECT_EQ(recording.counts.readings[1] % 128, 0);
+    EXPECT_LT(recording.counts.readings[1], appended * 256 * 128)
+        << "the check followed the writer to its end";
+    EXPECT_EQ(recording.counts.bytes, 32 * 4096 + recording.counts.readings[1] * 32);
 }
 
 } // namespace

@@ -98,17 +98,19 @@ bool ReplayTimeline::moveTo(Cursor& c, int stylus, long k, std::string& error) {
         return true;
     }
     const int fd = descriptorOf(*recording_.file);
+    const long long end = recording_.counts.bytes; // what was checked, not what came since
     const std::vector<IndexEntry>* entries =
         recording_.index != nullptr ? &recording_.index->entries[stylus - 1] : nullptr;
     const long e = (k - 1) / kIndexStride;
     if (entries == nullptr || e >= long(entries->size())) {
         if (c.reader == nullptr || c.at > k) { // no index: from the top
-            c.reader = std::make_unique<RecordingReader>(fd, recording_.path);
+            c.reader = std::make_unique<RecordingReader>(fd, recording_.path, end);
             c.at = 0;
         }
     } else if (c.reader == nullptr || c.at > k || c.at < e * kIndexStride) {
         const IndexEntry& entry = (*entries)[size_t(e)];
-        c.reader = std::make_unique<RecordingReader>(fd, recording_.path, entry.offset, entry.line);
+        c.reader =
+            std::make_unique<RecordingReader>(fd, recording_.path, entry.offset, entry.line, end);
         c.at = e * kIndexStride;
     }
     int s = 0;

@@ -359,10 +359,12 @@ void restoreRecordingWrapper(const char* name, std::unique_ptr<StylusSource> wra
     setStylusSource(name, std::move(wrapper));
 }
 
-RecordingReader::RecordingReader(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
+RecordingReader::RecordingReader(int fd, std::string name, long long end)
+    : fd_(fd), name_(std::move(name)), fileEnd_(end) {}
 
-RecordingReader::RecordingReader(int fd, std::string name, long long offset, long line)
-    : fd_(fd), name_(std::move(name)), offset_(offset), lineNumber_(line - 1) {}
+RecordingReader::RecordingReader(int fd, std::string name, long long offset, long line,
+                                 long long end)
+    : fd_(fd), name_(std::move(name)), fileEnd_(end), offset_(offset), lineNumber_(line - 1) {}
 
 RecordingReader::Line RecordingReader::readLine() {
     line_.clear();
@@ -370,10 +372,16 @@ RecordingReader::Line RecordingReader::readLine() {
     bool any = false; // anything of this line read, even an empty line's line end
     for (;;) {
         if (begin_ == end_) {
-            ssize_t n;
-            do {
-                n = pread(fd_, buffer_, sizeof buffer_, off_t(offset_));
-            } while (n < 0 && errno == EINTR);
+            size_t wanted = sizeof buffer_;
+            if (fileEnd_ >= 0) {
+                wanted = offset_ >= fileEnd_
+                             ? 0
+                             : size_t(std::min<long long>(fileEnd_ - offset_, (long long)wanted));
+            }
+            ssize_t n = 0;
+            while (wanted > 0 && (n = pread(fd_, buffer_, wanted, off_t(offset_))) < 0 &&
+                   errno == EINTR) {
+            }
             if (n < 0) {
                 return Line::Failed;
             }
@@ -453,7 +461,13 @@ RecordingReader::Result RecordingReader::next(int& stylus, StylusPose& pose, std
 bool checkRecording(int fd, const std::string& name, RecordingCounts& counts, std::string& error,
                     RecordingIndex* index) {
     counts = RecordingCounts{};
-    RecordingReader reader(fd, name);
+    struct stat st {};
+    if (fstat(fd, &st) != 0) {
+        error = name + ": cannot be read: " + std::strerror(errno);
+        return false;
+    }
+    counts.bytes = st.st_size;
+    RecordingReader reader(fd, name, counts.bytes);
     int stylus = 0;
     StylusPose pose;
     for (;;) {

@@ -65,14 +65,16 @@ std::unique_ptr<StylusSource> takeRecordingWrapper(const char* name);
 void restoreRecordingWrapper(const char* name, std::unique_ptr<StylusSource> wrapper, bool catchUp);
 
 // Reads a recording from an open file one line at a time, from its first byte. The file is read
-// with pread, so several readers of one descriptor do not disturb each other.
+// with pread, so several readers of one descriptor do not disturb each other. With an `end` of 0
+// or more the file ends there for the reader, whatever it holds beyond (what a writer appends
+// after a check is not part of the recording checked).
 class RecordingReader {
   public:
     // Reads `fd` (not owned); `name` names the file in messages.
-    RecordingReader(int fd, std::string name);
+    RecordingReader(int fd, std::string name, long long end = -1);
     // Reads `fd` from byte `offset`, where line `line` (2 or more) of a recording checked before
     // begins: the first line is not looked at again.
-    RecordingReader(int fd, std::string name, long long offset, long line);
+    RecordingReader(int fd, std::string name, long long offset, long line, long long end = -1);
     // What next() found.
     enum class Result { Reading, End, Fault };
     // Checks the first line on the first call; then gives the next reading, its stylus (1 or 2)
@@ -94,6 +96,7 @@ class RecordingReader {
 
     int fd_;
     std::string name_;
+    long long fileEnd_ = -1;  // where the file ends for this reader; -1: where it ends
     long long offset_ = 0;    // file offset of the byte after the buffer's content
     long long lineStart_ = 0; // file offset of the line last read
     char buffer_[8192];
@@ -104,9 +107,11 @@ class RecordingReader {
     bool over_ = false;
 };
 
-// What a check of a whole recording found: the readings of stylus 1 and stylus 2.
+// What a check of a whole recording found: the readings of stylus 1 and stylus 2, and the bytes
+// it read: the file's size when the check began.
 struct RecordingCounts {
     long readings[2] = {0, 0};
+    long long bytes = 0;
 };
 // A recording's index holds one entry every kIndexStride readings of each stylus.
 inline constexpr long kIndexStride = 1024;
@@ -121,8 +126,9 @@ struct IndexEntry {
 struct RecordingIndex {
     std::vector<IndexEntry> entries[2];
 };
-// Reads all of `fd` through a RecordingReader, counting the readings and, when `index` is not
-// nullptr, indexing them; false with the reader's message in `error` at the first fault.
+// Reads all of `fd` as it is when the check begins (its size then, from fstat: a file that grows
+// meanwhile is never chased) through a RecordingReader, counting the readings and, when `index`
+// is not nullptr, indexing them; false with the reader's message in `error` at the first fault.
 bool checkRecording(int fd, const std::string& name, RecordingCounts& counts, std::string& error,
                     RecordingIndex* index = nullptr);
 
