@@ -14,6 +14,7 @@
 #include <cstring>
 #include <memory>
 
+#include "haptics/device_api/device_state.hpp"
 #include "haptics/stylus_sim/replay_timeline.hpp"
 #include "haptics/stylus_sim/simulation.hpp"
 
@@ -51,6 +52,36 @@ void writeReading(int stylus, const StylusPose& pose) {
     }
 }
 
+// Writes the device's held reading (where its stylus is, its buttons as they are) as `stylus`'s,
+// once for each reading it is behind the stylus with the most.
+void writeHeldReadings(const Device& d, int stylus) {
+    StylusPose held = d.stylus;
+    held.button1 = d.buttonDown[0];
+    held.button2 = d.buttonDown[1];
+    const long behind = std::max(recorded[0], recorded[1]) - recorded[stylus - 1];
+    for (long i = 0; i < behind; ++i) {
+        writeReading(stylus, held);
+    }
+}
+
+class RecordingSource;
+
+// The recorder's stylus on the device, when its source is a recording's wrapper; 0 otherwise.
+int recordedStylus(const Device& d);
+
+// A detached stylus's device is pulled out and its source no longer asked: once the other
+// stylus has written its reading of a frame, every recorded stylus that is detached writes its
+// held reading (buttons released) for that frame too, so that the file holds the removal and
+// both styluses stay in step, also when one is detached before the recording starts.
+void writeDetachedReadings() {
+    for (const Device& d : devlib::library().devices) {
+        const int stylus = recordedStylus(d);
+        if (stylus != 0 && !d.plugged) {
+            writeHeldReadings(d, stylus);
+        }
+    }
+}
+
 // Passes every reading of the source it wraps (or the held stylus, without one) to the recorder.
 class RecordingSource : public StylusSource {
   public:
@@ -62,6 +93,7 @@ class RecordingSource : public StylusSource {
         }
         if (recorder) {
             writeReading(stylus_, pose);
+            writeDetachedReadings();
         }
     }
     bool connected() const override { return inner_ == nullptr || inner_->connected(); }
@@ -74,6 +106,11 @@ class RecordingSource : public StylusSource {
     int stylus_;
     std::unique_ptr<StylusSource> inner_;
 };
+
+int recordedStylus(const Device& d) {
+    const auto* wrapper = dynamic_cast<const RecordingSource*>(d.source.get());
+    return wrapper != nullptr ? wrapper->stylus() : 0;
+}
 
 // The length of the well-formed UTF-8 sequence at text[at] when it is a character a terminal
 // shows as one (from U+00A0 on: not a C1 control such as U+009B, which some terminals take as
@@ -346,14 +383,7 @@ void restoreRecordingWrapper(const char* name, std::unique_ptr<StylusSource> wra
         return;
     }
     if (catchUp && recorder) {
-        const Device& d = attachDevice(name);
-        StylusPose held = d.stylus;
-        held.button1 = d.buttonDown[0];
-        held.button2 = d.buttonDown[1];
-        const long behind = std::max(recorded[0], recorded[1]) - recorded[w->stylus() - 1];
-        for (long i = 0; i < behind; ++i) {
-            writeReading(w->stylus(), held);
-        }
+        writeHeldReadings(attachDevice(name), w->stylus());
     }
     w->inner() = takeStylusSource(name);
     setStylusSource(name, std::move(wrapper));

@@ -59,7 +59,8 @@ bool recordingRuns();
 // whatever source the device has by then. With `catchUp` while a recording runs, the device's
 // held reading is first written once for each frame it missed while it had no source (as many
 // as the stylus with the most readings in the recording has more than it), so that its readings
-// stay in step with the other stylus's.
+// stay in step with the other stylus's. While a recorded device is pulled out (its stylus
+// detached), its held reading is written at each frame the other stylus writes one.
 std::unique_ptr<StylusSource> takeRecordingWrapper(const char* name);
 // Puts `wrapper` (from takeRecordingWrapper; nullptr does nothing) back on the device `name`.
 void restoreRecordingWrapper(const char* name, std::unique_ptr<StylusSource> wrapper, bool catchUp);
