@@ -170,13 +170,21 @@ void ReplayTimeline::fill(int stylus, StylusPose& pose) {
 }
 
 bool ReplayTimeline::seek(long k, std::string& error) {
+    refusedSeek_ = k;
     if (k < 1 || k > readings()) {
         error = recording_.path + ": no reading " + std::to_string(k) +
                 " (it holds readings 1 to " + std::to_string(readings()) + ")";
         return false;
     }
     for (int i = 0; i < 2; ++i) {
-        if (!driving_[i] || cursors_[i].failed) {
+        if (driving_[i] && cursors_[i].failed) {
+            error = recording_.path + ": stylus " + std::to_string(i + 1) +
+                    " holds still since the file changed under the replay";
+            return false;
+        }
+    }
+    for (int i = 0; i < 2; ++i) {
+        if (!driving_[i]) {
             continue;
         }
         Cursor& c = cursors_[i];
@@ -192,6 +200,7 @@ bool ReplayTimeline::seek(long k, std::string& error) {
         devlib::setButton(d, 2, c.pose.button2);
     }
     clock_ = double(k);
+    refusedSeek_ = 0;
     return true;
 }
 
