@@ -91,7 +91,9 @@ void drawReplayTab() {
     ImGui::SetNextItemWidth(-1);
     if (ImGui::SliderInt("##reading", &k, 1, int(std::max(1L, readings)), "reading %d",
                          ImGuiSliderFlags_AlwaysClamp) &&
-        long(k) != t->reading()) {
+        long(k) != t->reading() && long(k) != t->refusedSeek()) {
+        // The slider asks again at every frame while it is held at a reading the replay did not
+        // move to: that refusal is printed once.
         t->pause();
         seekReplay(k);
     }

@@ -3,7 +3,8 @@
 // key and mouse events (xdotool). A reach slice computed between frames while the window answers
 // and a click on one of its cells; F12's picture against a capture of the window; a scripted
 // session recorded from the panel, replayed and sought to a reading, against the live run, and
-// the picture sequence of the replay playing on.
+// the picture sequence of the replay playing on; a seek held on the slider after the replay's
+// file was cut under it, refused once.
 #include <gtest/gtest.h>
 #include <stb_image.h>
 
@@ -226,6 +227,46 @@ TEST_F(InsightE2E, AReplaySoughtToAReadingGivesTheLiveSessionsAnglesBitForBit) {
             EXPECT_EQ(height, kViewHeight) << name;
         }
     }
+}
+
+// A replay whose file is cut while it plays: its stylus holds still, and a seek held on the
+// slider is refused, once, instead of saying it moved.
+TEST_F(InsightE2E, ASeekAfterTheReplayFailedIsRefusedOnce) {
+    start();
+    std::string text = "tolvane-stylus-recording 1\n";
+    for (int k = 1; k <= 3000; ++k) {
+        text += "1 " + std::to_string(k) + " 0 0 1 0 0 0 1 0 0 0 1 0 0\n";
+    }
+    const std::string path = studio().workDir() + "/tolvane-recording.txt";
+    {
+        FILE* f = std::fopen(path.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(std::fwrite(text.data(), 1, text.size(), f), text.size());
+        ASSERT_EQ(std::fclose(f), 0);
+    }
+    click(studio(), kStylusTabX, kTabsY);
+    click(studio(), kSourceX, kStylus1RowY);
+    click(studio(), kReplayItemX, kReplayItemY);
+    click(studio(), kAttachX, kStylus1RowY);
+    ASSERT_TRUE(studio().waitForOutput("Stylus 1: replay:tolvane-recording.txt attached"))
+        << studio().output();
+    ASSERT_EQ(truncate(path.c_str(), 0), 0);
+    ASSERT_TRUE(waitFor([&] {
+        return studio().errorOutput().find("stylus 1 holds still from here") != std::string::npos;
+    })) << studio().errorOutput();
+    click(studio(), kReplayTabX, kTabsY);
+    studio().moveTo(kReadingSliderX - 100, kReadingSliderY);
+    ASSERT_TRUE(studio().waitUntilDrawn());
+    studio().mouseDown(1);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(studio().waitUntilDrawn()); // frames with the slider held there
+    }
+    studio().mouseUp(1);
+    ASSERT_TRUE(studio().waitUntilDrawn());
+    const std::string out = studio().output();
+    EXPECT_EQ(count(out, "Replay not moved: "), 1u) << out;
+    EXPECT_EQ(count(out, "holds still since the file changed under the replay"), 1u) << out;
+    EXPECT_EQ(count(out, "Replay at reading "), 0u) << out;
 }
 
 } // namespace

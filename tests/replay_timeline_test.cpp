@@ -3,6 +3,7 @@
 // the live session had there, bit for bit; seeks through the index to the first, the last, an
 // indexed and an unindexed reading and back; refusals; the replay clock's pause, speeds and end.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstring>
@@ -168,6 +169,32 @@ TEST_F(ReplayTimelineTest, SeeksReachEveryReadingThroughTheIndexAndRefuseOthers)
     }
     StylusPose pose;
     EXPECT_FALSE(t->poseAt(1, 3001, pose, error));
+}
+
+TEST_F(ReplayTimelineTest, AReplayThatFailedRefusesEverySeekOnceAsked) {
+    ASSERT_TRUE(dir_.writeFile("numbered.txt", numbered(3000, 2000)));
+    ASSERT_TRUE(attachSource(1, "replay:numbered.txt").attached);
+    const std::shared_ptr<ReplayTimeline> t = stylusReplay(1);
+    ASSERT_NE(t, nullptr);
+    t->pause();
+    std::string error;
+    ASSERT_TRUE(t->seek(1500, error)) << error;
+    EXPECT_EQ(t->refusedSeek(), 0);
+    ASSERT_EQ(truncate((dir_.path() + "/numbered.txt").c_str(), 0), 0);
+    EXPECT_FALSE(t->seek(2999, error)); // the file ends before it now
+    EXPECT_EQ(error, "numbered.txt: ends before reading 2999 of stylus 1");
+    EXPECT_EQ(t->refusedSeek(), 2999);
+    frame(); // the styluses find the file changed: they hold still from here
+    const double held = x(1);
+    for (long k : {10L, 1500L, 3000L}) {
+        SCOPED_TRACE("reading " + std::to_string(k));
+        EXPECT_FALSE(t->seek(k, error));
+        EXPECT_EQ(error, "numbered.txt: stylus 1 holds still since the file changed under the "
+                         "replay");
+        EXPECT_EQ(t->refusedSeek(), k);
+        EXPECT_EQ(t->reading(), 1500);
+        EXPECT_EQ(x(1), held);
+    }
 }
 
 TEST_F(ReplayTimelineTest, ClockPlaysAtItsSpeedPausesAndStopsAtTheEnd) {

@@ -4,12 +4,15 @@
 // the two styluses' readings played from one file, one per frame, the last one held.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <thread>
 
 #include "app/frame_loop.hpp"
 #include "haptics/stylus_sim/stylus_recording.hpp"
@@ -67,6 +70,8 @@ TEST(StylusRecordingReader, TakesGoodLinesAndNamesTheLineOfAFault) {
     const std::string tooLarge = " is too large for the scene (a stylus coordinate is at most "
                                  "3e+39 mm either way)";
     const std::string word(200, 'w');
+    const std::string notRotation =
+        "rec.txt:2: the rotation must be orthonormal within 1e-06, its determinant positive";
     struct Case {
         const char* name;
         std::string content;
@@ -82,8 +87,15 @@ TEST(StylusRecordingReader, TakesGoodLinesAndNamesTheLineOfAFault) {
         {"CR LF line ends", "tolvane-stylus-recording 1\r\n" + kReading + "\r\n", "", 1},
         {"no line end at the end", kHeader + kReading + "\n" + kReading, "", 2},
         {"largest coordinates", kHeader + at(limit, "-" + limit, limit) + "\n", "", 1},
-        {"rotation and buttons beyond it", kHeader + "1 0 0 0 1e300 0 0 0 -1e300 0 0 0 1 1 1\n", "",
-         1},
+        {"a turn written to 9 digits",
+         kHeader + "1 0 0 0 0.866025404 -0.5 0 0.5 0.866025404 0 0 0 1 1 1\n", "", 1},
+        {"all-zero rotation", kHeader + "1 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n", notRotation, 0},
+        {"a scaled rotation", kHeader + "1 0 0 0 2 0 0 0 2 0 0 0 2 0 0\n", notRotation, 0},
+        {"entries beyond any", kHeader + "1 0 0 0 1e300 0 0 0 -1e300 0 0 0 1 1 1\n", notRotation,
+         0},
+        {"a mirror", kHeader + "1 0 0 0 1 0 0 0 1 0 0 0 -1 0 0\n", notRotation, 0},
+        {"off by more than the tolerance", kHeader + "1 0 0 0 1 0.00001 0 0 1 0 0 0 1 0 0\n",
+         notRotation, 0},
         {"x beyond it", kHeader + at(over, "0", "0") + "\n", "rec.txt:2: number 2" + tooLarge, 0},
         {"y beyond it", kHeader + at("0", "-" + over, "0") + "\n", "rec.txt:2: number 3" + tooLarge,
          0},
@@ -92,6 +104,17 @@ TEST(StylusRecordingReader, TakesGoodLinesAndNamesTheLineOfAFault) {
          "rec.txt:2: \"" + word.substr(0, 77) + "...\" is not a number", 0},
         {"control bytes quoted as ?", kHeader + at(std::string("1\0\033", 3), "0", "0") + "\n",
          "rec.txt:2: \"1??\" is not a number", 0},
+        // A lone 0x9b, the C1 control U+009B in UTF-8 and a byte of no UTF-8; an e acute stays.
+        {"C1 controls and stray bytes quoted as ?",
+         kHeader +
+             at("1\x9b"
+                "[2J\xc2\x9b\xff\xc3\xa9",
+                "0", "0") +
+             "\n",
+         "rec.txt:2: \"1?[2J???\xc3\xa9\" is not a number", 0},
+        {"cut before a character it would split",
+         kHeader + at(std::string(76, 'w') + "\xc3\xa9" + word, "0", "0") + "\n",
+         "rec.txt:2: \"" + std::string(76, 'w') + "...\" is not a number", 0},
         {"long version quoted short", "tolvane-stylus-recording " + word + "\n",
          "rec.txt:1: format version \"" + word.substr(0, 77) +
              "...\" is not one this program reads (it reads 1)",
@@ -162,6 +185,53 @@ TEST_F(StylusReplayTest, EachStylusPlaysItsOwnReadingsOnePerFrameThenHoldsTheLas
         }
     }
     hlMakeCurrent(0);
+}
+
+TEST_F(StylusReplayTest, ACheckReadsTheFileAsItWasWhenItBeganWhileAWriterAppends) {
+    // Lines of 32 bytes, 128 to a page of 4096: the file grows a page at a time, so whatever size
+    // the check finds ends with a whole line. 32 pages of stylus 1 (the format's line first),
+    // then a writer appends pages of stylus 2, a MiB at a time, far faster than a check reads
+    // them, from before the check begins until it is over or 16 MiB are appended.
+    auto line = [](const std::string& text) {
+        return text + std::string(31 - text.size(), ' ') + "\n";
+    };
+    std::string start = line("tolvane-stylus-recording 1");
+    for (int i = 1; i < 32 * 128; ++i) {
+        start += line(kReading);
+    }
+    std::string chunk;
+    for (int i = 0; i < 256 * 128; ++i) { // 1 MiB
+        chunk += line("2 0 0 0 1 0 0 0 1 0 0 0 1 0 0");
+    }
+    ASSERT_TRUE(dir_.write("rec.txt", start));
+    const std::string path = dir_.path() + "/rec.txt";
+    const int appender = open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    ASSERT_GE(appender, 0);
+    constexpr long kMostChunks = 16;
+    std::atomic<bool> checked{false};
+    std::atomic<long> appended{0}; // chunks
+    std::thread writer([&] {
+        while (!checked && appended < kMostChunks &&
+               write(appender, chunk.data(), chunk.size()) == ssize_t(chunk.size())) {
+            ++appended;
+        }
+    });
+    while (appended == 0) { // the file grows from before the check on
+        std::this_thread::yield();
+    }
+    CheckedRecording recording;
+    std::string error;
+    const bool ok = openRecording(path, recording, error);
+    checked = true;
+    writer.join();
+    close(appender);
+    ASSERT_TRUE(ok) << error;
+    EXPECT_EQ(recording.counts.readings[0], 32 * 128 - 1);
+    // What was there when it began, page by page: never all that the writer appended.
+    EXPECT_EQ(recording.counts.readings[1] % 128, 0);
+    EXPECT_LT(recording.counts.readings[1], appended * 256 * 128)
+        << "the check followed the writer to its end";
+    EXPECT_EQ(recording.counts.bytes, 32 * 4096 + recording.counts.readings[1] * 32);
 }
 
 } // namespace

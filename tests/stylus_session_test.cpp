@@ -279,4 +279,61 @@ TEST_F(StylusSessionTest, ADetachedStylusKeepsInStepInTheRecording) {
     EXPECT_NE(back.position[0], held.position[0]); // the new source moves it on
 }
 
+TEST_F(StylusSessionTest, ADetachedStylusIsRecordedHeldSoTheFileReplays) {
+    struct Case {
+        const char* what;
+        int detached;     // the stylus detached
+        int framesBefore; // recorded before the detach; -1: detached before the recording
+        int framesAfter;  // recorded after it, to the stop
+    };
+    const Case cases[] = {
+        {"stylus 1 detached before Record", 1, -1, 8},
+        {"stylus 1 detached while recording", 1, 4, 6},
+        {"stylus 2 detached while recording", 2, 4, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::resetHaptics();
+        scene.hapticsActive = 0;
+        ASSERT_EQ(attachSource(1, "scripted").count, 2);
+        frames(3); // the scripted paths move the styluses and press their buttons
+        std::string error;
+        if (c.framesBefore < 0) {
+            detachSource(c.detached);
+        }
+        ASSERT_TRUE(startRecordingFile("held.txt", {}, error)) << error;
+        frames(std::max(c.framesBefore, 0));
+        StylusPose where;
+        if (c.framesBefore >= 0) {
+            detachSource(c.detached);
+        }
+        const Device& d = attachDevice(c.detached == 1 ? kDevice1Name : kDevice2Name);
+        where = d.stylus;
+        frames(c.framesAfter);
+        ASSERT_TRUE(stopRecordingFile(error)) << error;
+        const long total = std::max(c.framesBefore, 0) + c.framesAfter;
+        EXPECT_EQ(recordingFileStatus().lines, 2 * total);
+
+        detachSource(1);
+        detachSource(2);
+        const AttachResult back = attachSource(1, "replay:held.txt");
+        ASSERT_TRUE(back.attached) << back.message;
+        EXPECT_EQ(back.count, 2);
+        const std::shared_ptr<ReplayTimeline> t = stylusReplay(1);
+        ASSERT_NE(t, nullptr);
+        ASSERT_EQ(t->readings(), total);
+        // Held where it was when detached, its buttons released, to the last reading.
+        for (long k = std::max(c.framesBefore, 0) + 1; k <= total; ++k) {
+            StylusPose held;
+            ASSERT_TRUE(t->poseAt(c.detached, k, held, error)) << error;
+            for (int i = 0; i < 3; ++i) {
+                EXPECT_EQ(held.position[i], where.position[i]) << "reading " << k;
+            }
+            EXPECT_FALSE(held.button1 || held.button2) << "reading " << k;
+        }
+        detachSource(1);
+        detachSource(2);
+    }
+}
+
 } // namespace

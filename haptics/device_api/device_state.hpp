@@ -104,7 +104,8 @@ struct Library {
     bool captureDepth = false;      // hlEndShape captures the shape's depth coverage
 };
 
-// The one library instance of the process.
+// The one library instance of the process: made at the first call and never destroyed, so the
+// exit handlers may use it however late they run.
 Library& library();
 
 // The attached device of that name, or nullptr.

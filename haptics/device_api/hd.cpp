@@ -13,8 +13,12 @@ namespace tolvane {
 namespace devlib {
 
 Library& library() {
-    static Library lib;
-    return lib;
+    // Made at the first call and never destroyed. The exit handlers (the device shutdown, the
+    // call log) run while the process ends, and a static object made after one of them was
+    // registered (as this one is when no stylus was attached at start-up) would be destroyed
+    // before it ran; this one lasts until the process has ended, whichever way it ends.
+    static Library* const lib = new Library;
+    return *lib;
 }
 
 Device* findDevice(const std::string& name) {

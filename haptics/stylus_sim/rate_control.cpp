@@ -13,8 +13,15 @@ namespace {
 
 constexpr double kDegreesToRadians = 0.017453292519943295;
 
+// The shortest column that the re-orthonormalisation below still divides by: a held rotation
+// whose columns leave less than this once made orthogonal (all zero, or of rank one or two) is no
+// rotation at all.
+constexpr double kShortestColumn = 1e-9;
+
 // r = turn(axis w / |w|, angle |w|) r, in OpenGL element order, then re-orthonormalised so that
-// rounding never lets it drift from a rotation.
+// rounding never lets it drift from a rotation. A held r that is no rotation (a column too short
+// once made orthogonal, or a number that is not finite) is taken as the identity: r becomes the
+// turn itself, never a division by zero.
 void turnAboutFixedAxes(const double w[3], double r[16]) {
     const double angle = std::sqrt(w[0] * w[0] + w[1] * w[1] + w[2] * w[2]);
     if (angle == 0.0) {
@@ -33,7 +40,8 @@ void turnAboutFixedAxes(const double w[3], double r[16]) {
         }
     }
     // Gram-Schmidt on the columns.
-    for (int col = 0; col < 3; ++col) {
+    bool degenerate = false;
+    for (int col = 0; col < 3 && !degenerate; ++col) {
         for (int prev = 0; prev < col; ++prev) {
             double dot = 0;
             for (int row = 0; row < 3; ++row) {
@@ -45,13 +53,14 @@ void turnAboutFixedAxes(const double w[3], double r[16]) {
         }
         const double len = std::sqrt(out[0][col] * out[0][col] + out[1][col] * out[1][col] +
                                      out[2][col] * out[2][col]);
-        for (int row = 0; row < 3; ++row) {
+        degenerate = !(len >= kShortestColumn && std::isfinite(len));
+        for (int row = 0; row < 3 && !degenerate; ++row) {
             out[row][col] /= len;
         }
     }
     for (int row = 0; row < 3; ++row) {
         for (int col = 0; col < 3; ++col) {
-            r[4 * col + row] = out[row][col];
+            r[4 * col + row] = degenerate ? q[row][col] : out[row][col];
         }
     }
 }

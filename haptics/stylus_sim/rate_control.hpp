@@ -42,7 +42,9 @@ class StepClock {
 };
 
 // Moves and turns `pose` by `demand` over `seconds` inside `workspace` (low corner x, y, z, then
-// high corner x, y, z, millimetres) and sets its buttons from the demand.
+// high corner x, y, z, millimetres) and sets its buttons from the demand. A turn leaves a
+// rotation, orthonormal to rounding; a held rotation that is none (all zero, say) is taken as the
+// identity, so that the turn alone is the new one.
 void applyDemand(const Demand& demand, double seconds, const double workspace[6], StylusPose& pose);
 
 } // namespace tolvane::devsim

@@ -98,17 +98,19 @@ bool ReplayTimeline::moveTo(Cursor& c, int stylus, long k, std::string& error) {
         return true;
     }
     const int fd = descriptorOf(*recording_.file);
+    const long long end = recording_.counts.bytes; // what was checked, not what came since
     const std::vector<IndexEntry>* entries =
         recording_.index != nullptr ? &recording_.index->entries[stylus - 1] : nullptr;
     const long e = (k - 1) / kIndexStride;
     if (entries == nullptr || e >= long(entries->size())) {
         if (c.reader == nullptr || c.at > k) { // no index: from the top
-            c.reader = std::make_unique<RecordingReader>(fd, recording_.path);
+            c.reader = std::make_unique<RecordingReader>(fd, recording_.path, end);
             c.at = 0;
         }
     } else if (c.reader == nullptr || c.at > k || c.at < e * kIndexStride) {
         const IndexEntry& entry = (*entries)[size_t(e)];
-        c.reader = std::make_unique<RecordingReader>(fd, recording_.path, entry.offset, entry.line);
+        c.reader =
+            std::make_unique<RecordingReader>(fd, recording_.path, entry.offset, entry.line, end);
         c.at = e * kIndexStride;
     }
     int s = 0;
@@ -168,13 +170,21 @@ void ReplayTimeline::fill(int stylus, StylusPose& pose) {
 }
 
 bool ReplayTimeline::seek(long k, std::string& error) {
+    refusedSeek_ = k;
     if (k < 1 || k > readings()) {
         error = recording_.path + ": no reading " + std::to_string(k) +
                 " (it holds readings 1 to " + std::to_string(readings()) + ")";
         return false;
     }
     for (int i = 0; i < 2; ++i) {
-        if (!driving_[i] || cursors_[i].failed) {
+        if (driving_[i] && cursors_[i].failed) {
+            error = recording_.path + ": stylus " + std::to_string(i + 1) +
+                    " holds still since the file changed under the replay";
+            return false;
+        }
+    }
+    for (int i = 0; i < 2; ++i) {
+        if (!driving_[i]) {
             continue;
         }
         Cursor& c = cursors_[i];
@@ -190,6 +200,7 @@ bool ReplayTimeline::seek(long k, std::string& error) {
         devlib::setButton(d, 2, c.pose.button2);
     }
     clock_ = double(k);
+    refusedSeek_ = 0;
     return true;
 }
 

@@ -66,8 +66,12 @@ class ReplayTimeline {
     bool setSpeed(double speed);
 
     // Sets the styluses to reading `k` now; false with one line in `error` (and nothing changed)
-    // when there is no reading k or the file cannot be read there.
+    // when there is no reading k, the file cannot be read there, or a stylus's replay has failed
+    // since (the file changed under it: that stylus holds still, and the replay moves no more).
     bool seek(long k, std::string& error);
+    // The reading of the last seek when it was refused; 0 after one that moved the styluses (or
+    // before any), so that a control asking for the same reading again and again can tell.
+    long refusedSeek() const { return refusedSeek_; }
     // Stylus `stylus`'s pose at reading `k` (its last when it has fewer), read from the file;
     // false with one line in `error` when the recording has no such stylus or reading.
     bool poseAt(int stylus, long k, StylusPose& pose, std::string& error);
@@ -98,6 +102,7 @@ class ReplayTimeline {
     double speed_ = 1;
     double framesPerSecond_ = 60;
     bool playing_ = true;
+    long refusedSeek_ = 0;
     bool filled_[2] = {false, false}; // stylus filled since the last move on
     bool driving_[2] = {false, false};
 };

@@ -4,8 +4,9 @@
 // The recording is the one `tolvane-sim --record` writes (stylus_recording.hpp: the same format
 // and writer), of stylus 1 ("Default PHANToM") and stylus 2 ("PHANToM2") as far as their devices
 // are attached when it starts; a stylus attached for the first time later is not in it. It goes
-// on across every change of source, and a stylus detached and attached again in the meantime
-// has its held reading written for the frames it missed, so that both styluses keep in step.
+// on across every change of source, and a stylus that is detached (before it starts or while it
+// runs) has its held reading written at every frame of the other, so that both styluses keep in
+// step and the file replays.
 //
 // The file's rules are those of --record, for a file named while running: a file that exists is
 // emptied; a name that is a file the replay plays, or a file named in `inUse` (the process's

@@ -8,12 +8,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 
+#include "haptics/device_api/device_state.hpp"
+#include "haptics/stylus_sim/recording_lines.hpp"
 #include "haptics/stylus_sim/replay_timeline.hpp"
 #include "haptics/stylus_sim/simulation.hpp"
 
@@ -29,8 +29,6 @@ struct OpenFile {
 };
 
 namespace {
-
-constexpr int kNumbersPerLine = 15;
 
 RecordingSink recorder;    // empty while no recording runs
 long recorded[2] = {0, 0}; // readings of stylus 1 and 2 written since the recording started
@@ -51,6 +49,36 @@ void writeReading(int stylus, const StylusPose& pose) {
     }
 }
 
+// Writes the device's held reading (where its stylus is, its buttons as they are) as `stylus`'s,
+// once for each reading it is behind the stylus with the most.
+void writeHeldReadings(const Device& d, int stylus) {
+    StylusPose held = d.stylus;
+    held.button1 = d.buttonDown[0];
+    held.button2 = d.buttonDown[1];
+    const long behind = std::max(recorded[0], recorded[1]) - recorded[stylus - 1];
+    for (long i = 0; i < behind; ++i) {
+        writeReading(stylus, held);
+    }
+}
+
+class RecordingSource;
+
+// The recorder's stylus on the device, when its source is a recording's wrapper; 0 otherwise.
+int recordedStylus(const Device& d);
+
+// A detached stylus's device is pulled out and its source no longer asked: once the other
+// stylus has written its reading of a frame, every recorded stylus that is detached writes its
+// held reading (buttons released) for that frame too, so that the file holds the removal and
+// both styluses stay in step, also when one is detached before the recording starts.
+void writeDetachedReadings() {
+    for (const Device& d : devlib::library().devices) {
+        const int stylus = recordedStylus(d);
+        if (stylus != 0 && !d.plugged) {
+            writeHeldReadings(d, stylus);
+        }
+    }
+}
+
 // Passes every reading of the source it wraps (or the held stylus, without one) to the recorder.
 class RecordingSource : public StylusSource {
   public:
@@ -62,6 +90,7 @@ class RecordingSource : public StylusSource {
         }
         if (recorder) {
             writeReading(stylus_, pose);
+            writeDetachedReadings();
         }
     }
     bool connected() const override { return inner_ == nullptr || inner_->connected(); }
@@ -75,116 +104,9 @@ class RecordingSource : public StylusSource {
     std::unique_ptr<StylusSource> inner_;
 };
 
-// At most kLongestQuote characters of `text` in double quotes, control characters shown as "?".
-std::string quote(const std::string& text) {
-    size_t shown = text.size();
-    const bool cut = shown > kLongestQuote;
-    if (cut) {
-        shown = kLongestQuote - 3;
-        while (shown > 0 && (static_cast<unsigned char>(text[shown]) & 0xC0) == 0x80) {
-            --shown; // not inside a UTF-8 sequence
-        }
-    }
-    std::string q = "\"";
-    for (size_t i = 0; i < shown; ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        q += (c < 0x20 || c == 0x7f) ? '?' : char(c);
-    }
-    return q + (cut ? "...\"" : "\"");
-}
-
-bool isSeparator(char c) {
-    return c == ' ' || c == '\t' || c == '\r';
-}
-
-// Parses one reading line into its stylus number and pose; false with the fault in `fault`.
-// `token` is room for one number, kept from line to line so that a good line allocates nothing.
-bool parseReading(const std::string& line, std::string& token, int& stylus, StylusPose& pose,
-                  std::string& fault) {
-    double v[kNumbersPerLine];
-    int count = 0;
-    size_t at = 0;
-    for (;;) {
-        while (at < line.size() && isSeparator(line[at])) {
-            ++at;
-        }
-        if (at == line.size()) {
-            break;
-        }
-        size_t tokenEnd = at;
-        while (tokenEnd < line.size() && !isSeparator(line[tokenEnd])) {
-            ++tokenEnd;
-        }
-        token.assign(line, at, tokenEnd - at);
-        char* end = nullptr;
-        const double x = std::strtod(token.c_str(), &end);
-        if (end != token.c_str() + token.size()) { // also a token holding a NUL byte
-            fault = quote(token) + " is not a number";
-            return false;
-        }
-        if (!std::isfinite(x)) {
-            fault = "number " + std::to_string(count + 1) + " is not finite";
-            return false;
-        }
-        if (count >= 1 && count <= 3 && std::fabs(x) > kLargestStylusCoordinate) {
-            char limit[32];
-            std::snprintf(limit, sizeof limit, "%g", kLargestStylusCoordinate);
-            fault = "number " + std::to_string(count + 1) +
-                    " is too large for the scene (a stylus coordinate is at most " + limit +
-                    " mm either way)";
-            return false;
-        }
-        if (count < kNumbersPerLine) {
-            v[count] = x;
-        }
-        ++count;
-        at = tokenEnd;
-    }
-    if (count != kNumbersPerLine) {
-        fault = "a reading holds " + std::to_string(kNumbersPerLine) + " numbers, this line " +
-                std::to_string(count);
-        return false;
-    }
-    if (v[0] != 1 && v[0] != 2) {
-        fault = "the stylus number must be 1 or 2";
-        return false;
-    }
-    if ((v[13] != 0 && v[13] != 1) || (v[14] != 0 && v[14] != 1)) {
-        fault = "a button must be 0 or 1";
-        return false;
-    }
-    stylus = int(v[0]);
-    for (int i = 0; i < 3; ++i) {
-        pose.position[i] = v[1 + i];
-        for (int col = 0; col < 3; ++col) {
-            pose.rotation[4 * col + i] = v[4 + 3 * i + col];
-        }
-    }
-    pose.button1 = v[13] == 1;
-    pose.button2 = v[14] == 1;
-    return true;
-}
-
-// Checks the first line; false with the fault in `fault`.
-bool checkHeader(const std::string& line, std::string& fault) {
-    const std::string expected =
-        std::string(kRecordingFormat) + " " + std::to_string(kRecordingVersion);
-    std::string trimmed = line;
-    while (!trimmed.empty() && (trimmed.back() == '\r' || trimmed.back() == ' ')) {
-        trimmed.pop_back();
-    }
-    if (trimmed == expected) {
-        return true;
-    }
-    const std::string prefix = std::string(kRecordingFormat) + " ";
-    if (trimmed.compare(0, prefix.size(), prefix) == 0) {
-        fault = "format version " + quote(trimmed.substr(prefix.size())) +
-                " is not one this program reads (it reads " + std::to_string(kRecordingVersion) +
-                ")";
-    } else {
-        fault = "not a stylus recording (the first line must be \"" + expected + "\")";
-    }
-    return false;
+int recordedStylus(const Device& d) {
+    const auto* wrapper = dynamic_cast<const RecordingSource*>(d.source.get());
+    return wrapper != nullptr ? wrapper->stylus() : 0;
 }
 
 // What a file that is not a regular one is, for the message that refuses it.
@@ -280,23 +202,18 @@ void restoreRecordingWrapper(const char* name, std::unique_ptr<StylusSource> wra
         return;
     }
     if (catchUp && recorder) {
-        const Device& d = attachDevice(name);
-        StylusPose held = d.stylus;
-        held.button1 = d.buttonDown[0];
-        held.button2 = d.buttonDown[1];
-        const long behind = std::max(recorded[0], recorded[1]) - recorded[w->stylus() - 1];
-        for (long i = 0; i < behind; ++i) {
-            writeReading(w->stylus(), held);
-        }
+        writeHeldReadings(attachDevice(name), w->stylus());
     }
     w->inner() = takeStylusSource(name);
     setStylusSource(name, std::move(wrapper));
 }
 
-RecordingReader::RecordingReader(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
+RecordingReader::RecordingReader(int fd, std::string name, long long end)
+    : fd_(fd), name_(std::move(name)), fileEnd_(end) {}
 
-RecordingReader::RecordingReader(int fd, std::string name, long long offset, long line)
-    : fd_(fd), name_(std::move(name)), offset_(offset), lineNumber_(line - 1) {}
+RecordingReader::RecordingReader(int fd, std::string name, long long offset, long line,
+                                 long long end)
+    : fd_(fd), name_(std::move(name)), fileEnd_(end), offset_(offset), lineNumber_(line - 1) {}
 
 RecordingReader::Line RecordingReader::readLine() {
     line_.clear();
@@ -304,10 +221,16 @@ RecordingReader::Line RecordingReader::readLine() {
     bool any = false; // anything of this line read, even an empty line's line end
     for (;;) {
         if (begin_ == end_) {
-            ssize_t n;
-            do {
-                n = pread(fd_, buffer_, sizeof buffer_, off_t(offset_));
-            } while (n < 0 && errno == EINTR);
+            size_t wanted = sizeof buffer_;
+            if (fileEnd_ >= 0) {
+                wanted = offset_ >= fileEnd_
+                             ? 0
+                             : size_t(std::min<long long>(fileEnd_ - offset_, (long long)wanted));
+            }
+            ssize_t n = 0;
+            while (wanted > 0 && (n = pread(fd_, buffer_, wanted, off_t(offset_))) < 0 &&
+                   errno == EINTR) {
+            }
             if (n < 0) {
                 return Line::Failed;
             }
@@ -387,7 +310,13 @@ RecordingReader::Result RecordingReader::next(int& stylus, StylusPose& pose, std
 bool checkRecording(int fd, const std::string& name, RecordingCounts& counts, std::string& error,
                     RecordingIndex* index) {
     counts = RecordingCounts{};
-    RecordingReader reader(fd, name);
+    struct stat st {};
+    if (fstat(fd, &st) != 0) {
+        error = name + ": cannot be read: " + std::strerror(errno);
+        return false;
+    }
+    counts.bytes = st.st_size;
+    RecordingReader reader(fd, name, counts.bytes);
     int stylus = 0;
     StylusPose pose;
     for (;;) {

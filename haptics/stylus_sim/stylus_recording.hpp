@@ -7,8 +7,9 @@
 // stylus point x, y, z (millimetres, physical workspace), the rotation's 3 x 3 block row by row
 // (r11 r12 r13 r21 r22 r23 r31 r32 r33) and the two buttons (1 held, 0 not). Numbers are
 // written with enough digits to be read back bit for bit. A line holds at most
-// kLongestRecordingLine characters, and a stylus coordinate is at most kLargestStylusCoordinate
-// either way.
+// kLongestRecordingLine characters, a stylus coordinate is at most kLargestStylusCoordinate
+// either way, and the 3 x 3 block is a rotation: orthonormal within kRotationTolerance, its
+// determinant positive.
 //
 // Only a regular file is replayed, and it is read as a stream, one line at a time, both when it
 // is checked before the replay and while it plays: memory stays the same whatever its length.
@@ -35,6 +36,9 @@ inline constexpr size_t kLongestRecordingLine = 4096;
 // targets in floats, so a coordinate beyond FLT_MAX * 28 / 3 (about 3.18e39) would make a target
 // that is not finite; this bound stays a little inside that.
 inline constexpr double kLargestStylusCoordinate = 3e39;
+// How far a reading's rotation R may be from orthonormal: every entry of R times its transpose
+// within this of the identity's. Recorded rotations are orthonormal to rounding (some 1e-16).
+inline constexpr double kRotationTolerance = 1e-6;
 // The most characters of a line that a message quotes.
 inline constexpr size_t kLongestQuote = 80;
 
@@ -55,27 +59,31 @@ bool recordingRuns();
 // whatever source the device has by then. With `catchUp` while a recording runs, the device's
 // held reading is first written once for each frame it missed while it had no source (as many
 // as the stylus with the most readings in the recording has more than it), so that its readings
-// stay in step with the other stylus's.
+// stay in step with the other stylus's. While a recorded device is pulled out (its stylus
+// detached), its held reading is written at each frame the other stylus writes one.
 std::unique_ptr<StylusSource> takeRecordingWrapper(const char* name);
 // Puts `wrapper` (from takeRecordingWrapper; nullptr does nothing) back on the device `name`.
 void restoreRecordingWrapper(const char* name, std::unique_ptr<StylusSource> wrapper, bool catchUp);
 
 // Reads a recording from an open file one line at a time, from its first byte. The file is read
-// with pread, so several readers of one descriptor do not disturb each other.
+// with pread, so several readers of one descriptor do not disturb each other. With an `end` of 0
+// or more the file ends there for the reader, whatever it holds beyond (what a writer appends
+// after a check is not part of the recording checked).
 class RecordingReader {
   public:
     // Reads `fd` (not owned); `name` names the file in messages.
-    RecordingReader(int fd, std::string name);
+    RecordingReader(int fd, std::string name, long long end = -1);
     // Reads `fd` from byte `offset`, where line `line` (2 or more) of a recording checked before
     // begins: the first line is not looked at again.
-    RecordingReader(int fd, std::string name, long long offset, long line);
+    RecordingReader(int fd, std::string name, long long offset, long line, long long end = -1);
     // What next() found.
     enum class Result { Reading, End, Fault };
     // Checks the first line on the first call; then gives the next reading, its stylus (1 or 2)
     // and pose. End after the last line. Fault with one line in `error` naming the file (and the
     // line, where there is one) when the file cannot be read, is of another format or version,
     // or a line is malformed, longer than kLongestRecordingLine or holds a number that is not
-    // finite or a coordinate beyond kLargestStylusCoordinate; every later call gives End.
+    // finite, a coordinate beyond kLargestStylusCoordinate or a rotation that is not one; every
+    // later call gives End.
     Result next(int& stylus, StylusPose& pose, std::string& error);
     // Byte offset in the file of the line next() read last.
     long long lineOffset() const { return lineStart_; }
@@ -89,6 +97,7 @@ class RecordingReader {
 
     int fd_;
     std::string name_;
+    long long fileEnd_ = -1;  // where the file ends for this reader; -1: where it ends
     long long offset_ = 0;    // file offset of the byte after the buffer's content
     long long lineStart_ = 0; // file offset of the line last read
     char buffer_[8192];
@@ -99,9 +108,11 @@ class RecordingReader {
     bool over_ = false;
 };
 
-// What a check of a whole recording found: the readings of stylus 1 and stylus 2.
+// What a check of a whole recording found: the readings of stylus 1 and stylus 2, and the bytes
+// it read: the file's size when the check began.
 struct RecordingCounts {
     long readings[2] = {0, 0};
+    long long bytes = 0;
 };
 // A recording's index holds one entry every kIndexStride readings of each stylus.
 inline constexpr long kIndexStride = 1024;
@@ -116,8 +127,9 @@ struct IndexEntry {
 struct RecordingIndex {
     std::vector<IndexEntry> entries[2];
 };
-// Reads all of `fd` through a RecordingReader, counting the readings and, when `index` is not
-// nullptr, indexing them; false with the reader's message in `error` at the first fault.
+// Reads all of `fd` as it is when the check begins (its size then, from fstat: a file that grows
+// meanwhile is never chased) through a RecordingReader, counting the readings and, when `index`
+// is not nullptr, indexing them; false with the reader's message in `error` at the first fault.
 bool checkRecording(int fd, const std::string& name, RecordingCounts& counts, std::string& error,
                     RecordingIndex* index = nullptr);
 

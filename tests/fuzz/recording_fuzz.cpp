@@ -64,10 +64,25 @@ void checkMessage(const std::string& error, const std::vector<std::string>& line
     if (error.size() > path.size() + 300) {
         fail("the message is too long", error);
     }
-    for (char c : error) {
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+    for (size_t i = 0; i < error.size();) {
+        const unsigned char c = static_cast<unsigned char>(error[i]);
+        if (c < 0x20 || c == 0x7f) {
             fail("the message holds a control character", error);
         }
+        // Beyond ASCII only well-formed UTF-8 of a character from U+00A0 on (no C1 control).
+        const size_t length = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
+        unsigned point = length == 1 ? c : c & (0x7Fu >> length);
+        for (size_t k = 1; k < length && length != 0; ++k) {
+            const unsigned char next = i + k < error.size() ? error[i + k] : 0;
+            if ((next & 0xC0) != 0x80) {
+                fail("the message holds a byte that is not UTF-8", error);
+            }
+            point = point << 6 | (next & 0x3Fu);
+        }
+        if (length == 0 || (length > 1 && point < 0xA0)) {
+            fail("the message holds a C1 control or a stray byte", error);
+        }
+        i += length;
     }
     size_t open = error.find('"');
     while (open != std::string::npos) {
@@ -98,6 +113,17 @@ void checkReading(int stylus, const StylusPose& pose) {
     for (double r : pose.rotation) {
         if (!std::isfinite(r)) {
             fail("a rotation element not finite", std::to_string(r));
+        }
+    }
+    // Columns of the 3 x 3 block (OpenGL element order) orthonormal within the tolerance.
+    const double* m = pose.rotation;
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            const double dot =
+                m[4 * i] * m[4 * j] + m[4 * i + 1] * m[4 * j + 1] + m[4 * i + 2] * m[4 * j + 2];
+            if (std::fabs(dot - (i == j ? 1.0 : 0.0)) > 2 * kRotationTolerance) {
+                fail("a rotation that is not one", std::to_string(dot));
+            }
         }
     }
 }
