@@ -146,7 +146,8 @@ TEST(ReachToolTest, RefusesWrongArgumentsAndFilesItCannotWrite) {
         {"--csv", 2, "tolvane-reach: --csv needs a value (FILE); see --help\n"},
         {"--csv no-such-dir/a.csv", 1,
          "tolvane-reach: cannot write no-such-dir/a.csv: No such file or directory\n"},
-        {"--grid 2 --png no-such-dir/a.png", 1, "tolvane-reach: cannot write no-such-dir/a.png\n"},
+        {"--grid 2 --png no-such-dir/a.png", 1,
+         "tolvane-reach: cannot write no-such-dir/a.png: No such file or directory\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
