@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -317,8 +318,17 @@ TEST_F(StudioFilesE2E, RecordRefusesItsHostileTargetsAndAFullDiskEndsItAtOnce) {
         << everything();
     EXPECT_EQ(count(everything(), "Recording into tolvane-recording.txt"), 1u);
     EXPECT_EQ(fileText(at("disk/rec.txt")), "an earlier take\n");
+    // Quitting while a recording runs puts its file in place, whole.
+    linkTo("tolvane-recording.txt", "last.txt");
+    click(kRecordX, kRecordY);
+    ASSERT_TRUE(said("Recording into tolvane-recording.txt from frame ", 2)) << everything();
     key("ctrl+q");
     EXPECT_EQ(studio().waitForExit(), 1);
+    EXPECT_TRUE(said("Recording stopped: tolvane-recording.txt, ", 2)) << everything();
+    const std::vector<std::string> last = readLines(at("last.txt"));
+    ASSERT_GE(last.size(), 3u);
+    EXPECT_EQ(last.front(), "tolvane-stylus-recording 1");
+    EXPECT_EQ(std::count(last.back().begin(), last.back().end(), ' '), 14) << last.back();
 }
 
 // Under a file-size limit (prlimit, SIGXFSZ ignored by the studio): Save pose, F12, Record and
