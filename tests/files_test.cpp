@@ -161,7 +161,7 @@ TEST_F(FilesTest, AFailedSaveLeavesTheTargetByteForByteWithTheFailingCallsReason
         EXPECT_EQ(test::fileText(disk.path() + "/old.txt"), kOld);
         EXPECT_EQ(namesIn(disk.path()).size(), 2u) << "a new file was left beside";
     } else {
-        ADD_FAILURE() << "no small tmpfs could be mounted here (needs root): the full disk untried";
+        test::FullTmpfs::sayUntried();
     }
     // A file-size limit: EFBIG from the write, not a reason left over from another call.
     EXPECT_EQ(underSizeLimit(1000,

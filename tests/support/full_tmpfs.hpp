@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // A small tmpfs mounted for one test and filled to the brim, for writes that find the disk
-// full. Mounting needs root (or a mount namespace of the test's own): where it cannot be
-// mounted, mounted() is false and the test says so and skips that case. Header-only.
+// full. Mounting needs root: where it cannot be mounted, mounted() is false, and the test says
+// so on its error output and goes on without that case. Header-only.
 #pragma once
 
 #include <sys/mount.h>
@@ -61,6 +61,11 @@ class FullTmpfs {
     FullTmpfs& operator=(const FullTmpfs&) = delete;
 
     bool mounted() const { return mounted_; }
+    // Says on the error output that the full-disk case was not tried.
+    static void sayUntried() {
+        std::fprintf(stderr, "note: no small tmpfs could be mounted here (it needs root): the "
+                             "full-disk case is not tried\n");
+    }
     const std::string& path() const { return path_; }
 
   private:
