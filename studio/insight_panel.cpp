@@ -4,15 +4,16 @@
 
 #include <GL/gl.h>
 #include <imgui.h>
-#include <stb_image_write.h>
 #include <sys/stat.h>
 
 #include <cstdio>
 #include <cstring>
 
 #include "app/scene_state.hpp"
+#include "files/png_file.hpp"
 #include "haptics/stylus_sim/stylus_session.hpp"
 #include "studio/reach_view.hpp"
+#include "studio/run_files.hpp"
 #include "studio/solver_view.hpp"
 #include "studio/stylus_panel.hpp"
 #include "studio/timeline_panel.hpp"
@@ -23,15 +24,23 @@ namespace {
 
 bool requested = false;
 
+// Whether `path` is taken: any file there, a symbolic link too (also one that leads nowhere, so
+// that a picture never goes through a link to a file of someone else's).
 bool exists(const std::string& path) {
     struct stat st;
-    return ::stat(path.c_str(), &st) == 0;
+    return ::lstat(path.c_str(), &st) == 0;
 }
 
-bool writeView(const std::string& path, const int viewport[4]) {
-    const std::vector<unsigned char> rgb = readViewPixels(viewport);
-    return stbi_write_png(path.c_str(), viewport[2], viewport[3], 3, rgb.data(), viewport[2] * 3) !=
-           0;
+// Saves the pixels of `viewport` as the PNG `path`; false with the reason.
+bool writeView(const std::string& path, const int viewport[4], std::string& reason) {
+    reason = files::pictureSizeError(viewport[2], viewport[3]);
+    if (reason.empty()) {
+        reason = runFiles().clash(path, FileRole::Picture);
+    }
+    if (!reason.empty()) {
+        return false;
+    }
+    return files::savePng(path, viewport[2], viewport[3], readViewPixels(viewport), reason);
 }
 
 } // namespace
@@ -70,23 +79,28 @@ std::string nextViewPictureName() {
 }
 
 void savePicturesOfFrame(const int viewport[4], bool takeNow) {
+    std::string reason;
     if (requested && takeNow) {
         requested = false;
         const std::string name = nextViewPictureName();
-        if (writeView(name, viewport)) {
+        if (writeView(name, viewport, reason)) {
             std::printf("View saved to %s (%d x %d pixels)\n", name.c_str(), viewport[2],
                         viewport[3]);
         } else {
-            std::printf("View not saved: %s cannot be written\n", name.c_str());
+            std::printf("View not saved: %s cannot be written: %s\n", name.c_str(), reason.c_str());
         }
     }
     const auto replay = shownReplay();
     if (sequenceRecording() && replay != nullptr && replay->playing()) {
         const std::string name = nextSequenceFile();
-        if (writeView(name, viewport)) {
+        // Even sides, as video encoders want them: an odd last column or bottom row is left out.
+        const int even[4] = {viewport[0], viewport[1] + (viewport[3] & 1), viewport[2] & ~1,
+                             viewport[3] & ~1};
+        if (writeView(name, even, reason)) {
             sequenceFileSaved();
         } else {
-            std::printf("Sequence stopped: %s cannot be written\n", name.c_str());
+            std::printf("Sequence stopped: %s cannot be written: %s\n", name.c_str(),
+                        reason.c_str());
             setSequenceRecording(false);
         }
     }

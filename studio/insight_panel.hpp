@@ -9,7 +9,10 @@
 // (tolvane-view-001.png, -002.png, ...: the first name not taken); the picture sequence saves
 // one per frame while a replay plays. The pixels are read back from the frame just drawn, once
 // no further frame is owed, so that the picture is the one the window keeps showing. PNGs are
-// written by Debian's stb, as tolvane-reach writes its pictures.
+// encoded by Debian's stb and saved whole or not at all through the one writer
+// (files/png_file.hpp), as tolvane-reach saves its pictures; a name taken by anything, a link
+// too, is passed over, a file of the run is refused, and a view of more than
+// files::kLargestPicturePixels is not saved.
 #pragma once
 
 #include <string>

@@ -7,11 +7,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 
 #include "app/joint_angle_file.hpp"
 #include "app/scene_state.hpp"
+#include "files/beside_file.hpp"
+#include "files/file_kind.hpp"
+#include "studio/run_files.hpp"
 
 namespace tolvane::studio {
 
@@ -97,9 +99,20 @@ std::string formatPose(const Pose& pose) {
 }
 
 bool parsePose(const std::string& text, Pose& pose, std::string& error) {
-    std::istringstream lines(text);
+    // A byte-order mark at the start and CR LF line ends, as some editors write them, are taken.
+    const char* const kByteOrderMark = "\xEF\xBB\xBF";
+    std::istringstream lines(text.compare(0, 3, kByteOrderMark) == 0 ? text.substr(3) : text);
     std::string line;
-    if (!std::getline(lines, line) || line != kHeader) {
+    const auto nextLine = [&lines, &line] {
+        if (!std::getline(lines, line)) {
+            return false;
+        }
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        return true;
+    };
+    if (!nextLine() || line != kHeader) {
         error = std::string("the first line is not \"") + kHeader + "\"";
         return false;
     }
@@ -108,7 +121,7 @@ bool parsePose(const std::string& text, Pose& pose, std::string& error) {
                                  "hand"};
     const int counts[5] = {7, 3, 7, 3, 3};
     bool seen[5] = {};
-    for (int number = 2; std::getline(lines, line); ++number) {
+    for (int number = 2; nextLine(); ++number) {
         if (line.empty() || line[0] == '#') {
             continue;
         }
@@ -160,13 +173,14 @@ bool parsePose(const std::string& text, Pose& pose, std::string& error) {
 }
 
 bool savePoseFile(const std::string& path) {
-    const std::string text = formatPose(currentPose());
-    std::FILE* f = std::fopen(path.c_str(), "w");
-    bool written = f != nullptr && std::fputs(text.c_str(), f) >= 0;
-    const int reason = errno;
-    written = f != nullptr && std::fclose(f) == 0 && written;
-    if (!written) {
-        std::printf("Pose not saved: %s: %s\n", path.c_str(), std::strerror(reason));
+    const std::string clash = runFiles().clash(path, FileRole::Pose);
+    if (!clash.empty()) {
+        std::printf("Pose not saved: %s\n", clash.c_str());
+        return false;
+    }
+    std::string reason;
+    if (!files::writeWholeFile(path, formatPose(currentPose()), reason)) {
+        std::printf("Pose not saved: %s: %s\n", path.c_str(), reason.c_str());
         return false;
     }
     std::printf("Pose saved to %s\n", path.c_str());
@@ -174,17 +188,16 @@ bool savePoseFile(const std::string& path) {
 }
 
 bool loadPoseFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        std::printf("Pose not loaded: %s: %s\n", path.c_str(), std::strerror(errno));
+    std::string text, error;
+    if (!files::readRegularFile(path, kLargestFile, text, error)) {
+        if (error.rfind("larger than", 0) == 0) {
+            error = "larger than a pose file can be";
+        }
+        std::printf("Pose not loaded: %s: %s\n", path.c_str(), error.c_str());
         return false;
     }
-    std::string text(kLargestFile + 1, '\0');
-    in.read(&text[0], std::streamsize(text.size()));
-    text.resize(std::size_t(in.gcount()));
     Pose pose = currentPose();
-    std::string error = "larger than a pose file can be";
-    if (text.size() > kLargestFile || !parsePose(text, pose, error)) {
+    if (!parsePose(text, pose, error)) {
         std::printf("Pose not loaded: %s: %s\n", path.c_str(), error.c_str());
         return false;
     }

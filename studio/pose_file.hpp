@@ -11,8 +11,9 @@
 //   arm2 target X Y Z                    cm, arm 2 base frame
 //   hand AZIMUTH ELEVATION ROLL          degrees, the hand orientation of both arms
 // The first line names the format and its version; the five records follow in any order, each
-// once; blank lines and lines starting with '#' are skipped. A file that breaks any of this is
-// refused whole and nothing changes.
+// once; blank lines and lines starting with '#' are skipped; CR LF line ends and a UTF-8
+// byte-order mark at the start are taken. A file that breaks any of this is refused whole and
+// nothing changes.
 #pragma once
 
 #include <string>
@@ -38,9 +39,12 @@ std::string formatPose(const Pose& pose);
 // Reads the text of a pose file into `pose`; false with the reason in `error` (pose unchanged).
 bool parsePose(const std::string& text, Pose& pose, std::string& error);
 
-// Writes the scene's pose to `path`; prints one line saying what happened; true when written.
+// Writes the scene's pose to `path` whole or not at all (files/beside_file.hpp), refusing a file
+// of the run (run_files.hpp) and one that is not a regular file; prints one line saying what
+// happened; true when written.
 bool savePoseFile(const std::string& path);
-// Reads `path` into the scene; prints one line saying what happened; true when loaded.
+// Reads `path` into the scene, refusing a file that is not a regular one without waiting on it;
+// prints one line saying what happened; true when loaded.
 bool loadPoseFile(const std::string& path);
 
 // Reads "ri10vod.txt" in the working directory into arm 1's or arm 2's angles, as the viewer's

@@ -4,8 +4,8 @@
 // attached.
 #include "app/exit_path.hpp"
 #include "app/sim_options.hpp"
+#include "studio/run_files.hpp"
 #include "studio/studio_window.hpp"
-#include "studio/stylus_panel.hpp"
 
 int main(int argc, char** argv) {
     tolvane::prepareProcess();
@@ -14,7 +14,6 @@ int main(int argc, char** argv) {
     if (code >= 0) {
         return code;
     }
-    tolvane::studio::setOutputFiles(
-        {settings.outputs.record, settings.outputs.angles, settings.outputs.callLog});
+    tolvane::studio::runFiles().setOutputs(settings.outputs);
     return tolvane::studio::runStudio(argc, argv, settings.limits.seconds);
 }

@@ -5,17 +5,19 @@
 #include <imgui.h>
 
 #include <cstdio>
+#include <cstdlib>
 
+#include "app/exit_path.hpp"
 #include "app/scene_state.hpp"
 #include "haptics/stylus_sim/session_recording.hpp"
 #include "haptics/stylus_sim/stylus_session.hpp"
+#include "studio/run_files.hpp"
 #include "studio/studio_frame.hpp"
 
 namespace tolvane::studio {
 
 namespace {
 
-std::vector<std::string> outputFiles;
 bool announcePending = false; // a recording started and its first frame not yet named
 
 struct TabState {
@@ -93,6 +95,13 @@ std::string sourceName(SourceKind kind, const std::string& replayFile) {
 
 bool attachFromPanel(int stylus, SourceKind kind, const std::string& replayFile) {
     const std::string name = sourceName(kind, replayFile);
+    // A replay of a file the run writes as it goes would play what it is writing.
+    const std::string clash =
+        kind == SourceKind::Replay ? runFiles().clash(replayFile, FileRole::Replay) : "";
+    if (!clash.empty()) {
+        std::printf("Stylus %d: %s not attached: %s\n", stylus, name.c_str(), clash.c_str());
+        return false;
+    }
     const devsim::AttachResult r = devsim::attachSource(stylus, name);
     if (!r.attached) {
         std::printf("Stylus %d: %s not attached: %s\n", stylus, name.c_str(), r.message.c_str());
@@ -116,19 +125,37 @@ void detachFromPanel(int stylus) {
 
 bool startRecordingFromPanel(const std::string& path) {
     std::string error;
-    if (!devsim::startRecordingFile(path, outputFiles, error)) {
+    if (devsim::stylusStatus(1).source.empty() && devsim::stylusStatus(2).source.empty()) {
+        error = "no stylus is attached";
+    } else if (!devsim::recordingFileStatus().running) {
+        error = runFiles().clash(path, FileRole::Recording);
+    }
+    std::vector<std::string> inUse;
+    for (const files::FileInUse& f : runFiles().inUse(FileRole::Recording)) {
+        inUse.push_back(f.path);
+    }
+    if (!error.empty() || !devsim::startRecordingFile(path, inUse, error)) {
         std::printf("Recording not started: %s\n", error.c_str());
         return false;
     }
+    // The process may end while it records: the file is then put in place, or its failure
+    // counts in the exit status.
+    static const bool stoppedAtExit = std::atexit([] { stopRecordingFromPanel(); }) == 0;
+    static_cast<void>(stoppedAtExit);
     announcePending = true; // the frame that writes the first readings is named once known
     return true;
 }
 
 void announceRecordingStart() {
+    const devsim::RecordingFileStatus rec = devsim::recordingFileStatus();
+    if (rec.running && !rec.error.empty()) {
+        announcePending = false;
+        stopRecordingFromPanel(); // a write failed: said at once, and the recording ends
+        return;
+    }
     if (!announcePending) {
         return;
     }
-    const devsim::RecordingFileStatus rec = devsim::recordingFileStatus();
     if (!rec.running) {
         announcePending = false;
     } else if (rec.lines > 0) {
@@ -143,21 +170,13 @@ bool stopRecordingFromPanel() {
     std::string error;
     if (!devsim::stopRecordingFile(error)) {
         std::printf("Recording failed: %s\n", error.c_str());
+        failExit();
         return false;
     }
     if (before.running) {
         std::printf("Recording stopped: %s, %ld lines\n", before.path.c_str(), before.lines);
     }
     return true;
-}
-
-void setOutputFiles(const std::vector<std::string>& files) {
-    outputFiles.clear();
-    for (const std::string& f : files) {
-        if (!f.empty()) {
-            outputFiles.push_back(f);
-        }
-    }
 }
 
 void drawStylusTab() {

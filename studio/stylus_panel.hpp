@@ -18,24 +18,25 @@ enum class SourceKind { Scripted, Controllers, SpaceMouse, Replay };
 std::string sourceName(SourceKind kind, const std::string& replayFile);
 
 // Attaches the tab's source to stylus 1 or 2 and prints what happened: "Stylus 1: scripted
-// attached" (with the styluses it took), or the refusal.
+// attached" (with the styluses it took), or the refusal (a replay of a file the run writes as it
+// goes among them).
 bool attachFromPanel(int stylus, SourceKind kind, const std::string& replayFile);
 // Detaches stylus 1 or 2 and prints "Stylus N detached".
 void detachFromPanel(int stylus);
-// Starts recording into `path`, or prints the refusal; the process's other output files
-// (setOutputFiles) are refused as the file.
+// Starts recording into `path`, or prints the refusal: with no stylus attached, or when `path`
+// is a file of the run (run_files.hpp: the replayed files, the command line's outputs, the pose
+// file).
 bool startRecordingFromPanel(const std::string& path);
 // After each drawn frame: once the recording started from the panel holds its first readings,
 // prints "Recording into FILE from frame N" (frames as the angle file counts them): with
-// tracking on, frame N + k - 1 shows the arms' pose of the file's reading k.
+// tracking on, frame N + k - 1 shows the arms' pose of the file's reading k. A write of the
+// recording that failed stops it at once, as below.
 void announceRecordingStart();
-// Stops the recording, printing "Recording stopped: FILE, N lines" (a line a stylus a frame) or the
-// failure.
+// Stops the recording, printing "Recording stopped: FILE, N lines" (a line a stylus a frame), or
+// "Recording failed: FILE: writing failed: REASON" when a write, the close or the rename failed
+// (the file is left as it was, and the process ends with status 1 where it would have ended
+// with 0).
 bool stopRecordingFromPanel();
-
-// The process's output files (--record, --angles, --call-log; empty: none), which a recording
-// started from the panel must not overwrite.
-void setOutputFiles(const std::vector<std::string>& files);
 
 // The tab's contents (inside an ImGui window).
 void drawStylusTab();

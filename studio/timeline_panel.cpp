@@ -2,6 +2,7 @@
 // The replay tab: the timeline's controls and the picture sequence.
 #include "studio/timeline_panel.hpp"
 
+#include <dirent.h>
 #include <imgui.h>
 
 #include <algorithm>
@@ -14,9 +15,40 @@ namespace tolvane::studio {
 
 namespace {
 
-bool sequence = false;
-long saved = 0; // pictures of the sequence saved so far
-char prefix[200] = "tolvane-frame";
+// The picture sequence.
+struct Sequence {
+    bool on = false;
+    long first = 1; // the number of its first picture
+    long saved = 0; // pictures saved so far
+    char prefix[200] = "tolvane-frame";
+} sequence;
+
+// The highest number NNN of a file "<prefix>-NNN.png" there is (six digits or more), 0 when none.
+long highestPictureNumber(const std::string& prefix) {
+    const size_t slash = prefix.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : prefix.substr(0, slash + 1);
+    const std::string start =
+        (slash == std::string::npos ? prefix : prefix.substr(slash + 1)) + "-";
+    long highest = 0;
+    DIR* dir = opendir(folder.c_str());
+    if (dir == nullptr) {
+        return 0;
+    }
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.size() < start.size() + 10 || name.compare(0, start.size(), start) != 0 ||
+            name.compare(name.size() - 4, 4, ".png") != 0) {
+            continue;
+        }
+        const std::string digits = name.substr(start.size(), name.size() - start.size() - 4);
+        if (digits.size() > 12 || digits.find_first_not_of("0123456789") != std::string::npos) {
+            continue;
+        }
+        highest = std::max(highest, std::stol(digits));
+    }
+    closedir(dir);
+    return highest;
+}
 
 } // namespace
 
@@ -40,26 +72,29 @@ bool seekReplay(long k) {
 }
 
 bool sequenceRecording() {
-    return sequence;
+    return sequence.on;
 }
 
 void setSequenceRecording(bool on) {
-    if (on && !sequence) {
-        saved = 0;
-    } else if (!on && sequence && saved > 0) {
-        std::printf("Sequence stopped: %ld pictures, %s-000001.png on\n", saved, prefix);
+    if (on && !sequence.on) {
+        sequence.first = highestPictureNumber(sequence.prefix) + 1;
+        sequence.saved = 0;
+    } else if (!on && sequence.on && sequence.saved > 0) {
+        std::printf("Sequence stopped: %ld pictures, %s-%06ld.png on\n", sequence.saved,
+                    sequence.prefix, sequence.first);
     }
-    sequence = on;
+    sequence.on = on;
 }
 
 std::string nextSequenceFile() {
     char name[256];
-    std::snprintf(name, sizeof name, "%s-%06ld.png", prefix, saved + 1);
+    std::snprintf(name, sizeof name, "%s-%06ld.png", sequence.prefix,
+                  sequence.first + sequence.saved);
     return name;
 }
 
 void sequenceFileSaved() {
-    ++saved;
+    ++sequence.saved;
 }
 
 void drawReplayTab() {
@@ -100,15 +135,15 @@ void drawReplayTab() {
     ImGui::Text("Reading %ld of %ld, at %.3f s of %.3f s", t->reading(), readings,
                 t->secondsAt(t->reading()), t->secondsAt(readings));
     ImGui::Separator();
-    bool on = sequence;
+    bool on = sequence.on;
     if (ImGui::Checkbox("Save each frame as a PNG while it plays", &on)) {
         setSequenceRecording(on);
     }
     ImGui::SetNextItemWidth(-120);
-    ImGui::BeginDisabled(sequence);
-    ImGui::InputText("file prefix", prefix, sizeof prefix);
+    ImGui::BeginDisabled(sequence.on);
+    ImGui::InputText("file prefix", sequence.prefix, sizeof sequence.prefix);
     ImGui::EndDisabled();
-    ImGui::TextDisabled("%s-000001.png, -000002.png, ... one a drawn frame", prefix);
+    ImGui::TextDisabled("%s-NNNNNN.png, one a drawn frame, after the last there", sequence.prefix);
 }
 
 } // namespace tolvane::studio

@@ -25,10 +25,12 @@ bool seekReplay(long k);
 
 // Whether the picture sequence runs: one PNG of the view per frame while a replay plays.
 bool sequenceRecording();
-// Starts (numbering from 1 again) or stops the picture sequence; a stop prints how many
-// pictures it saved.
+// Starts or stops the picture sequence. A start numbers from one after the highest "<prefix>-N.png"
+// there is, so that a take never writes over an earlier one; a stop prints how many pictures it
+// saved and the first.
 void setSequenceRecording(bool on);
-// The file of the sequence's next picture: "<prefix>-NNNNNN.png", numbered from 1 a drawn frame.
+// The file of the sequence's next picture: "<prefix>-NNNNNN.png", one a drawn frame. Its sides
+// are even (an odd last column or bottom row of the view is left out), as video encoders want.
 std::string nextSequenceFile();
 // Counts the picture just saved as nextSequenceFile().
 void sequenceFileSaved();

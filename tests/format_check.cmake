@@ -2,6 +2,7 @@
 # Fails when any C++ source of the project differs from its clang-format output.
 file(GLOB_RECURSE sources
   ${SOURCE_DIR}/app/*.cpp ${SOURCE_DIR}/app/*.hpp
+  ${SOURCE_DIR}/files/*.cpp ${SOURCE_DIR}/files/*.hpp
   ${SOURCE_DIR}/kinematics/*.cpp ${SOURCE_DIR}/kinematics/*.hpp
   ${SOURCE_DIR}/render/*.cpp ${SOURCE_DIR}/render/*.hpp
   ${SOURCE_DIR}/studio/*.cpp ${SOURCE_DIR}/studio/*.hpp

@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: Apache-2.0
-// The studio's pose file: what is written reads back to the same bits, and every malformed file
-// is refused whole with the pose left as it was.
+// The studio's pose file: what is written reads back to the same bits, CR LF ends and a
+// byte-order mark are taken, every malformed file is refused whole with the pose left as it was,
+// and a file that is not a plain one is refused without being waited on.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <limits>
 #include <string>
 
 #include "studio/pose_file.hpp"
+#include "tests/support/work_dir.hpp"
 
 using tolvane::JointAngles;
 using tolvane::Vec3f;
@@ -70,6 +73,52 @@ TEST(PoseFile, RecordsInAnyOrderWithCommentsAndBlankLines) {
     EXPECT_TRUE(sameBits(ordered, shuffled));
     EXPECT_EQ(ordered.arm1Angles[6], 7.0f);
     EXPECT_EQ(ordered.arm2Target.y, 20.0f);
+}
+
+TEST(PoseFile, CrLfLineEndsAndAByteOrderMarkAreTaken) {
+    std::string crlf;
+    for (const std::string& line :
+         {std::string("tolvane-studio pose 1"), std::string("# note"),
+          std::string("arm1 angles 1 2 3 4 5 6 7"), std::string("arm1 target 42 0 50"),
+          std::string("arm2 angles 0 0 0 0 0 0 0"), std::string("arm2 target 10 20 30"),
+          std::string("hand 1 2 3")}) {
+        crlf += line + "\r\n";
+    }
+    Pose plain, windows, marked;
+    std::string error;
+    ASSERT_TRUE(parsePose(kGood, plain, error)) << error;
+    ASSERT_TRUE(parsePose(crlf, windows, error)) << error;
+    ASSERT_TRUE(parsePose("\xEF\xBB\xBF" + kGood, marked, error)) << error;
+    EXPECT_TRUE(sameBits(plain, windows));
+    EXPECT_TRUE(sameBits(plain, marked));
+    // A mark anywhere else, or a lone CR inside a line, is still refused.
+    EXPECT_FALSE(parsePose(kGood + "\xEF\xBB\xBFhand 1 2 3\n", marked, error));
+    EXPECT_FALSE(parsePose("tolvane-studio pose 1\r\r\n", marked, error));
+}
+
+// Loading a file that is not a plain one says what it is and never waits on it (a FIFO that no
+// process writes would otherwise hold the studio for good).
+TEST(PoseFile, LoadRefusesWhatIsNotAPlainFileWithoutWaiting) {
+    tolvane::test::ScopedWorkDir dir("tolvane-pose");
+    ASSERT_TRUE(dir.ok());
+    ASSERT_EQ(mkfifo("fifo", 0600), 0);
+    ASSERT_EQ(mkdir("folder", 0755), 0);
+    ASSERT_TRUE(dir.writeFile("big.txt", std::string(70000, '#')));
+    const struct {
+        const char* path;
+        const char* said;
+    } cases[] = {
+        {"fifo", "Pose not loaded: fifo: not a regular file (a FIFO)\n"},
+        {"folder", "Pose not loaded: folder: not a regular file (a directory)\n"},
+        {"/dev/zero", "Pose not loaded: /dev/zero: not a regular file (a character device)\n"},
+        {"big.txt", "Pose not loaded: big.txt: larger than a pose file can be\n"},
+        {"none.txt", "Pose not loaded: none.txt: No such file or directory\n"},
+    };
+    for (const auto& c : cases) {
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(tolvane::studio::loadPoseFile(c.path));
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.said);
+    }
 }
 
 TEST(PoseFile, AMalformedFileIsRefusedWholeAndSaysWhere) {

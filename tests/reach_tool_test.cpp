@@ -1,7 +1,12 @@
 // SPDX-License-Identifier: Apache-2.0
 // tolvane-reach, run as a process: the CSV it writes holds every cell of the slice as computed
 // here, the PNG decodes to the grid times the scale with each cell in its legend colour, and
-// wrong arguments and unwritable files are refused with their messages.
+// wrong arguments and unwritable files are refused with their messages, the file there before
+// left as it was.
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -11,6 +16,7 @@
 #include <stb_image.h>
 
 #include "kinematics/reach_slice.hpp"
+#include "tests/support/full_tmpfs.hpp"
 #include "tests/support/text_file.hpp"
 #include "tests/support/work_dir.hpp"
 #include "tools/reach_output.hpp"
@@ -23,10 +29,11 @@ struct ToolRun {
     std::string out, err;
 };
 
-// Runs the tool with `args` in the working directory; its output streams go to files there.
-ToolRun runTool(const std::string& args) {
+// Runs the tool with `args` in the working directory, after the shell's `before`; its output
+// streams go to files there.
+ToolRun runTool(const std::string& args, const std::string& before = "") {
     const std::string command =
-        std::string(TOLVANE_REACH_TOOL) + " " + args + " >tool.out 2>tool.err";
+        before + std::string(TOLVANE_REACH_TOOL) + " " + args + " >tool.out 2>tool.err";
     ToolRun r;
     const int status = std::system(command.c_str());
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -146,7 +153,8 @@ TEST(ReachToolTest, RefusesWrongArgumentsAndFilesItCannotWrite) {
         {"--csv", 2, "tolvane-reach: --csv needs a value (FILE); see --help\n"},
         {"--csv no-such-dir/a.csv", 1,
          "tolvane-reach: cannot write no-such-dir/a.csv: No such file or directory\n"},
-        {"--grid 2 --png no-such-dir/a.png", 1, "tolvane-reach: cannot write no-such-dir/a.png\n"},
+        {"--grid 2 --png no-such-dir/a.png", 1,
+         "tolvane-reach: cannot write no-such-dir/a.png: No such file or directory\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
@@ -163,6 +171,64 @@ TEST(ReachToolTest, RefusesWrongArgumentsAndFilesItCannotWrite) {
     EXPECT_EQ(test::textLines(help.out).at(0),
               "usage: tolvane-reach [option...] --csv FILE and/or --png FILE");
     EXPECT_EQ(help.err, "");
+}
+
+// Hostile targets for --png and --csv: every one refused or failing with its reason and status
+// 1, the file there before left byte for byte, nothing left beside it, and never the normal
+// message.
+TEST(ReachToolTest, AFileThatCannotBeWrittenWholeIsLeftAsItWasWithTheReason) {
+    test::ScopedWorkDir dir("tolvane-reach");
+    ASSERT_TRUE(dir.ok());
+    const std::string old = "an earlier slice\n";
+    ASSERT_TRUE(dir.writeFile("old.png", old));
+    ASSERT_EQ(mkfifo("fifo", 0600), 0);
+    ASSERT_EQ(mkdir("folder", 0755), 0);
+    ASSERT_EQ(symlink("/dev/full", "full-link"), 0);
+    ASSERT_EQ(symlink("fifo", "fifo-link"), 0);
+    test::FullTmpfs disk(dir.path() + "/disk", {{"old.png", old}});
+    struct Case {
+        std::string args;
+        std::string reason;
+        std::string kept; // a file that must hold `old` still; empty: none
+    } cases[] = {
+        {"--png fifo", "fifo: not a regular file (a FIFO)", ""},
+        {"--csv fifo-link", "fifo-link: not a regular file (a FIFO)", ""},
+        {"--png /dev/full", "/dev/full: not a regular file (a character device)", ""},
+        {"--png full-link", "full-link: not a regular file (a character device)", ""},
+        {"--png folder", "folder: not a regular file (a directory)", ""},
+        {"--png disk/old.png", "disk/old.png: No space left on device", "disk/old.png"},
+        {"--csv disk/old.png", "disk/old.png: No space left on device", "disk/old.png"},
+        // dash's ulimit counts 512-byte blocks: 1 KiB, less than the picture, more than the line.
+        {"--png old.png", "old.png: File too large", "old.png"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        if (c.args.find("disk/") != std::string::npos && !disk.mounted()) {
+            test::FullTmpfs::sayUntried();
+            continue;
+        }
+        const bool limited = c.reason.find("too large") != std::string::npos;
+        const ToolRun run =
+            runTool("--grid 64 --scale 4 " + c.args, limited ? "ulimit -f 2; " : "");
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "tolvane-reach: cannot write " + c.reason + "\n");
+        EXPECT_EQ(run.out, "");
+        if (!c.kept.empty()) {
+            EXPECT_EQ(test::fileText(c.kept), old);
+        }
+    }
+    struct stat st {};
+    ASSERT_EQ(stat("fifo", &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    // Nothing new beside the files above and the tool's two logs.
+    int names = 0;
+    DIR* folder = opendir(".");
+    ASSERT_NE(folder, nullptr);
+    while (const dirent* e = readdir(folder)) {
+        names += e->d_name[0] != '.' ? 1 : 0;
+    }
+    closedir(folder);
+    EXPECT_EQ(names, 8);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // started as they come and pulled out on a detach, what each stylus shows, the refusals; and the
 // run-time recording's file rules, its write failure and its readings kept in step across a
 // detach. The 3-D mouse is served by a scripted spacenavd, the controller is SDL's virtual one.
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -16,6 +17,7 @@
 #include "haptics/stylus_sim/stylus_session.hpp"
 #include "tests/support/spacenav_daemon.hpp"
 #include "tests/support/stylus_source_scene_test.hpp"
+#include "tests/support/text_file.hpp"
 
 using namespace tolvane;
 using namespace tolvane::devsim;
@@ -215,7 +217,7 @@ TEST_F(StylusSessionTest, RecordingFileRefusesWhatRecordCannotTake) {
         EXPECT_EQ(error, c.error);
         EXPECT_FALSE(recordingFileStatus().running);
     }
-    ASSERT_TRUE(startRecordingFile("old.txt", {}, error)) << error; // emptied, as --record does
+    ASSERT_TRUE(startRecordingFile("old.txt", {}, error)) << error; // replaced at the stop
     EXPECT_FALSE(startRecordingFile("other.txt", {}, error));
     EXPECT_EQ(error, "a recording runs already, into old.txt");
     frames(2);
@@ -226,8 +228,9 @@ TEST_F(StylusSessionTest, RecordingFileRefusesWhatRecordCannotTake) {
     EXPECT_EQ(checked.counts.readings[1], 2);
 }
 
-TEST_F(StylusSessionTest, AWriteFailureKeepsWholeLinesThatReplay) {
+TEST_F(StylusSessionTest, AWriteFailureLeavesTheFileAsItWasAndNothingBeside) {
     ASSERT_TRUE(attachSource(1, "scripted").attached);
+    ASSERT_TRUE(dir_.writeFile("small.txt", "an earlier take\n"));
     struct sigaction ignore {
     }, previous{};
     ignore.sa_handler = SIG_IGN;
@@ -240,18 +243,25 @@ TEST_F(StylusSessionTest, AWriteFailureKeepsWholeLinesThatReplay) {
     std::string error;
     const bool started = startRecordingFile("small.txt", {}, error);
     frames(10);
+    const RecordingFileStatus failing = recordingFileStatus();
     std::string stopped;
     const bool whole = stopRecordingFile(stopped);
     setrlimit(RLIMIT_FSIZE, &before);
     sigaction(SIGXFSZ, &previous, nullptr);
     ASSERT_TRUE(started) << error;
+    EXPECT_TRUE(failing.running); // the failure is known before the stop
+    EXPECT_EQ(failing.error, "small.txt: writing failed: File too large");
     EXPECT_FALSE(whole);
-    EXPECT_EQ(stopped, "small.txt: writing failed: File too large");
-    EXPECT_EQ(recordingFileStatus().error, stopped);
-    CheckedRecording checked;
-    ASSERT_TRUE(openRecording("small.txt", checked, error)) << error;
-    EXPECT_GT(checked.counts.readings[0], 0);
-    EXPECT_EQ(checked.counts.readings[0] + checked.counts.readings[1], recordingFileStatus().lines);
+    EXPECT_EQ(stopped, failing.error);
+    EXPECT_EQ(test::fileText(dir_.path() + "/small.txt"), "an earlier take\n");
+    int beside = 0; // the recording's own file, made beside it, is gone
+    DIR* folder = opendir(dir_.path().c_str());
+    ASSERT_NE(folder, nullptr);
+    while (const dirent* entry = readdir(folder)) {
+        beside += std::string(entry->d_name).find("small") != std::string::npos ? 1 : 0;
+    }
+    closedir(folder);
+    EXPECT_EQ(beside, 1);
 }
 
 TEST_F(StylusSessionTest, ADetachedStylusKeepsInStepInTheRecording) {

@@ -4,11 +4,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "files/file_identity.hpp"
 #include "kinematics/reach_slice.hpp"
 #include "tools/reach_output.hpp"
 
@@ -134,6 +136,12 @@ int takeOptions(int argc, char** argv) {
             return 2;
         }
     }
+    if (!settings.csv.empty() && !settings.png.empty() &&
+        tolvane::files::sameFile(settings.csv, settings.png)) {
+        std::fprintf(stderr, "tolvane-reach: --csv and --png name one file (%s, %s)\n",
+                     settings.csv.c_str(), settings.png.c_str());
+        return 2;
+    }
     if (settings.csv.empty() && settings.png.empty()) {
         std::fprintf(stderr, "tolvane-reach: nothing to write: give --csv FILE or --png FILE\n");
         return 2;
@@ -144,6 +152,7 @@ int takeOptions(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
+    std::signal(SIGXFSZ, SIG_IGN); // a file-size limit makes a write fail, with its reason
     const int code = takeOptions(argc, argv);
     if (code >= 0) {
         return code;
@@ -173,13 +182,15 @@ int main(int argc, char** argv) {
             reached += slice.cell(col, row).reached ? 1 : 0;
         }
     }
-    if (!settings.csv.empty() && !reach::writeSliceCsv(settings.csv, slice)) {
+    std::string reason;
+    if (!settings.csv.empty() && !reach::writeSliceCsv(settings.csv, slice, reason)) {
         std::fprintf(stderr, "tolvane-reach: cannot write %s: %s\n", settings.csv.c_str(),
-                     std::strerror(errno));
+                     reason.c_str());
         return 1;
     }
-    if (!settings.png.empty() && !reach::writeSlicePng(settings.png, slice, scale)) {
-        std::fprintf(stderr, "tolvane-reach: cannot write %s\n", settings.png.c_str());
+    if (!settings.png.empty() && !reach::writeSlicePng(settings.png, slice, scale, reason)) {
+        std::fprintf(stderr, "tolvane-reach: cannot write %s: %s\n", settings.png.c_str(),
+                     reason.c_str());
         return 1;
     }
     std::printf("tolvane-reach: %d x %d cells, %d reached\n", setup.grid, setup.grid, reached);

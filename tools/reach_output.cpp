@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: Apache-2.0
-// CSV text and PNG picture of a reachability slice; the PNG is encoded by stb_image_write.
+// CSV text and PNG picture of a reachability slice; both saved whole (files/).
 #include "tools/reach_output.hpp"
 
 #include <cstdio>
 
-#include <stb_image_write.h>
+#include "files/beside_file.hpp"
+#include "files/png_file.hpp"
 
 namespace tolvane::reach {
 
@@ -41,23 +42,14 @@ std::vector<unsigned char> slicePixels(const ReachSlice& slice, int scale) {
     return pixels;
 }
 
-bool writeSliceCsv(const std::string& path, const ReachSlice& slice) {
-    std::FILE* f = std::fopen(path.c_str(), "w");
-    if (f == nullptr) {
-        return false;
-    }
-    const std::string text = sliceCsv(slice);
-    const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    return std::fclose(f) == 0 && written;
+bool writeSliceCsv(const std::string& path, const ReachSlice& slice, std::string& reason) {
+    return files::writeWholeFile(path, sliceCsv(slice), reason);
 }
 
-bool writeSlicePng(const std::string& path, const ReachSlice& slice, int scale) {
+bool writeSlicePng(const std::string& path, const ReachSlice& slice, int scale,
+                   std::string& reason) {
     const int side = (slice.cellCount() > 0 ? slice.setup().grid : 0) * scale;
-    if (side <= 0) {
-        return false;
-    }
-    const std::vector<unsigned char> pixels = slicePixels(slice, scale);
-    return stbi_write_png(path.c_str(), side, side, 3, pixels.data(), side * 3) != 0;
+    return files::savePng(path, side, side, slicePixels(slice, scale), reason);
 }
 
 } // namespace tolvane::reach

@@ -20,11 +20,12 @@ std::string sliceCsv(const ReachSlice& slice);
 // one) and its column 0 on the left.
 std::vector<unsigned char> slicePixels(const ReachSlice& slice, int scale);
 
-// Writes the CSV into `path`; false when the file cannot be written.
-bool writeSliceCsv(const std::string& path, const ReachSlice& slice);
+// Saves the CSV as `path`, whole or not at all (files/beside_file.hpp); false with the reason.
+bool writeSliceCsv(const std::string& path, const ReachSlice& slice, std::string& reason);
 
-// Writes the picture as a PNG into `path` (grid * scale pixels a side); false when it cannot be
-// written.
-bool writeSlicePng(const std::string& path, const ReachSlice& slice, int scale);
+// Saves the picture as the PNG `path` (grid * scale pixels a side), whole or not at all; false
+// with the reason.
+bool writeSlicePng(const std::string& path, const ReachSlice& slice, int scale,
+                   std::string& reason);
 
 } // namespace tolvane::reach

@@ -10,8 +10,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "files/beside_file.hpp"
+#include "files/file_identity.hpp"
 #include "haptics/haptic_session.hpp"
-#include "haptics/stylus_sim/file_identity.hpp"
 #include "haptics/stylus_sim/replay_timeline.hpp"
 #include "haptics/stylus_sim/stylus_recording.hpp"
 
@@ -20,36 +21,18 @@ namespace tolvane::devsim {
 namespace {
 
 RecordingFileStatus state;
-int fd = -1;
-unsigned long long written = 0; // bytes of whole lines in the file
+files::BesideFile file; // the recording, written beside its file and put in its place at the stop
 
-void fail(int reason) {
-    state.error = state.path + ": writing failed: " + std::strerror(reason);
-}
-
-// Writes one or more whole lines; a write that fails part-way is taken back to the last whole
-// line.
+// Writes one or more whole lines; the first failure is kept and nothing more is written.
 void writeLines(const char* text, size_t length) {
-    if (fd < 0 || !state.error.empty()) {
+    if (!file.isOpen() || !state.error.empty()) {
         return;
     }
-    size_t done = 0;
-    while (done < length) {
-        const ssize_t n = ::write(fd, text + done, length - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            const int reason = n < 0 ? errno : ENOSPC;
-            if (done > 0) {
-                static_cast<void>(ftruncate(fd, off_t(written)) == 0);
-            }
-            fail(reason);
-            return;
-        }
-        done += size_t(n);
+    if (!file.write(text, length)) {
+        state.error = state.path + ": writing failed: " + file.reason();
+        file.abandon(); // the file stays as it was before the recording
+        return;
     }
-    written += length;
     ++state.lines;
 }
 
@@ -73,44 +56,26 @@ bool startRecordingFile(const std::string& path, const std::vector<std::string>&
         return false;
     }
     for (const std::string& replayed : replayedFiles()) {
-        if (sameFile(path, replayed)) {
+        if (files::sameFile(path, replayed)) {
             error = path + " names the replayed file (" + replayed + ")";
             return false;
         }
     }
     for (const std::string& other : inUse) {
-        if (!other.empty() && sameFile(path, other)) {
+        if (!other.empty() && files::sameFile(path, other)) {
             error = path + " names a file in use (" + other + ")";
             return false;
         }
     }
-    struct stat st {};
-    if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-        error = notRegularFile(path, st.st_mode); // looked at before opening it does anything
-        return false;
-    }
-    int opened;
-    do {
-        opened = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
-    } while (opened < 0 && errno == EINTR);
-    if (opened < 0) {
-        error = path + ": cannot be written: " + std::strerror(errno);
-        return false;
-    }
-    if (fstat(opened, &st) != 0 || !S_ISREG(st.st_mode)) {
-        error = notRegularFile(path, st.st_mode);
-        ::close(opened);
-        return false;
-    }
-    if (ftruncate(opened, 0) != 0) {
-        error = path + ": cannot be written: " + std::strerror(errno);
-        ::close(opened);
+    std::string reason;
+    if (!file.open(path, reason)) {
+        error = path +
+                (reason.rfind("not a regular file", 0) == 0 ? ": " : ": cannot be written: ") +
+                reason;
         return false;
     }
     static const bool closedAtExit = std::atexit(closeAtExit) == 0;
     static_cast<void>(closedAtExit);
-    fd = opened;
-    written = 0;
     state = RecordingFileStatus{};
     state.running = true;
     state.path = path;
@@ -125,10 +90,11 @@ bool stopRecordingFile(std::string& error) {
         return true;
     }
     stopRecording();
-    if (::close(fd) != 0 && state.error.empty()) {
-        fail(errno);
+    std::string reason;
+    if (state.error.empty() && !file.commit(reason)) {
+        state.error = state.path + ": writing failed: " + reason;
     }
-    fd = -1;
+    file.abandon();
     state.running = false;
     error = state.error;
     return state.error.empty();

@@ -8,12 +8,14 @@
 // runs) has its held reading written at every frame of the other, so that both styluses keep in
 // step and the file replays.
 //
-// The file's rules are those of --record, for a file named while running: a file that exists is
-// emptied; a name that is a file the replay plays, or a file named in `inUse` (the process's
-// other outputs), is refused; and so is one that is not a regular file (a FIFO, device, directory
-// or socket), since a reader that stalls must not hold the window. Lines are written whole as
-// they come, each write checked: at the first failure the file keeps the whole lines before it
-// and is written no further, and the failure is kept for recordingFileStatus.
+// The file's rules are those of --record for a file named while running, but for how it is
+// written: a name that is a file the replay plays, or a file named in `inUse` (the process's
+// other outputs), is refused; and so is one that is not a regular file (a FIFO, device,
+// directory or socket), since a reader that stalls must not hold the window. The recording is
+// written as a new file beside the one named (files/beside_file.hpp), each write checked, and
+// put in its place at the stop: until then, and for good when a write or the close fails, the
+// file named stays as it was. The first failure is kept for recordingFileStatus and nothing more
+// is written.
 #pragma once
 
 #include <string>
@@ -34,8 +36,9 @@ struct RecordingFileStatus {
 // of `inUse`, is not a regular file or cannot be opened for writing.
 bool startRecordingFile(const std::string& path, const std::vector<std::string>& inUse,
                         std::string& error);
-// Stops the recording and closes its file. False with one line in `error` when a write or the
-// close failed; nothing happens (true) when no run-time recording runs.
+// Stops the recording and puts its file in place. False with one line in `error` when a write,
+// the close or the rename failed (the file named then as it was); nothing happens (true) when no
+// run-time recording runs.
 bool stopRecordingFile(std::string& error);
 // The run-time recording's state.
 RecordingFileStatus recordingFileStatus();

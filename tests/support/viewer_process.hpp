@@ -97,6 +97,8 @@ class ViewerProcess {
     bool signal(int sig) const;
     // Reads the console pipe until what came holds `text`; false on timeout or at its end.
     bool readConsole(const std::string& text, double seconds = 60);
+    // What readConsole has read from the console pipe so far.
+    const std::string& console() const { return fromConsole_; }
     // Closes the test's end of the console pipe: the viewer's writes to it fail from now on.
     void closeConsole();
     // The peak resident memory of the whole run, KiB, once waitForExit has seen the process

@@ -7,8 +7,9 @@
 #include <sys/types.h>
 
 #include <string>
+#include <vector>
 
-namespace tolvane::devsim {
+namespace tolvane::files {
 
 // What a name leads to, as far as the names tell.
 struct FileIdentity {
@@ -27,4 +28,18 @@ bool sameFile(const FileIdentity& a, const FileIdentity& b);
 // Whether the names `a` and `b` lead to one file now.
 bool sameFile(const std::string& a, const std::string& b);
 
-} // namespace tolvane::devsim
+// The name that `path` leads to once its symbolic links are followed, each relative to the
+// folder of the link it is read from; `path` itself when it is no link.
+std::string linkTarget(const std::string& path);
+
+// A file the run reads or writes, for the refusal of an output that would write over it.
+struct FileInUse {
+    std::string what; // what it is to the run, as a message names it: "the replayed file"
+    std::string path; // as it was named
+};
+// The first of `inUse` that `path` leads to (empty paths never match); nullptr when none.
+const FileInUse* clashingFile(const std::string& path, const std::vector<FileInUse>& inUse);
+// The refusal of `path` for being `clash`: "PATH names the replayed file (rec.txt)".
+std::string clashMessage(const std::string& path, const FileInUse& clash);
+
+} // namespace tolvane::files

@@ -1,20 +1,17 @@
 // SPDX-License-Identifier: Apache-2.0
 // File identities: device and inode, or the path with its links and folders resolved.
-#include "haptics/stylus_sim/file_identity.hpp"
+#include "files/file_identity.hpp"
 
 #include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace tolvane::devsim {
+namespace tolvane::files {
 
-namespace {
-
-// The name that `path` leads to once its symbolic links are followed, each relative to the
-// folder of the link it is read from; `path` itself when it is no link. Stops where a name is
-// no link (or cannot be read), and after as many links as the system follows.
-std::string finalName(const std::string& path) {
+// Stops where a name is no link (or cannot be read), and after as many links as the system
+// follows.
+std::string linkTarget(const std::string& path) {
     std::string name = path;
     for (int links = 0; links < 40; ++links) {
         char target[PATH_MAX];
@@ -32,8 +29,6 @@ std::string finalName(const std::string& path) {
     return name;
 }
 
-} // namespace
-
 FileIdentity identify(const std::string& path) {
     FileIdentity id;
     id.createAt = path;
@@ -49,7 +44,7 @@ FileIdentity identify(const std::string& path) {
         return id;
     }
     // Missing, or a link to a missing file: that file is what a write makes.
-    const std::string name = finalName(path);
+    const std::string name = linkTarget(path);
     if (!id.exists) {
         id.createAt = name;
     }
@@ -70,4 +65,21 @@ bool sameFile(const std::string& a, const std::string& b) {
     return sameFile(identify(a), identify(b));
 }
 
-} // namespace tolvane::devsim
+const FileInUse* clashingFile(const std::string& path, const std::vector<FileInUse>& inUse) {
+    if (path.empty()) {
+        return nullptr;
+    }
+    const FileIdentity id = identify(path);
+    for (const FileInUse& f : inUse) {
+        if (!f.path.empty() && sameFile(id, identify(f.path))) {
+            return &f;
+        }
+    }
+    return nullptr;
+}
+
+std::string clashMessage(const std::string& path, const FileInUse& clash) {
+    return path + " names " + clash.what + " (" + clash.path + ")";
+}
+
+} // namespace tolvane::files
