@@ -62,7 +62,9 @@ void finish(int arm) {
     std::printf("Arm %d:\n", arm);
     finishSolve(s.stepper, 1);
     follow(s);
-    s.status.state = s.stepper.reached() ? SolveState::Reached : SolveState::NotReached;
+    s.status.state = s.stepper.refused() != nullptr ? SolveState::Refused
+                     : s.stepper.reached()          ? SolveState::Reached
+                                                    : SolveState::NotReached;
     const int other = arm == 2 ? 1 : 2;
     if (of(other).queued) {
         of(other).queued = false;
@@ -195,6 +197,9 @@ std::string statusText(int arm) {
     case SolveState::Stopped:
         std::snprintf(text, sizeof text, "stopped after %d passes, error %.3f cm", s.passes,
                       s.error);
+        break;
+    case SolveState::Refused:
+        std::snprintf(text, sizeof text, "not solved: %s", of(arm).stepper.refused());
         break;
     }
     return text;
