@@ -38,15 +38,20 @@ const JointAngles& anglesOf(int arm) {
     return arm == 2 ? scene.arm2Angles : scene.arm1Angles;
 }
 
-// Begins and steps the arm's stepper, keeping its passes for the solver view.
+// Begins and steps the arm's stepper, keeping its passes for the solver view; a refused solve
+// has no passes, and the view keeps the last solve's as history.
 void begin(ArmSolve& s, int arm) {
     beginSolve(s.stepper, arm);
-    traceBegin(s.stepper, anglesOf(arm));
+    if (s.stepper.refused() == nullptr) {
+        traceBegin(s.stepper, anglesOf(arm));
+    }
 }
 
 bool step(ArmSolve& s) {
     const bool ended = stepSolve(s.stepper);
-    traceStep(s.stepper, anglesOf(s.stepper.arm));
+    if (s.stepper.refused() == nullptr) {
+        traceStep(s.stepper, anglesOf(s.stepper.arm));
+    }
     return ended;
 }
 

@@ -5,6 +5,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace tolvane::studio {
@@ -41,10 +42,18 @@ bool checkedDrag(const char* what, const char* part, TypedField field, float& va
         return false;
     }
     if (edited) {
-        // A drag, or the last keystrokes and the end of an edit within one frame.
         if (edit.item == item) {
             edit = TypedEdit{};
         }
+        if (ImGui::IsItemActive()) {
+            // A drag with the mouse: held within the range, without a word (a value from
+            // elsewhere beyond it comes back into it).
+            const float held = std::clamp(shown, range.lowest, range.highest);
+            const bool changed = held != value;
+            value = held;
+            return changed;
+        }
+        // The last keystrokes and the end of their edit within one frame.
         return takeTyped(what, part, field, shown, value);
     }
     if (edit.item == item) {

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 // Number fields of the panels whose numbers pass checkTyped (studio/typed_values.hpp) before
-// they are taken. A drag with the mouse stays within the field's range and is taken as it moves;
+// they are taken. A drag with the mouse is held within the field's range and taken as it moves;
 // a number typed into a drag field (double-click or Ctrl+click) is taken once its edit ends
 // (Enter, or a click elsewhere), so that the digits on the way to it never reach the scene. A
 // number refused leaves the value as it was and prints one line, e.g.
