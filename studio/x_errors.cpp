@@ -55,8 +55,6 @@ class XErrorFilter {
         return line;
     }
 
-    unsigned long dropped() const { return dropped_.load(); }
-
   private:
     std::atomic<Display*> clipboard_{nullptr};
     std::atomic<XErrorHandler> previous_{nullptr};
@@ -82,10 +80,6 @@ void installXErrorHandler(_XDisplay* clipboard) {
 
 std::string takeXErrorLogLine() {
     return xErrors().takeLine();
-}
-
-unsigned long droppedXErrors() {
-    return xErrors().dropped();
 }
 
 } // namespace tolvane::studio

@@ -24,7 +24,4 @@ void installXErrorHandler(_XDisplay* clipboard);
 // given once, empty before the first error and after it was taken. Safe from any thread.
 std::string takeXErrorLogLine();
 
-// Errors dropped so far.
-unsigned long droppedXErrors();
-
 } // namespace tolvane::studio
