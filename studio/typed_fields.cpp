@@ -59,6 +59,10 @@ bool checkedDrag(const char* what, const char* part, TypedField field, float& va
     if (edit.item == item) {
         const float typed = edit.typed;
         edit = TypedEdit{};
+        // Escape cancels the edit: nothing typed is taken.
+        if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) {
+            return false;
+        }
         return takeTyped(what, part, field, typed, value);
     }
     return false;

@@ -2,7 +2,8 @@
 // Number fields of the panels whose numbers pass checkTyped (studio/typed_values.hpp) before
 // they are taken. A drag with the mouse is held within the field's range and taken as it moves;
 // a number typed into a drag field (double-click or Ctrl+click) is taken once its edit ends
-// (Enter, or a click elsewhere), so that the digits on the way to it never reach the scene. A
+// (Enter, or a click elsewhere; Escape cancels it), so that the digits on the way to it never
+// reach the scene. A
 // number refused leaves the value as it was and prints one line, e.g.
 // "Target 1 x not changed: 400.0001 is beyond -400 to 400 cm". Drawn with Dear ImGui inside the
 // studio's frame.

@@ -150,6 +150,26 @@ TEST_F(StudioInputsE2E, HostileTypedNumbersNeverReachTheArms) {
         }
     }
 
+    // Pasted as typed: a number copied from one field while it is edited (Ctrl+C), the edit
+    // cancelled with Escape (nothing taken, no line), then pasted into another.
+    const std::string pasted = "Target 2 y not changed: the number typed is beyond -400 to 400 cm";
+    const size_t refusals = count(studio().output(), " not changed: ");
+    const size_t pastedBefore = count(studio().output(), pasted);
+    studio().moveTo(kPartX[0], kArm2TargetY);
+    runCommand("xdotool click --repeat 2 1");
+    studio().key("ctrl+a");
+    studio().type("-1e39");
+    studio().key("ctrl+a ctrl+c Escape");
+    studio().moveTo(kPartX[1], kArm2TargetY);
+    runCommand("xdotool click --repeat 2 1");
+    studio().key("ctrl+a ctrl+v Return");
+    studio().moveTo(kViewX, kViewY);
+    ASSERT_TRUE(studio().waitUntilDrawn());
+    const std::string pose = savePose();
+    EXPECT_EQ(poseRecord(pose, "arm2 target"), (std::vector<double>{-4.25, -5.25, -6.25}));
+    EXPECT_EQ(count(studio().output(), " not changed: "), refusals + 1);
+    EXPECT_EQ(count(studio().output(), pasted), pastedBefore + 1);
+
     // A joint's field clamps: beyond the range is its nearest end, and letters change nothing.
     const struct {
         const char* typed;
