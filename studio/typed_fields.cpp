@@ -41,31 +41,25 @@ bool checkedDrag(const char* what, const char* part, TypedField field, float& va
         }
         return false;
     }
-    if (edited) {
-        if (edit.item == item) {
-            edit = TypedEdit{};
-        }
-        if (ImGui::IsItemActive()) {
-            // A drag with the mouse: held within the range, without a word (a value from
-            // elsewhere beyond it comes back into it).
-            const float held = std::clamp(shown, range.lowest, range.highest);
-            const bool changed = held != value;
-            value = held;
-            return changed;
-        }
-        // The last keystrokes and the end of their edit within one frame.
-        return takeTyped(what, part, field, shown, value);
+    if (edited && ImGui::IsItemActive()) {
+        // A drag with the mouse: held within the range, without a word (a value from elsewhere
+        // beyond it comes back into it).
+        const float held = std::clamp(shown, range.lowest, range.highest);
+        const bool changed = held != value;
+        value = held;
+        return changed;
     }
+    if (!edited && edit.item != item) {
+        return false;
+    }
+    // The edit has ended: its last number (typed in this frame, or kept), unless Escape
+    // cancelled it.
+    const float typed = edited ? shown : edit.typed;
     if (edit.item == item) {
-        const float typed = edit.typed;
         edit = TypedEdit{};
-        // Escape cancels the edit: nothing typed is taken.
-        if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) {
-            return false;
-        }
-        return takeTyped(what, part, field, typed, value);
     }
-    return false;
+    const bool cancelled = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false);
+    return !cancelled && takeTyped(what, part, field, typed, value);
 }
 
 } // namespace
