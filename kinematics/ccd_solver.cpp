@@ -107,6 +107,16 @@ void printReport(int passes, double error, const Vec3f& target) {
     }
 }
 
+// In the report's place when a solve is refused: why, and the target as the report gives it.
+void printRefusal(const char* reason, const Vec3f& target) {
+    std::printf("CCD Algorithm - Not solved: %s\n", reason);
+    std::printf("TARGET:(xyz)         (%6.2f  %6.2f %6.2f)\n", target.x, target.y, target.z);
+}
+
+const Vec3f& targetOf(int arm) {
+    return arm == 2 ? scene.arm2Target : scene.arm1Target;
+}
+
 // Aims the joint pair (twist, twist + 1) of the pose along direction d.
 __attribute__((always_inline)) inline void aim(ccd::Pose& pose, int twist, const Vec4f& d,
                                                const trig::AtanTable& table) {
@@ -360,7 +370,23 @@ AimAngles aimInFrame(const Matrix4f& frame, const Vec4f& d) {
     return aimAngles(directionInFrame(frame, d));
 }
 
+const char* solveInputError(const Vec3f& target, const float hand[3]) {
+    if (!std::isfinite(target.x) || !std::isfinite(target.y) || !std::isfinite(target.z)) {
+        return "the target is not a finite point";
+    }
+    if (!std::isfinite(hand[0]) || !std::isfinite(hand[1]) || !std::isfinite(hand[2])) {
+        return "the hand orientation is not finite";
+    }
+    return nullptr;
+}
+
 CcdOutcome solveCcdPasses(const Vec3f& target, const float lengths[4]) {
+    if (!std::isfinite(target.x) || !std::isfinite(target.y) || !std::isfinite(target.z)) {
+        CcdOutcome refused;
+        refused.error = HUGE_VAL;
+        refused.refused = true;
+        return refused;
+    }
     const ccd::Inputs in = inputsFor(target, lengths);
     ccd::Pose pose;
     ccd::Count count;
@@ -374,6 +400,14 @@ CcdOutcome solveCcdPasses(const Vec3f& target, const float lengths[4]) {
 }
 
 void beginSolve(CcdStepper& stepper, int arm) {
+    const char* refusal = solveInputError(targetOf(arm), scene.handOrientation);
+    if (refusal != nullptr) {
+        stepper = CcdStepper{};
+        stepper.arm = armOf(arm);
+        stepper.inputs.target = Vec4f{targetOf(arm).x, targetOf(arm).y, targetOf(arm).z, 1.0f};
+        stepper.refusal = refusal;
+        return;
+    }
     for (int j = 0; j < 7; ++j) {
         kinematics.ccdAngles[j] = 0.0f;
     }
@@ -410,10 +444,23 @@ bool stepSolve(CcdStepper& stepper) {
 
 void finishSolve(CcdStepper& stepper, int report) {
     stepper.hasEnded = true;
+    if (stepper.refusal != nullptr) {
+        if (report != 0) {
+            printRefusal(stepper.refusal, stepper.targetPoint());
+        }
+        return;
+    }
     finish(stepper.arm, stepper.pose, stepper.chain, stepper.count, stepper.inputs.target, report);
 }
 
 void solveArm(int arm, int animate) {
+    const char* refusal = solveInputError(targetOf(arm), scene.handOrientation);
+    if (refusal != nullptr) {
+        if (animate != 0) {
+            printRefusal(refusal, targetOf(arm));
+        }
+        return;
+    }
     if (animate != 0) {
         ++animatedDepth; // counted until the report is out, so nested frames start no solves
     }

@@ -26,9 +26,16 @@ int lastSolvePasses();
 // Passes the most recent solve ran in full (a repeating cycle of passes is counted, not run).
 int lastSolvePassesRun();
 
+// Why a solve toward `target` (arm base frame, cm) with hand orientation `hand` (azimuth,
+// elevation, roll, degrees) cannot run, or nullptr when it can: an infinity or a NaN among them
+// would leave every angle NaN.
+const char* solveInputError(const Vec3f& target, const float hand[3]);
+
 // Solves arm 1 or 2 (S1..E1 by CCD, then the wrist); animate = 1 redraws each pass and reports.
 // An animated solve is a CcdStepper driven from its start to its end: beginSolve, a redraw and
-// pause for the start pose and after every counted pass, finishSolve with the report.
+// pause for the start pose and after every counted pass, finishSolve with the report. A solve
+// refused by solveInputError changes nothing; animate = 1 then prints, in the report's place,
+// "CCD Algorithm - Not solved: <reason>" and the report's TARGET line.
 void solveArm(int arm, int animate);
 
 // What the CCD passes of a solve come to, before the wrist step.
@@ -36,11 +43,13 @@ struct CcdOutcome {
     int passes = 0;       // passes counted, as the report prints them (0 to 201)
     double error = 0;     // distance from the wrist centre to the target at the end, cm
     bool reached = false; // the error is below 0.1 cm
+    bool refused = false; // solveInputError refused the target: no pass ran, the error is infinite
 };
 
 // The CCD passes of a solve toward `target` (arm base frame, cm) with link lengths L0..L3 (cm),
 // from the upright start pose, exactly as solveArm runs them; nothing shared is touched (the
-// scene, ccdAngles, the frames and lastSolvePasses stay as they are) and no wrist step runs.
+// scene, ccdAngles, the frames and lastSolvePasses stay as they are) and no wrist step runs. A
+// target not at a finite point is refused (CcdOutcome::refused).
 CcdOutcome solveCcdPasses(const Vec3f& target, const float lengths[4]);
 
 // The parts of a CcdStepper, kept apart so that a whole solve can hold them in registers.
@@ -99,6 +108,7 @@ struct CcdStepper {
     ccd::Count count;                         // passes counted and run
     ccd::Aims aims;                           // the last pass's aims, recorded by stepSolve
     bool hasEnded = true, hasReached = false; // the solve is over (until begun) / within 0.1 cm
+    const char* refusal = nullptr;            // why beginSolve refused the solve, or nullptr
 
     // Counted passes so far (0 to 201); a step that reaches the target by its elbow step ends
     // the solve without counting a pass, as the report counts them.
@@ -107,8 +117,10 @@ struct CcdStepper {
     double error() const { return chain.error; }
     // True once the wrist centre is within 0.1 cm of the target.
     bool reached() const { return hasReached; }
-    // True once the solve is over: reached, past the pass limit, or finished by finishSolve.
+    // True once the solve is over: reached, past the pass limit, refused, or finished.
     bool ended() const { return hasEnded; }
+    // Why the solve was refused (solveInputError) and ran no pass, or nullptr.
+    const char* refused() const { return refusal; }
     // The current S1..E1, degrees (joint j of S1, S2, S3, E1 for j = 0..3).
     float angle(int j) const { return pose.q[j]; }
     // The target this solve runs toward (arm base frame, cm).
@@ -134,7 +146,8 @@ struct CcdStepper {
 // Starts a solve of arm 1 or 2: all seven working angles (ccdAngles) to 0, then from the upright
 // start pose toward the arm's current target, with the current link lengths; the start pose's
 // S1..E1 are written into the arm's angles (E2, W1, W2 left as they are) and its chain into the
-// solver's frames, for drawing. It ends at once when the start pose already reaches the target.
+// solver's frames, for drawing. It ends at once when the start pose already reaches the target;
+// a solve refused by solveInputError ends at once too, with nothing touched.
 void beginSolve(CcdStepper& stepper, int arm);
 // Runs exactly one pass (the elbow step, then the shoulder step), the pass an animated solveArm
 // shows, and writes its S1..E1 into the arm's angles and ccdAngles and its chain into the
@@ -148,7 +161,8 @@ bool stepSolve(CcdStepper& stepper);
 // the console report of solveArm. On a solve stopped after k passes (not yet ended) it does the
 // same with the pose of pass k: the arm keeps where that pass put it, the wrist is set for it, and
 // the report gives k passes and that pose's error. The stepper has ended afterwards; finishing it
-// again repeats the same results.
+// again repeats the same results. A refused solve changes nothing; with report = 1 it prints
+// the refusal as solveArm does.
 void finishSolve(CcdStepper& stepper, int report);
 
 // The joint pair that aims a joint's axis along a direction: twist about z, bend about y, degrees.

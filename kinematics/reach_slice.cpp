@@ -23,6 +23,10 @@ SliceSetup baseSetup(int arm, float size, int grid) {
     return setup;
 }
 
+bool finitePoint(const Vec3f& p) {
+    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+}
+
 // The offset of cell `i`'s centre from the square's centre, along one side, cm.
 double offsetOf(const SliceSetup& setup, int i) {
     return ((i + 0.5) / setup.grid - 0.5) * setup.size;
@@ -63,7 +67,7 @@ bool operator!=(const SliceSetup& a, const SliceSetup& b) {
 SliceSetup horizontalSlice(int arm, const Vec3f& point, float size, int grid) {
     SliceSetup setup = baseSetup(arm, size, grid);
     setup.plane = SlicePlane::horizontal;
-    setup.height = point.z;
+    setup.height = finitePoint(point) ? point.z : NAN; // NaN: refused by sliceSetupError
     return setup;
 }
 
@@ -71,12 +75,12 @@ SliceSetup verticalSlice(int arm, const Vec3f& point, float size, int grid) {
     SliceSetup setup = baseSetup(arm, size, grid);
     setup.plane = SlicePlane::vertical;
     const double r = std::hypot(double(point.x), double(point.y));
-    if (r > 0.0 && std::isfinite(r)) {
+    if (!finitePoint(point)) {
+        setup.dirX = setup.dirY = NAN; // refused by sliceSetupError
+    } else if (r > 0.0 && std::isfinite(r)) {
         setup.dirX = static_cast<float>(point.x / r);
         setup.dirY = static_cast<float>(point.y / r);
-    } else if (!std::isfinite(point.x) || !std::isfinite(point.y)) {
-        setup.dirX = setup.dirY = NAN; // refused by sliceSetupError
-    }                                  // else on the axis: the columns run along +x
+    } // else on the axis: the columns run along +x
     return setup;
 }
 

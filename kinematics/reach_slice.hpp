@@ -46,11 +46,12 @@ bool operator==(const SliceSetup& a, const SliceSetup& b);
 bool operator!=(const SliceSetup& a, const SliceSetup& b);
 
 // A horizontal slice of the arm at the height of `point` (arm base frame, cm), with the scene's
-// link lengths.
+// link lengths; a point not finite in every coordinate gives a setup sliceSetupError refuses.
 SliceSetup horizontalSlice(int arm, const Vec3f& point, float size, int grid);
 // A vertical slice of the arm through its base's z axis and `point` (arm base frame, cm): its
 // columns run along the horizontal direction to the point (+x when the point is on the axis),
-// with the scene's link lengths.
+// with the scene's link lengths; a point not finite in every coordinate gives a setup
+// sliceSetupError refuses.
 SliceSetup verticalSlice(int arm, const Vec3f& point, float size, int grid);
 // Why a setup cannot be sampled, or nullptr when it can: arm 1 or 2, grid 1 to kSliceMaxGrid, size
 // finite and in (0, kSliceMaxSize], height and lengths finite, (dirX, dirY) of unit length.

@@ -85,6 +85,14 @@ void solveWrist(int arm) {
     Matrix4f& goal = arm == 2 ? k.arm2HandGoal : k.arm1HandGoal;
     JointAngles& armAngles = arm == 2 ? scene.arm2Angles : scene.arm1Angles;
 
+    const float* h = scene.handOrientation;
+    if (!std::isfinite(h[0]) || !std::isfinite(h[1]) || !std::isfinite(h[2])) {
+        // Every angle below would be NaN: E2, W1, W2 stay as they are (the solves refuse such an
+        // orientation before they start, solveInputError).
+        computeForwardKinematics();
+        return;
+    }
+
     Vec4f x{1.0f, 0.0f, 0.0f, 1.0f}; // approach direction of the hand
     Vec4f z{0.0f, 0.0f, 1.0f, 1.0f}; // roll reference for the hand's x axis
     if (scene.hapticsActive != 0) {

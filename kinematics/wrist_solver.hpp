@@ -4,7 +4,8 @@
 
 namespace tolvane {
 
-// Sets E2, W1, W2 of arm 1 or 2, its hand goal matrix and handDirectionTip (arm base frame, cm).
+// Sets E2, W1, W2 of arm 1 or 2, its hand goal matrix and handDirectionTip (arm base frame, cm);
+// a hand orientation that is not finite leaves them as they are.
 void solveWrist(int arm);
 
 } // namespace tolvane

@@ -13,6 +13,7 @@
 #include "render/arm_model.hpp"
 #include "studio/pose_file.hpp"
 #include "studio/solve_driver.hpp"
+#include "studio/typed_fields.hpp"
 
 namespace tolvane::studio {
 
@@ -31,8 +32,8 @@ struct FineDrag {
 };
 FineDrag fine;
 
-// One joint: name, slider (Ctrl: finer), exact number field.
-void jointRow(int joint, float& value) {
+// One joint of arm 1 or 2: name, slider (Ctrl: finer), exact number field.
+void jointRow(int arm, int joint, float& value) {
     ImGui::PushID(joint);
     ImGui::AlignTextToFramePadding();
     ImGui::TextUnformatted(kJointNames[joint]);
@@ -71,7 +72,8 @@ void jointRow(int joint, float& value) {
     ImGui::SetNextItemWidth(fieldWidth);
     float typed = value;
     if (ImGui::InputFloat("##value", &typed, 0, 0, "%.3f")) {
-        value = std::clamp(typed, kJointLowest, kJointHighest);
+        const char* what = arm == 2 ? "Arm 2" : "Arm 1";
+        takeTyped(what, kJointNames[joint], TypedField::jointAngle, typed, value);
     }
     ImGui::PopID();
 }
@@ -179,7 +181,7 @@ void drawArmSection(int arm) {
     }
     JointAngles& angles = arm == 2 ? scene.arm2Angles : scene.arm1Angles;
     for (int j = 0; j < 7; ++j) {
-        jointRow(j, angles[j]);
+        jointRow(arm, j, angles[j]);
     }
     readout("Wrist centre", chainPoint(angles, 3));
     readout("Hand", chainPoint(angles, 4));
@@ -187,7 +189,9 @@ void drawArmSection(int arm) {
     Vec3f& target = arm == 2 ? scene.arm2Target : scene.arm1Target;
     float t[3] = {target.x, target.y, target.z};
     ImGui::SetNextItemWidth(-90);
-    if (ImGui::DragFloat3("Target cm", t, 0.1f, -400.0f, 400.0f, "%.2f")) {
+    static constexpr const char* kAxes[3] = {"x", "y", "z"};
+    if (checkedDrag3("Target cm", arm == 2 ? "Target 2" : "Target 1", kAxes,
+                     TypedField::targetCoordinate, t, 0.1f, "%.2f")) {
         target = Vec3f{t[0], t[1], t[2]};
         followTargets();
     }
@@ -196,7 +200,9 @@ void drawArmSection(int arm) {
                           "double-click to type");
     }
     ImGui::SetNextItemWidth(-90);
-    if (ImGui::DragFloat3("Hand deg", scene.handOrientation, 0.5f, -360.0f, 360.0f, "%.1f")) {
+    static constexpr const char* kHandParts[3] = {"azimuth", "elevation", "roll"};
+    if (checkedDrag3("Hand deg", "Hand orientation", kHandParts, TypedField::handAngle,
+                     scene.handOrientation, 0.5f, "%.1f")) {
         followTargets();
     }
     if (ImGui::IsItemHovered()) {

@@ -9,6 +9,8 @@
 #include <mutex>
 #include <thread>
 
+#include "studio/x_errors.hpp"
+
 // Last: Xlib's macros (None, Bool, Status) would clash with names above.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -108,6 +110,9 @@ bool startClipboard() {
         close(fds[1]);
         return false;
     }
+    // Before the thread reads the connection: an answer into a window that has gone fails
+    // there, and Xlib's own handler would end the studio.
+    installXErrorHandler(display);
     wakeRead = fds[0];
     wakeWrite = fds[1];
     window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
@@ -130,6 +135,10 @@ void setClipboardText(const char* value) {
         const ssize_t written = write(wakeWrite, "", 1);
         static_cast<void>(written); // a full pipe wakes the thread just as well
     }
+}
+
+_XDisplay* clipboardConnection() {
+    return display;
 }
 
 std::string clipboardText() {

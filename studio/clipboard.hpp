@@ -7,6 +7,8 @@
 
 #include <string>
 
+struct _XDisplay; // Xlib's Display, named without Xlib's macros
+
 namespace tolvane::studio {
 
 // Opens the clipboard's own connection to the X display and starts the thread that serves it;
@@ -17,6 +19,9 @@ bool startClipboard();
 // Makes `text` the clipboard's content (UTF-8), the studio owning the CLIPBOARD selection until
 // another program takes it.
 void setClipboardText(const char* text);
+
+// The clipboard's own connection to the display, nullptr until startClipboard opened it.
+_XDisplay* clipboardConnection();
 
 // What the studio copied last (a paste into its own fields takes this).
 std::string clipboardText();

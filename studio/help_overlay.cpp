@@ -87,6 +87,10 @@ void drawHelp(float width, float height, float left, float bottom) {
             ImGui::EndTable();
         }
         ImGui::TextDisabled("Keys act in the 3-D view when no field of the panel is being edited.");
+        ImGui::TextDisabled(
+            "Typed numbers: a joint's field and the sliders take one beyond the range as its\n"
+            "nearest end; a target's x, y, z (-400 to 400 cm) and the hand's angles (-360 to 360\n"
+            "degrees) refuse it, keep their value and say why in the log. Letters are not taken.");
         if (ImGui::Button("Close")) {
             keepOpen = false;
         }

@@ -14,6 +14,7 @@
 
 #include "app/scene_state.hpp"
 #include "studio/solve_driver.hpp"
+#include "studio/typed_fields.hpp"
 
 namespace tolvane::studio {
 
@@ -300,8 +301,11 @@ void drawReachTab() {
         settings.vertical = true;
     }
     ImGui::SetNextItemWidth(200);
-    ImGui::SliderFloat("side, cm", &settings.size, 20, 400, "%.0f cm",
-                       ImGuiSliderFlags_AlwaysClamp);
+    float side = settings.size;
+    if (ImGui::SliderFloat("side, cm", &side, kSliceSideLowest, kSliceSideHighest, "%.0f cm",
+                           ImGuiSliderFlags_AlwaysClamp)) {
+        takeTyped("Reach slice", "side", TypedField::sliceSide, side, settings.size);
+    }
     const int grids[] = {16, 32, 64, 128, 256, 512, 1024};
     ImGui::TextUnformatted("Grid:");
     for (int g : grids) {
@@ -312,7 +316,12 @@ void drawReachTab() {
             settings.grid = g;
         }
     }
-    if (settings.show && slice.configured()) {
+    // A setup the slice refuses (a target not at a finite point) is said so, and the slice of
+    // an earlier target is not shown as if it were this one's.
+    const char* refused = settings.show ? sliceSetupError(currentReachSetup()) : nullptr;
+    if (refused != nullptr) {
+        ImGui::TextColored(ImVec4(1.0f, 0.7f, 0.3f, 1), "No slice: %s", refused);
+    } else if (settings.show && slice.configured()) {
         char text[64];
         std::snprintf(text, sizeof text, "%d of %d cells solved", slice.solvedCells(),
                       slice.cellCount());
@@ -328,7 +337,9 @@ void drawReachTab() {
                         longest);
         }
     }
-    sliceMap();
+    if (refused == nullptr) {
+        sliceMap();
+    }
     ImGui::TextUnformatted("Reached, in passes:");
     legendBar("0 passes", "201 passes", true);
     ImGui::TextUnformatted("Not reached, error left:");
@@ -339,7 +350,7 @@ void drawReachTab() {
 }
 
 void drawReachScene() {
-    if (!settings.show || !slice.configured()) {
+    if (!settings.show || !slice.configured() || sliceSetupError(currentReachSetup()) != nullptr) {
         return;
     }
     refreshTexture();

@@ -38,15 +38,20 @@ const JointAngles& anglesOf(int arm) {
     return arm == 2 ? scene.arm2Angles : scene.arm1Angles;
 }
 
-// Begins and steps the arm's stepper, keeping its passes for the solver view.
+// Begins and steps the arm's stepper, keeping its passes for the solver view; a refused solve
+// has no passes, and the view keeps the last solve's as history.
 void begin(ArmSolve& s, int arm) {
     beginSolve(s.stepper, arm);
-    traceBegin(s.stepper, anglesOf(arm));
+    if (s.stepper.refused() == nullptr) {
+        traceBegin(s.stepper, anglesOf(arm));
+    }
 }
 
 bool step(ArmSolve& s) {
     const bool ended = stepSolve(s.stepper);
-    traceStep(s.stepper, anglesOf(s.stepper.arm));
+    if (s.stepper.refused() == nullptr) {
+        traceStep(s.stepper, anglesOf(s.stepper.arm));
+    }
     return ended;
 }
 
@@ -62,7 +67,9 @@ void finish(int arm) {
     std::printf("Arm %d:\n", arm);
     finishSolve(s.stepper, 1);
     follow(s);
-    s.status.state = s.stepper.reached() ? SolveState::Reached : SolveState::NotReached;
+    s.status.state = s.stepper.refused() != nullptr ? SolveState::Refused
+                     : s.stepper.reached()          ? SolveState::Reached
+                                                    : SolveState::NotReached;
     const int other = arm == 2 ? 1 : 2;
     if (of(other).queued) {
         of(other).queued = false;
@@ -195,6 +202,9 @@ std::string statusText(int arm) {
     case SolveState::Stopped:
         std::snprintf(text, sizeof text, "stopped after %d passes, error %.3f cm", s.passes,
                       s.error);
+        break;
+    case SolveState::Refused:
+        std::snprintf(text, sizeof text, "not solved: %s", of(arm).stepper.refused());
         break;
     }
     return text;

@@ -16,6 +16,7 @@ enum class SolveState {
     Reached,    // ended on the target
     NotReached, // ended at the pass limit off the target
     Stopped,    // stopped by the user before its end
+    Refused,    // not run: the target or the hand orientation is not finite
 };
 
 // An arm's latest solve.

@@ -27,6 +27,7 @@
 #include "studio/solve_driver.hpp"
 #include "studio/studio_frame.hpp"
 #include "studio/studio_input.hpp"
+#include "studio/x_errors.hpp"
 
 namespace tolvane::studio {
 
@@ -133,6 +134,12 @@ void changed() {
 
 void onWatch(int) {
     exitIfSignalled();
+    // An X error the clipboard's thread dropped is logged here, on the thread that prints.
+    const std::string dropped = takeXErrorLogLine();
+    if (!dropped.empty()) {
+        std::printf("%s\n", dropped.c_str());
+        changed();
+    }
     if (secondsLimit >= 0 && devsim::clockSeconds() >= secondsLimit) {
         glutPostRedisplay(); // the frame's observer ends the run
     }
@@ -251,6 +258,9 @@ int runStudio(int argc, char** argv, double seconds) {
     glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
     glutCreateWindow(kStudioTitle);
     setWindowClass(kStudioInstanceName, kStudioClassName);
+    // GLUT's connection is open: the handler is set again, over any GLUT or GL set meanwhile,
+    // and passes that connection's errors on to it.
+    installXErrorHandler(clipboardConnection());
 
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();

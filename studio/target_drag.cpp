@@ -2,9 +2,11 @@
 // Target picking and dragging through the projection of the last drawn frame.
 #include "studio/target_drag.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/scene_state.hpp"
+#include "studio/typed_values.hpp"
 
 namespace tolvane::studio {
 
@@ -70,7 +72,11 @@ Vec3d targetInWorld(int arm) {
 
 void setTargetFromWorld(int arm, const Vec3d& world) {
     Vec3f& t = arm == 2 ? scene.arm2Target : scene.arm1Target;
-    t = {float(world.x), float(world.y - (arm == 2 ? kArm2BaseY : 0.0)), float(world.z)};
+    // A target stays within the range its fields take.
+    auto held = [](double v) {
+        return float(std::clamp(v, -double(kTargetLimit), double(kTargetLimit)));
+    };
+    t = {held(world.x), held(world.y - (arm == 2 ? kArm2BaseY : 0.0)), held(world.z)};
 }
 
 int targetUnder(const Projection& view, double x, double y) {

@@ -14,7 +14,8 @@ constexpr double kGrabRadius = 14.0;
 
 // World position (cm) of arm 1's or arm 2's target.
 Vec3d targetInWorld(int arm);
-// Sets arm 1's or arm 2's target from a world position (cm).
+// Sets arm 1's or arm 2's target from a world position (cm), each coordinate of the arm's
+// base frame held within plus or minus kTargetLimit.
 void setTargetFromWorld(int arm, const Vec3d& world);
 
 // The arm whose target marker is under window pixel (x, y) in `view` (the nearer of two), or 0.

@@ -3,6 +3,7 @@
 // animated redraws, and that no target, however placed, leaves a non-finite angle.
 #include "kinematics/ccd_solver.hpp"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -28,6 +29,11 @@ constexpr double kRadToDegree = 57.295780490442965;
 std::string withoutNegativeZeros(const std::string& s) {
     static const std::regex negativeZero("-(0\\.0+)(?![0-9])");
     return std::regex_replace(s, negativeZero, " $1");
+}
+
+// The seven angles, to compare whole.
+std::vector<float> anglesOf(const JointAngles& a) {
+    return std::vector<float>(a.v, a.v + 7);
 }
 
 // Passes counted by each report in `output`, in order.
@@ -184,6 +190,87 @@ TEST_F(CcdSolverTest, EveryFiniteTargetReportsAFiniteError) {
         EXPECT_TRUE(std::isfinite(error)) << got[0];
         EXPECT_NEAR(error, wristDistanceTo(target), 1e-6 * wristDistanceTo(target));
     }
+}
+
+// A target or hand orientation with an infinity or a NaN: solveArm, a stepper and the passes
+// alone all refuse it, the report giving why in its own words; no angle changes, and the next
+// finite target solves as ever.
+TEST_F(CcdSolverTest, ANonFiniteTargetOrHandIsRefusedAndChangesNothing) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        Vec3f target;
+        float hand[3];
+        const char* firstLine;
+        const char* targetLine;
+    };
+    const Case cases[] = {
+        {{inf, 0, 50},
+         {0, 0, 0},
+         "CCD Algorithm - Not solved: the target is not a finite point",
+         "TARGET:(xyz)         (   inf    0.00  50.00)"},
+        {{42, -inf, 50},
+         {0, 0, 0},
+         "CCD Algorithm - Not solved: the target is not a finite point",
+         "TARGET:(xyz)         ( 42.00    -inf  50.00)"},
+        {{42, 0, nan},
+         {0, 0, 0},
+         "CCD Algorithm - Not solved: the target is not a finite point",
+         nullptr},
+        {{42, 0, 50},
+         {inf, 0, 0},
+         "CCD Algorithm - Not solved: the hand orientation is not finite",
+         "TARGET:(xyz)         ( 42.00    0.00  50.00)"},
+        {{42, 0, 50},
+         {0, 0, nan},
+         "CCD Algorithm - Not solved: the hand orientation is not finite",
+         "TARGET:(xyz)         ( 42.00    0.00  50.00)"},
+    };
+    const JointAngles before{{10, 20, 30, 40, 50, 60, 70}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.firstLine);
+        for (int animate : {1, 0}) {
+            scene.arm1Angles = before;
+            kinematics.ccdAngles = before;
+            std::copy(c.hand, c.hand + 3, scene.handOrientation);
+            const std::vector<std::string> got = test::textLines(solve(c.target, animate));
+            if (animate == 1) {
+                ASSERT_EQ(got.size(), 2u);
+                EXPECT_EQ(got[0], c.firstLine);
+                if (c.targetLine != nullptr) {
+                    EXPECT_EQ(got[1], c.targetLine);
+                }
+            } else {
+                EXPECT_TRUE(got.empty());
+            }
+            EXPECT_EQ(anglesOf(scene.arm1Angles), anglesOf(before));
+            EXPECT_EQ(anglesOf(kinematics.ccdAngles), anglesOf(before));
+        }
+
+        // Pass by pass: ended at once, nothing shown, the same refusal at the finish.
+        scene.arm1Angles = before;
+        CcdStepper stepper;
+        beginSolve(stepper, 1);
+        ASSERT_NE(stepper.refused(), nullptr);
+        EXPECT_TRUE(stepper.ended());
+        EXPECT_TRUE(stepSolve(stepper));
+        testing::internal::CaptureStdout();
+        finishSolve(stepper, 1);
+        EXPECT_EQ(test::textLines(testing::internal::GetCapturedStdout()).at(0), c.firstLine);
+        EXPECT_EQ(anglesOf(scene.arm1Angles), anglesOf(before));
+        EXPECT_EQ(stepper.passes(), 0);
+
+        std::fill(scene.handOrientation, scene.handOrientation + 3, 0.0f);
+    }
+    const CcdOutcome far = solveCcdPasses(Vec3f{0, 0, inf}, scene.linkLengths);
+    EXPECT_TRUE(far.refused);
+    EXPECT_FALSE(far.reached);
+    EXPECT_EQ(far.passes, 0);
+    EXPECT_FALSE(std::isnan(far.error));
+    EXPECT_FALSE(solveCcdPasses(Vec3f{42, 0, 50}, scene.linkLengths).refused);
+
+    EXPECT_EQ(reportedPasses(solve({42, 0, 50})).size(), 1u);
+    EXPECT_LT(wristDistanceTo({42, 0, 50}), 0.1);
 }
 
 TEST_F(CcdSolverTest, DefaultTargetIsReachedWithinAFewPasses) {

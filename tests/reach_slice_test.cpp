@@ -224,7 +224,7 @@ TEST_F(ReachSliceTest, InvalidSetupsAreRefusedAndLeaveTheSliceAsItWas) {
     ASSERT_TRUE(slice.configure(good));
     slice.compute(5);
     const float inf = std::numeric_limits<float>::infinity();
-    SliceSetup bad[9];
+    SliceSetup bad[12];
     for (SliceSetup& s : bad) {
         s = good;
     }
@@ -237,6 +237,10 @@ TEST_F(ReachSliceTest, InvalidSetupsAreRefusedAndLeaveTheSliceAsItWas) {
     bad[6].height = inf;
     bad[7] = verticalSlice(1, Vec3f{inf, 0, 0}, 100, 4);
     bad[8].lengths[1] = NAN;
+    // A plane through a point that is not a finite place is no plane to sample.
+    bad[9] = horizontalSlice(1, Vec3f{0, 0, inf}, 100, 4);
+    bad[10] = horizontalSlice(1, Vec3f{NAN, 0, 50}, 100, 4);
+    bad[11] = verticalSlice(1, Vec3f{10, 0, -inf}, 100, 4);
     for (const SliceSetup& s : bad) {
         EXPECT_NE(sliceSetupError(s), nullptr);
         EXPECT_FALSE(slice.configure(s));

@@ -138,5 +138,32 @@ TEST_F(SolverTraceTest, StepAfterTheEndBeginsAgain) {
     EXPECT_EQ(solveStatus(1).passes, 1);
 }
 
+// A target that is not finite: Solve, Solve instantly and Step each refuse it, the arm as it was,
+// its status and the log saying why, the last solve's trace kept.
+TEST_F(SolverTraceTest, ASolveTowardATargetNotFiniteIsRefusedAndSaysWhy) {
+    testing::internal::CaptureStdout();
+    solveInstantly(1);
+    testing::internal::GetCapturedStdout();
+    const SolverTrace before = solverTrace(1);
+    ASSERT_GT(before.passes.size(), 1u);
+    const JointAngles solved = scene.arm1Angles;
+    for (void (*run)(int) : {solveInstantly, startSolve, stepOnce}) {
+        scene.arm1Target = Vec3f{42, INFINITY, 50};
+        testing::internal::CaptureStdout();
+        run(1);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(
+            out.rfind("Arm 1:\nCCD Algorithm - Not solved: the target is not a finite point\n", 0),
+            0u)
+            << out;
+        EXPECT_EQ(statusText(1), "not solved: the target is not a finite point");
+        EXPECT_FALSE(solveRunning(1));
+        for (int j = 0; j < 7; ++j) {
+            EXPECT_TRUE(sameBits(scene.arm1Angles[j], solved[j])) << "joint " << j;
+        }
+        EXPECT_EQ(solverTrace(1).passes.size(), before.passes.size());
+    }
+}
+
 } // namespace
 } // namespace tolvane::studio

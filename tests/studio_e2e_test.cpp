@@ -16,10 +16,7 @@
 #include "tests/support/call_log.hpp"
 #include "tests/support/viewer_process.hpp"
 #include "tests/support/wait_until.hpp"
-
-// Xlib last: its macros (None, Bool) would clash with GoogleTest's names.
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
+#include "tests/support/x_clipboard.hpp"
 
 using namespace tolvane::test;
 
@@ -82,40 +79,6 @@ std::vector<double> lastDraggedTarget(const std::string& out) {
         std::sscanf(out.c_str() + at, "dragged to (%lf, %lf, %lf)", &xyz[0], &xyz[1], &xyz[2]);
     }
     return xyz;
-}
-
-// The CLIPBOARD selection's content as UTF-8, asked for as another program pastes it; empty
-// when no one owns it or no answer comes within `seconds`.
-std::string clipboardContent(double seconds = 10) {
-    Display* d = XOpenDisplay(nullptr);
-    if (d == nullptr) {
-        return "";
-    }
-    const Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
-    const Atom clipboard = XInternAtom(d, "CLIPBOARD", False);
-    const Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
-    const Atom property = XInternAtom(d, "TOLVANE_TEST_PASTE", False);
-    XConvertSelection(d, clipboard, utf8, property, w, CurrentTime);
-    XFlush(d);
-    std::string content;
-    XEvent event;
-    const bool answered = waitFor(
-        [&] { return XCheckTypedWindowEvent(d, w, SelectionNotify, &event) == True; }, seconds);
-    if (answered && event.xselection.property != 0) {
-        Atom type = 0;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char* data = nullptr;
-        if (XGetWindowProperty(d, w, property, 0, 1 << 24, False, AnyPropertyType, &type, &format,
-                               &count, &after, &data) == Success &&
-            data != nullptr) {
-            content.assign(reinterpret_cast<const char*>(data), count);
-            XFree(data);
-        }
-    }
-    XDestroyWindow(d, w);
-    XCloseDisplay(d);
-    return content;
 }
 
 class StudioE2E : public ::testing::Test {

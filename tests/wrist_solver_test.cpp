@@ -3,7 +3,10 @@
 // hand goal matrix and the direction marker.
 #include "kinematics/wrist_solver.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -263,6 +266,25 @@ TEST_F(WristSolverTest, StylusRotationOfArmTwoAimsAlongItsMinusZ) {
     matrixIdentity(id);
     for (int i = 0; i < 16; ++i) {
         EXPECT_EQ(kinematics.arm1HandGoal[i], id[i]);
+    }
+}
+
+// A hand orientation with an infinity or a NaN leaves E2, W1, W2 as they were, never NaN.
+TEST_F(WristSolverTest, ANonFiniteHandOrientationLeavesTheWristAsItWas) {
+    const float inf = std::numeric_limits<float>::infinity();
+    for (int part = 0; part < 3; ++part) {
+        for (float bad : {inf, -inf, std::numeric_limits<float>::quiet_NaN()}) {
+            SCOPED_TRACE(testing::Message() << "part " << part << " = " << bad);
+            std::fill(scene.handOrientation, scene.handOrientation + 3, 10.0f);
+            scene.handOrientation[part] = bad;
+            kinematics.ccdAngles = JointAngles{{20, 40, -30, 70, 11, 12, 13}};
+            scene.arm1Angles = kinematics.ccdAngles;
+            computeForwardKinematics();
+            solveWrist(1);
+            const std::vector<float> kept{20, 40, -30, 70, 11, 12, 13};
+            EXPECT_EQ(std::vector<float>(scene.arm1Angles.v, scene.arm1Angles.v + 7), kept);
+            EXPECT_EQ(std::vector<float>(kinematics.ccdAngles.v, kinematics.ccdAngles.v + 7), kept);
+        }
     }
 }
 

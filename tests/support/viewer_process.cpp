@@ -246,7 +246,7 @@ void ViewerProcess::key(const std::string& keys) {
 }
 
 void ViewerProcess::type(const std::string& text) {
-    runCommand("xdotool type --delay 20 '" + text + "'");
+    runCommand("xdotool type --delay 20 -- '" + text + "'"); // after --, a leading - is text
 }
 
 void ViewerProcess::moveTo(int x, int y) {
