@@ -134,10 +134,12 @@ TEST_F(InsightE2E, TheWindowAnswersWhileASliceComputesAndACellClickSetsTheTarget
     EXPECT_EQ(z, 50.0) << picked; // the plane's height, the target's
 }
 
-TEST_F(InsightE2E, F12SavesTheViewAtItsPixelSizeAsTheWindowShowsIt) {
+TEST_F(InsightE2E, ASavedViewIsAtItsPixelSizeAsTheWindowShowsIt) {
     start();
     studio().moveTo(kViewLeft + 300, 300);
-    studio().key("F12");
+    // The button, not F12: a key's release comes after the picture is taken, and the frame that
+    // input owes would show another frame time in the overlay; a click ends with its release.
+    click(studio(), kSaveViewX, kSaveViewY);
     ASSERT_TRUE(studio().waitForOutput("View saved to tolvane-view-001.png (880 x 610 pixels)"));
     // No input since: the frame saved is the one the window goes on showing.
     const tolvane::capture::WindowImage window = tolvane::capture::captureWindow(studio().window());
@@ -159,7 +161,7 @@ TEST_F(InsightE2E, F12SavesTheViewAtItsPixelSizeAsTheWindowShowsIt) {
     stbi_image_free(png);
     EXPECT_EQ(differing, 0);
 
-    click(studio(), kSaveViewX, kSaveViewY); // the button takes the next free name
+    studio().key("F12"); // and so does F12: the next free name
     ASSERT_TRUE(studio().waitForOutput("View saved to tolvane-view-002.png (880 x 610 pixels)"));
 }
 
