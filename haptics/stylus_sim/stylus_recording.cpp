@@ -12,6 +12,7 @@
 #include <cstring>
 #include <memory>
 
+#include "files/file_kind.hpp"
 #include "haptics/device_api/device_state.hpp"
 #include "haptics/stylus_sim/recording_lines.hpp"
 #include "haptics/stylus_sim/replay_timeline.hpp"
@@ -107,26 +108,6 @@ class RecordingSource : public StylusSource {
 int recordedStylus(const Device& d) {
     const auto* wrapper = dynamic_cast<const RecordingSource*>(d.source.get());
     return wrapper != nullptr ? wrapper->stylus() : 0;
-}
-
-// What a file that is not a regular one is, for the message that refuses it.
-const char* kindOf(mode_t mode) {
-    if (S_ISFIFO(mode)) {
-        return "a FIFO";
-    }
-    if (S_ISCHR(mode)) {
-        return "a character device";
-    }
-    if (S_ISBLK(mode)) {
-        return "a block device";
-    }
-    if (S_ISDIR(mode)) {
-        return "a directory";
-    }
-    if (S_ISSOCK(mode)) {
-        return "a socket";
-    }
-    return "not a plain file";
 }
 
 // Opens `path` for reading when it is a regular file: looked at before it is opened (opening
@@ -336,7 +317,7 @@ bool checkRecording(int fd, const std::string& name, RecordingCounts& counts, st
 }
 
 std::string notRegularFile(const std::string& path, unsigned mode) {
-    return path + ": not a regular file (" + kindOf(mode_t(mode)) + ")";
+    return path + ": " + files::notRegularReason(mode_t(mode));
 }
 
 int descriptorOf(const OpenFile& file) {
