@@ -19,6 +19,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "tests/support/studio_test.hpp"
 #include "tests/support/viewer_process.hpp"
 #include "tests/support/wait_until.hpp"
 #include "tools/window_capture.hpp"
@@ -26,8 +27,6 @@
 using namespace tolvane::test;
 
 namespace {
-
-const char* const kTitle = "Tolvane Studio";
 
 // The studio's 1680 x 800 window (pixels from the top left): the arms panel's arm 1 S1 slider,
 // the 3-D view (400 to 1280 across, 610 high) and the insight panel on the right.
@@ -72,18 +71,7 @@ long numberAfter(const std::string& out, const std::string& text) {
     return at == std::string::npos ? -1 : std::strtol(out.c_str() + at + text.size(), nullptr, 10);
 }
 
-class InsightE2E : public ::testing::Test {
-  protected:
-    void start() {
-        ViewerLaunch launch;
-        launch.args = {"--angles", "angles.txt"};
-        studio_ = std::make_unique<ViewerProcess>(TOLVANE_STUDIO, launch);
-        ASSERT_NE(studio_->waitForWindow(kTitle), 0UL);
-        ASSERT_TRUE(studio_->waitUntilDrawn());
-    }
-    ViewerProcess& studio() { return *studio_; }
-    std::unique_ptr<ViewerProcess> studio_;
-};
+class InsightE2E : public StudioTest {};
 
 TEST_F(InsightE2E, TheWindowAnswersWhileASliceComputesAndACellClickSetsTheTarget) {
     start();

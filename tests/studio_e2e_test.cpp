@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/support/call_log.hpp"
+#include "tests/support/studio_test.hpp"
 #include "tests/support/viewer_process.hpp"
 #include "tests/support/wait_until.hpp"
 #include "tests/support/x_clipboard.hpp"
@@ -21,8 +22,6 @@
 using namespace tolvane::test;
 
 namespace {
-
-const char* const kTitle = "Tolvane Studio";
 
 // The panel's layout in the studio's 1280 x 800 window (pixels from the top left).
 constexpr int kSliderCentre = 166;                  // where a slider shows 0
@@ -33,14 +32,6 @@ constexpr int kArm1SolveX = 29, kArm1StopX = 198, kArm1ButtonsY = 341;
 constexpr int kCopyAllX = 440, kCopyAllY = 647; // the log's Copy all button
 // The 3-D view: right of the 400-pixel panel, above the 190-pixel log.
 constexpr int kViewLeft = 400, kViewWidth = 880, kViewHeight = 610;
-
-// The studio in a working directory of its own with an angle file.
-ViewerLaunch studioLaunch(std::vector<std::string> extra = {}) {
-    ViewerLaunch launch;
-    launch.args = {"--angles", "angles.txt"};
-    launch.args.insert(launch.args.end(), extra.begin(), extra.end());
-    return launch;
-}
 
 // Both arms' angles in the last line of the angle file (arm 1's seven, then arm 2's), read as
 // the floats they were written from; empty before the first frame.
@@ -81,16 +72,7 @@ std::vector<double> lastDraggedTarget(const std::string& out) {
     return xyz;
 }
 
-class StudioE2E : public ::testing::Test {
-  protected:
-    void start(std::vector<std::string> extra = {}) {
-        studio_ = std::make_unique<ViewerProcess>(TOLVANE_STUDIO, studioLaunch(std::move(extra)));
-        ASSERT_NE(studio_->waitForWindow(kTitle), 0UL);
-        ASSERT_TRUE(studio_->waitUntilDrawn());
-    }
-    ViewerProcess& studio() { return *studio_; }
-    std::unique_ptr<ViewerProcess> studio_;
-};
+class StudioE2E : public StudioTest {};
 
 TEST_F(StudioE2E, ASliderDragMovesItsJointAndCtrlMakesItFiner) {
     start();

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/studio_test.hpp"
 #include "tests/support/viewer_process.hpp"
 #include "tests/support/wait_until.hpp"
 #include "tests/support/x_clipboard.hpp"
@@ -19,8 +20,6 @@
 using namespace tolvane::test;
 
 namespace {
-
-const char* const kTitle = "Tolvane Studio";
 
 // The panel's layout in the studio's window (pixels from the top left): the three fields of a
 // row sit at these x; each arm's target and hand rows, its S1 field and its Solve instantly.
@@ -52,17 +51,8 @@ bool holdsNonFinite(const std::string& text) {
     return std::regex_search(text, nonFinite);
 }
 
-class StudioInputsE2E : public ::testing::Test {
+class StudioInputsE2E : public StudioTest {
   protected:
-    void start() {
-        ViewerLaunch launch;
-        launch.args = {"--angles", "angles.txt"};
-        studio_ = std::make_unique<ViewerProcess>(TOLVANE_STUDIO, launch);
-        ASSERT_NE(studio_->waitForWindow(kTitle), 0UL);
-        ASSERT_TRUE(studio_->waitUntilDrawn());
-    }
-    ViewerProcess& studio() { return *studio_; }
-
     // Types `text` into the field at window pixel (x, y) as a user does (a double-click selects
     // its number), ends the edit with Enter and waits until a frame after it is drawn.
     void typeInto(int x, int y, const std::string& text) {

@@ -1,0 +1,39 @@
+// SPDX-License-Identifier: Apache-2.0
+// The fixture of the studio's end-to-end cases: the studio started in the case's work folder on
+// its display, its drawn frames' angles written to angles.txt there, and the window found and
+// drawn before the case goes on.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/support/viewer_process.hpp"
+
+namespace tolvane::test {
+
+// The studio's window title.
+inline const char* const kStudioTitle = "Tolvane Studio";
+
+// A case that drives one studio.
+class StudioTest : public ::testing::Test {
+  protected:
+    // Starts the studio with `--angles angles.txt` and `extra`; returns once its window is drawn.
+    void start(const std::vector<std::string>& extra = {}) {
+        ViewerLaunch launch;
+        launch.args = {"--angles", "angles.txt"};
+        launch.args.insert(launch.args.end(), extra.begin(), extra.end());
+        studio_ = std::make_unique<ViewerProcess>(TOLVANE_STUDIO, std::move(launch));
+        ASSERT_NE(studio_->waitForWindow(kStudioTitle), 0UL);
+        ASSERT_TRUE(studio_->waitUntilDrawn());
+    }
+    // The studio started by start().
+    ViewerProcess& studio() { return *studio_; }
+
+    std::unique_ptr<ViewerProcess> studio_;
+};
+
+} // namespace tolvane::test
