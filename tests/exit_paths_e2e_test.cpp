@@ -311,6 +311,8 @@ const ConsoleCase kConsoleCases[] = {
     {"ErrorClosed", "tolvane-sim", Console::Log, Console::Closed},
     {"OutputOnAFullDisk", "tolvane-sim", Console::FullDisk, Console::Log},
     {"ViewerOutputClosed", "tolvane", Console::Closed, Console::Log},
+    {"ViewerOutputReadOnly", "tolvane", Console::ReadOnly, Console::Log},
+    {"ViewerErrorReadOnly", "tolvane", Console::Log, Console::ReadOnly},
 };
 
 class ConsoleGone : public ::testing::TestWithParam<ConsoleCase> {};
