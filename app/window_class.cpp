@@ -34,8 +34,8 @@ bool windowManagerRuns(Display* display) {
 class HandOver {
   public:
     HandOver(Display* display, Window window)
-        : display_(display), window_(window),
-          wmState_(XInternAtom(display, "WM_STATE", False)), end_(Clock::now() + kManagerWait) {
+        : display_(display), window_(window), wmState_(XInternAtom(display, "WM_STATE", False)),
+          end_(Clock::now() + kManagerWait) {
         XSelectInput(display_, window_,
                      PropertyChangeMask | StructureNotifyMask | VisibilityChangeMask);
     }
@@ -49,8 +49,8 @@ class HandOver {
         unsigned long count = 0, after = 0;
         unsigned char* data = nullptr;
         long state = WithdrawnState;
-        if (XGetWindowProperty(display_, window_, wmState_, 0, 2, False, wmState_, &type,
-                               &format, &count, &after, &data) == Success &&
+        if (XGetWindowProperty(display_, window_, wmState_, 0, 2, False, wmState_, &type, &format,
+                               &count, &after, &data) == Success &&
             data != nullptr) {
             if (format == 32 && count >= 1) {
                 state = reinterpret_cast<long*>(data)[0];
@@ -87,9 +87,11 @@ class HandOver {
         }
     }
 
-    // Waits until the manager has the window under its care (`managed`) or has let it go.
+    // Waits until the manager has the window under its care (`managed`) or has let it go. A
+    // window the manager has shown is under its care, whether or not it set WM_STATE.
     bool waitForManager(bool managed) {
-        return waitUntil([&] { return (managerState() != WithdrawnState) == managed; });
+        return waitUntil(
+            [&] { return (managerState() != WithdrawnState || viewable()) == managed; });
     }
 
     // Maps the window as the server does without a window manager, past a manager that keeps
