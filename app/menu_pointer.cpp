@@ -8,7 +8,9 @@
 // is hit-tested the same wrong way and chooses nothing. Events that reach the menu's own
 // windows are hit-tested right. So when the menu opens, the pointer is let go, and the release
 // reaches the menu window under it; and every choice is checked against where the pointer is
-// when it is made, on the menu laid out as GLUT lays it out from where it opened.
+// when it is made, on the menu laid out as GLUT lays it out from where it opened. (A click in
+// the window that GLUT takes for an entry opening a sub-menu reaches no callback: GLUT only
+// opens that sub-menu, and the menu stays open until the next click.)
 #include <GL/freeglut.h>
 
 #include "app/menu.hpp"
