@@ -7,16 +7,23 @@
 // is held, the window keeps the pointer, so the release of a press-drag-release over an entry
 // is hit-tested the same wrong way and chooses nothing. Events that reach the menu's own
 // windows are hit-tested right. So when the menu opens, the pointer is let go, and the release
-// reaches the menu window under it; and every choice is checked against where the pointer is
-// when it is made, on the menu laid out as GLUT lays it out from where it opened. (A click in
-// the window that GLUT takes for an entry opening a sub-menu reaches no callback: GLUT only
-// opens that sub-menu, and the menu stays open until the next click.)
+// reaches the menu window under it; and every choice is checked against where the button event
+// that made it happened, on the menu laid out as GLUT lays it out from where it opened. GLUT
+// does not hand that event to its callbacks, so the button events are noted as the X library
+// reads them in, and the one GLUT is handling is the latest of them no longer in the queue.
+// (A click in the window that GLUT takes for an entry opening a sub-menu reaches no callback:
+// GLUT only opens that sub-menu, and the menu stays open until the next click.)
 #include <GL/freeglut.h>
 
 #include "app/menu.hpp"
 
+#include <cmath>
+#include <deque>
+
 // Last: Xlib's macros (None, Bool, Status) would clash with names above.
 #include <GL/glx.h>
+#include <X11/Xlibint.h>
+#include <X11/extensions/XInput2.h>
 
 namespace tolvane {
 
@@ -29,24 +36,104 @@ int menuLabelWidth(const char* label) {
     return glutBitmapLength(kMenuFont, reinterpret_cast<const unsigned char*>(label));
 }
 
-// What the callbacks share: the X connection, the menu's layout and where it last opened.
+// Where a button event happened on the screen, as the X library read it in.
+struct ButtonEvent {
+    ScreenPoint at;
+};
+
+// How the X library turns a button event as read from the server into an XEvent: a core event,
+// or an input extension (XI2) event, as GLUT selects them where the server has the extension.
+using WireToEvent = Bool (*)(Display*, XEvent*, xEvent*);
+using WireToCookie = Bool (*)(Display*, XGenericEventCookie*, xEvent*);
+
+// What the callbacks share: the X connection, the menu's layout and where it last opened, and
+// the button events read in lately.
 struct MenuPointer {
     Display* display = nullptr;
     MenuTreeLayout layout;
     MenuMetrics metrics;
     ScreenPoint openedAt;
+    WireToEvent readPress = nullptr;   // the X library's own, for ButtonPress
+    WireToEvent readRelease = nullptr; // and for ButtonRelease
+    int inputExtension = -1;           // the XI2 extension's major opcode; -1: none
+    WireToCookie readInput = nullptr;  // the input extension's own, for its events
+    std::deque<ButtonEvent> buttons;   // the latest last, at most kNotedButtons
 };
+
+// How many button events are kept; far more than are ever queued at once.
+constexpr size_t kNotedButtons = 64;
 
 MenuPointer& menuPointer() {
     static MenuPointer pointer;
     return pointer;
 }
 
-// Where the pointer is on the screen; false when it cannot be told (another screen).
-bool pointerPosition(Display* display, ScreenPoint& at) {
-    if (display == nullptr) {
+// Notes where a button event happened.
+void noteButton(MenuPointer& p, ScreenPoint at) {
+    p.buttons.push_back({at});
+    if (p.buttons.size() > kNotedButtons) {
+        p.buttons.pop_front();
+    }
+}
+
+// Reads a button event in as the X library does, and notes where it happened. Runs inside the
+// X library, so it calls none of it.
+Bool readButton(Display* display, XEvent* event, xEvent* wire) {
+    MenuPointer& p = menuPointer();
+    const bool press = (wire->u.u.type & 0x7f) == ButtonPress;
+    const WireToEvent read = press ? p.readPress : p.readRelease;
+    const Bool kept = read != nullptr ? read(display, event, wire) : False;
+    if (kept) {
+        noteButton(p, {event->xbutton.x_root, event->xbutton.y_root});
+    }
+    return kept;
+}
+
+// Whether an input extension event of type `evtype` is a button's.
+bool inputButton(int evtype) {
+    return evtype == XI_ButtonPress || evtype == XI_ButtonRelease;
+}
+
+// Reads an input extension event in as the X library does, and notes where a button event
+// happened. Runs inside the X library, so it calls none of it.
+Bool readInputEvent(Display* display, XGenericEventCookie* cookie, xEvent* wire) {
+    MenuPointer& p = menuPointer();
+    const Bool kept = p.readInput != nullptr ? p.readInput(display, cookie, wire) : False;
+    if (kept && inputButton(cookie->evtype) && cookie->data != nullptr) {
+        const XIDeviceEvent* e = static_cast<const XIDeviceEvent*>(cookie->data);
+        noteButton(p, {int(std::floor(e->root_x)), int(std::floor(e->root_y))});
+    }
+    return kept;
+}
+
+// Counts the button events in the queue (and leaves every event there).
+Bool countButton(Display*, XEvent* event, XPointer arg) {
+    const MenuPointer& p = menuPointer();
+    const bool core = event->type == ButtonPress || event->type == ButtonRelease;
+    const bool input = event->type == GenericEvent &&
+                       event->xcookie.extension == p.inputExtension &&
+                       inputButton(event->xcookie.evtype);
+    if (core || input) {
+        ++*reinterpret_cast<size_t*>(arg);
+    }
+    return False;
+}
+
+// Where the button event GLUT is handling happened: the latest read in that is no longer
+// queued. False when it is not known (nothing read in, or more queued than kept).
+bool handledButton(MenuPointer& p, ScreenPoint& at) {
+    size_t queued = 0;
+    XEvent unused;
+    XCheckIfEvent(p.display, &unused, countButton, reinterpret_cast<XPointer>(&queued));
+    if (p.buttons.size() <= queued) {
         return false;
     }
+    at = p.buttons[p.buttons.size() - queued - 1].at;
+    return true;
+}
+
+// Where the pointer is on the screen; false when it cannot be told (another screen).
+bool pointerPosition(Display* display, ScreenPoint& at) {
     Window root = 0, child = 0;
     int winX = 0, winY = 0;
     unsigned int buttons = 0;
@@ -68,9 +155,9 @@ void menuStatus(int status, int, int) {
 // GLUT menu callback, for every menu.
 void menuChosen(int value) {
     MenuPointer& p = menuPointer();
-    ScreenPoint pointer;
-    if (pointerPosition(p.display, pointer)) {
-        menuChosenAt(value, p.layout, p.metrics, p.openedAt, pointer);
+    ScreenPoint at;
+    if (p.display != nullptr && handledButton(p, at)) {
+        menuChosenAt(value, p.layout, p.metrics, p.openedAt, at);
     }
 }
 
@@ -84,6 +171,16 @@ void buildMenu() {
     p.metrics.arrowWidth = menuLabelWidth("_");
     p.metrics.screenWidth = glutGet(GLUT_SCREEN_WIDTH);
     p.metrics.screenHeight = glutGet(GLUT_SCREEN_HEIGHT);
+    if (p.display != nullptr) {
+        p.readPress = XESetWireToEvent(p.display, ButtonPress, readButton);
+        p.readRelease = XESetWireToEvent(p.display, ButtonRelease, readButton);
+        int event = 0, error = 0;
+        if (XQueryExtension(p.display, "XInputExtension", &p.inputExtension, &event, &error)) {
+            p.readInput = XESetWireToEventCookie(p.display, p.inputExtension, readInputEvent);
+        } else {
+            p.inputExtension = -1;
+        }
+    }
     glutMenuStatusFunc(menuStatus);
     buildMenu(glutMenuApi(), menuChosen);
 }
