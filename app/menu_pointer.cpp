@@ -12,7 +12,7 @@
 // does not hand that event to its callbacks, so the button events are noted as the X library
 // reads them in, and the one GLUT is handling is the latest of them no longer in the queue.
 // (A click in the window that GLUT takes for an entry opening a sub-menu reaches no callback:
-// GLUT only opens that sub-menu, and the menu stays open until the next click.)
+// GLUT only opens that sub-menu, and the menu stays open until another click.)
 #include <GL/freeglut.h>
 
 #include "app/menu.hpp"
