@@ -31,26 +31,25 @@ bool onRow(const Box& box, const MenuMetrics& m, int row, ScreenPoint p) {
            p.y < top + m.entryHeight && p.y < box.y + box.height - m.border;
 }
 
-// Looks for `value` in menu `index` at `box` and in the sub-menus its entries open; the guard
-// against a tree that holds a menu inside itself is `depth`.
-bool onEntry(const MenuTreeLayout& tree, const MenuMetrics& m, int index, const Box& box, int value,
-             ScreenPoint pointer, int depth) {
+// Calls `visit` with each menu's index and place, the main menu first and each sub-menu where
+// it opens beside its entry, until `visit` returns true; true then. `depth` guards against a
+// tree that holds a menu inside itself.
+template <typename Visit>
+bool eachMenu(const MenuTreeLayout& tree, const MenuMetrics& m, int index, const Box& box,
+              Visit& visit, int depth) {
     if (depth > int(tree.size())) {
         return false;
     }
+    if (visit(index, box)) {
+        return true;
+    }
     const std::vector<LaidOutEntry>& entries = tree[size_t(index)];
     for (size_t row = 0; row < entries.size(); ++row) {
-        const LaidOutEntry& e = entries[row];
-        if (e.subMenu < 0) {
-            if (e.value == value && onRow(box, m, int(row), pointer)) {
-                return true;
-            }
+        const int subMenu = entries[row].subMenu;
+        if (subMenu < 0 || subMenu >= int(tree.size())) {
             continue;
         }
-        if (e.subMenu >= int(tree.size())) {
-            continue;
-        }
-        Box sub = menuSize(tree, m, e.subMenu);
+        Box sub = menuSize(tree, m, subMenu);
         sub.x = box.x + box.width;
         sub.y = box.y + int(row) * m.entryHeight;
         if (sub.x + sub.width > m.screenWidth) {
@@ -59,31 +58,72 @@ bool onEntry(const MenuTreeLayout& tree, const MenuMetrics& m, int index, const 
         if (sub.y + sub.height > m.screenHeight) {
             sub.y = std::max(0, sub.y - (sub.height - m.entryHeight - 2 * m.border));
         }
-        if (onEntry(tree, m, e.subMenu, sub, value, pointer, depth + 1)) {
+        if (eachMenu(tree, m, subMenu, sub, visit, depth + 1)) {
             return true;
         }
     }
     return false;
 }
 
-} // namespace
-
-bool pointerOnEntry(const MenuTreeLayout& tree, const MenuMetrics& metrics, ScreenPoint openedAt,
-                    int value, ScreenPoint pointer) {
+// The same from the main menu opened at `openedAt`.
+template <typename Visit>
+bool eachMenu(const MenuTreeLayout& tree, const MenuMetrics& m, ScreenPoint openedAt, Visit visit) {
     if (tree.empty()) {
         return false;
     }
     const int main = int(tree.size()) - 1;
-    Box box = menuSize(tree, metrics, main);
+    Box box = menuSize(tree, m, main);
     box.x = openedAt.x;
     box.y = openedAt.y;
-    if (box.x + box.width > metrics.screenWidth) {
+    if (box.x + box.width > m.screenWidth) {
         box.x -= box.width;
     }
-    if (box.y + box.height > metrics.screenHeight) {
+    if (box.y + box.height > m.screenHeight) {
         box.y = std::max(0, box.y - box.height);
     }
-    return onEntry(tree, metrics, main, box, value, pointer, 0);
+    return eachMenu(tree, m, main, box, visit, 0);
+}
+
+} // namespace
+
+bool pointerOnEntry(const MenuTreeLayout& tree, const MenuMetrics& metrics, ScreenPoint openedAt,
+                    int value, ScreenPoint pointer) {
+    return eachMenu(tree, metrics, openedAt, [&](int index, const Box& box) {
+        const std::vector<LaidOutEntry>& entries = tree[size_t(index)];
+        for (size_t row = 0; row < entries.size(); ++row) {
+            if (entries[row].subMenu < 0 && entries[row].value == value &&
+                onRow(box, metrics, int(row), pointer)) {
+                return true;
+            }
+        }
+        return false;
+    });
+}
+
+bool pointOnMenus(const MenuTreeLayout& tree, const MenuMetrics& metrics, ScreenPoint openedAt,
+                  ScreenPoint point) {
+    return eachMenu(tree, metrics, openedAt, [&](int, const Box& box) {
+        return point.x >= box.x && point.x < box.x + box.width && point.y >= box.y &&
+               point.y < box.y + box.height;
+    });
+}
+
+ScreenPoint pointOnPlainEntry(const MenuTreeLayout& tree, const MenuMetrics& metrics,
+                              ScreenPoint openedAt) {
+    ScreenPoint found{-1, -1};
+    eachMenu(tree, metrics, openedAt, [&](int index, const Box& box) {
+        const std::vector<LaidOutEntry>& entries = tree[size_t(index)];
+        for (size_t row = 0; row < entries.size(); ++row) {
+            if (entries[row].subMenu < 0) {
+                found = {box.x + metrics.border + 1, box.y + metrics.border +
+                                                         int(row) * metrics.entryHeight +
+                                                         metrics.entryHeight / 2};
+                return true;
+            }
+        }
+        return false;
+    });
+    return found;
 }
 
 } // namespace tolvane

@@ -41,4 +41,15 @@ struct ScreenPoint {
 bool pointerOnEntry(const MenuTreeLayout& tree, const MenuMetrics& metrics, ScreenPoint openedAt,
                     int value, ScreenPoint pointer);
 
+// Whether `point` lies on the main menu of `tree`, opened at `openedAt`, or on any of its
+// sub-menus where each would open.
+bool pointOnMenus(const MenuTreeLayout& tree, const MenuMetrics& metrics, ScreenPoint openedAt,
+                  ScreenPoint point);
+
+// A point on an entry of `tree`, opened at `openedAt`, that chooses a value (not one that
+// opens a sub-menu): the first such entry from the top of the main menu; (-1, -1) for a tree
+// without one.
+ScreenPoint pointOnPlainEntry(const MenuTreeLayout& tree, const MenuMetrics& metrics,
+                              ScreenPoint openedAt);
+
 } // namespace tolvane

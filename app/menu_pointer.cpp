@@ -7,17 +7,18 @@
 // is held, the window keeps the pointer, so the release of a press-drag-release over an entry
 // is hit-tested the same wrong way and chooses nothing. Events that reach the menu's own
 // windows are hit-tested right. So when the menu opens, the pointer is let go, and the release
-// reaches the menu window under it; and every choice is checked against where the button event
-// that made it happened, on the menu laid out as GLUT lays it out from where it opened. GLUT
-// does not hand that event to its callbacks, so the button events are noted as the X library
-// reads them in, and the one GLUT is handling is the latest of them no longer in the queue.
-// (A click in the window that GLUT takes for an entry opening a sub-menu reaches no callback:
-// GLUT only opens that sub-menu, and the menu stays open until another click.)
+// reaches the menu window under it; every button event that still reaches the window is given,
+// as the X library reads it in, window coordinates at which GLUT finds what the event means
+// (coordinatesForGlut); and every choice is checked against where the button event that made
+// it happened, on the menu laid out as GLUT lays it out from where it opened. GLUT does not
+// hand that event to its callbacks, so the button events are noted as they are read in, and
+// the one GLUT is handling is the latest of them no longer in the queue.
 #include <GL/freeglut.h>
 
 #include "app/menu.hpp"
 
 #include <cmath>
+#include <cstdlib>
 #include <deque>
 
 // Last: Xlib's macros (None, Bool, Status) would clash with names above.
@@ -57,6 +58,8 @@ struct MenuPointer {
     WireToEvent readRelease = nullptr; // and for ButtonRelease
     int inputExtension = -1;           // the XI2 extension's major opcode; -1: none
     WireToCookie readInput = nullptr;  // the input extension's own, for its events
+    Window window = 0;                 // the viewer's window
+    bool open = false;                 // the menu is open
     std::deque<ButtonEvent> buttons;   // the latest last, at most kNotedButtons
 };
 
@@ -76,6 +79,31 @@ void noteButton(MenuPointer& p, ScreenPoint at) {
     }
 }
 
+// The window coordinates GLUT is to see for a button event in the viewer's window at screen
+// point `at` while the menu is open. GLUT compares an event's window coordinates with the menu's
+// screen position, as if the window sat at the screen's corner; so the event is given
+// coordinates at which GLUT finds what the event means:
+// - a press, which is always off the menus (over them it goes to a menu window): off every
+//   menu, so that GLUT closes the menu (and opens no new one);
+// - a release over the menus (the window still held the pointer since the press that opened
+//   the menu) or where the menu opened (the end of the click that opened it): its screen point,
+//   so that GLUT finds the entry under it, or nothing and keeps the menu open;
+// - any other release, off the menus, as when the button held since the menu opened is let go
+//   in the scene: a point GLUT takes for an entry, so that it closes the menu; the choice is
+//   dropped, since the event was not on that entry.
+ScreenPoint coordinatesForGlut(const MenuPointer& p, bool press, ScreenPoint at) {
+    const int nearOpening = 4; // pixels
+    if (press) {
+        return {-1, -1};
+    }
+    if (pointOnMenus(p.layout, p.metrics, p.openedAt, at) ||
+        (std::abs(at.x - p.openedAt.x) <= nearOpening &&
+         std::abs(at.y - p.openedAt.y) <= nearOpening)) {
+        return at;
+    }
+    return pointOnPlainEntry(p.layout, p.metrics, p.openedAt);
+}
+
 // Reads a button event in as the X library does, and notes where it happened. Runs inside the
 // X library, so it calls none of it.
 Bool readButton(Display* display, XEvent* event, xEvent* wire) {
@@ -84,7 +112,14 @@ Bool readButton(Display* display, XEvent* event, xEvent* wire) {
     const WireToEvent read = press ? p.readPress : p.readRelease;
     const Bool kept = read != nullptr ? read(display, event, wire) : False;
     if (kept) {
-        noteButton(p, {event->xbutton.x_root, event->xbutton.y_root});
+        XButtonEvent& b = event->xbutton;
+        noteButton(p, {b.x_root, b.y_root});
+        if (b.window == p.window && p.open) {
+            const ScreenPoint glut =
+                coordinatesForGlut(p, b.type == ButtonPress, {b.x_root, b.y_root});
+            b.x = glut.x;
+            b.y = glut.y;
+        }
     }
     return kept;
 }
@@ -100,8 +135,14 @@ Bool readInputEvent(Display* display, XGenericEventCookie* cookie, xEvent* wire)
     MenuPointer& p = menuPointer();
     const Bool kept = p.readInput != nullptr ? p.readInput(display, cookie, wire) : False;
     if (kept && inputButton(cookie->evtype) && cookie->data != nullptr) {
-        const XIDeviceEvent* e = static_cast<const XIDeviceEvent*>(cookie->data);
-        noteButton(p, {int(std::floor(e->root_x)), int(std::floor(e->root_y))});
+        XIDeviceEvent* e = static_cast<XIDeviceEvent*>(cookie->data);
+        const ScreenPoint at{int(std::floor(e->root_x)), int(std::floor(e->root_y))};
+        noteButton(p, at);
+        if (e->event == p.window && p.open) {
+            const ScreenPoint glut = coordinatesForGlut(p, cookie->evtype == XI_ButtonPress, at);
+            e->event_x = glut.x;
+            e->event_y = glut.y;
+        }
     }
     return kept;
 }
@@ -146,9 +187,12 @@ void menuStatus(int status, int, int) {
     MenuPointer& p = menuPointer();
     if (status == GLUT_MENU_IN_USE && p.display != nullptr) {
         pointerPosition(p.display, p.openedAt);
+        p.open = true;
         // The grab of the button held since the menu opened ends, so that its release goes to
         // the window under the pointer: the menu's, when it is let go over an entry.
         XUngrabPointer(p.display, CurrentTime);
+    } else if (status == GLUT_MENU_NOT_IN_USE) {
+        p.open = false;
     }
 }
 
@@ -166,6 +210,7 @@ void menuChosen(int value) {
 void buildMenu() {
     MenuPointer& p = menuPointer();
     p.display = glXGetCurrentDisplay();
+    p.window = glXGetCurrentDrawable();
     p.layout = menuLayout(menuLabelWidth);
     p.metrics.entryHeight = glutBitmapHeight(kMenuFont) + p.metrics.border;
     p.metrics.arrowWidth = menuLabelWidth("_");

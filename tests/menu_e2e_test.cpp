@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 // The pop-up menu on the real viewer binary, driven with real X pointer events, on an X display
-// of the test's own, bare and under openbox: a click in the scene far from the open menu runs
-// nothing (GLUT's own hit-test would take some such clicks for an entry, Quit among them), and
+// of the test's own, bare and under openbox: a click in the scene far from the open menu closes
+// it and runs nothing (GLUT's own hit-test would take some such clicks for an entry, Quit among
+// them), and
 // a press of the middle button, a drag onto an entry and the release there chooses that entry.
 #include <gtest/gtest.h>
 
@@ -60,30 +61,35 @@ int rightEdge(const WindowImage& closed, const WindowImage& shown, int x, int y)
     return x;
 }
 
-TEST_P(MenuPointer, AClickFarFromTheOpenMenuRunsNothing) {
+TEST_P(MenuPointer, AClickFarFromTheOpenMenuClosesItAndRunsNothing) {
     ViewerProcess& viewer = *viewer_;
-    viewer.mouseDown(2);
-    viewer.mouseUp(2);
     const PixelRect menu{kOpenX, kOpenY, kOpenX + 150, kOpenY + 8 * kEntryHeight};
-    ASSERT_GT(changedPixels(closed_, shownIn(menu, 150 * 150), menu), 150 * 150)
-        << "the menu did not open";
-    // GLUT takes the click's window coordinates for screen coordinates: a click this far from
-    // the menu, offset by the window's place on the screen, is where it finds Quit (the eighth
-    // entry).
     const WindowGeometry at = windowGeometry(viewer.window());
-    viewer.moveTo(at.x + kOpenX + 150, at.y + kOpenY + 2 + 7 * kEntryHeight + kEntryHeight / 2);
-    viewer.mouseDown(1);
-    viewer.mouseUp(1);
-    // The menu has closed, and the viewer still answers.
-    const WindowImage gone = captureUntil(viewer.window(), [&](const WindowImage& now) {
-        return changedPixels(closed_, now, menu) < 150 * 150 / 10;
-    });
-    EXPECT_LT(changedPixels(closed_, gone, menu), 150 * 150 / 10) << "the menu stayed open";
-    viewer.key("numbersign");
-    EXPECT_TRUE(viewer.waitForOutput(kAnglesZero)) << "the viewer does not answer";
+    // GLUT takes the click's window coordinates for screen coordinates: a click this far from
+    // the menu, offset by the window's place on the screen, is where it finds the entry on
+    // `row`: Quit (the eighth), and Action (the fourth), which would only open its sub-menu.
+    for (int row : {7, 3}) {
+        SCOPED_TRACE("row " + std::to_string(row));
+        viewer.moveTo(kOpenX, kOpenY);
+        viewer.mouseDown(2);
+        viewer.mouseUp(2);
+        ASSERT_GT(changedPixels(closed_, shownIn(menu, 150 * 150), menu), 150 * 150)
+            << "the menu did not open";
+        viewer.moveTo(at.x + kOpenX + 150, at.y + kOpenY + 2 + row * kEntryHeight + 12);
+        viewer.mouseDown(1);
+        viewer.mouseUp(1);
+        // The menu has closed, and the viewer still answers.
+        const WindowImage gone = captureUntil(viewer.window(), [&](const WindowImage& now) {
+            return changedPixels(closed_, now, menu) < 150 * 150 / 10;
+        });
+        EXPECT_LT(changedPixels(closed_, gone, menu), 150 * 150 / 10) << "the menu stayed open";
+        viewer.key("numbersign");
+        EXPECT_TRUE(viewer.waitForOutput(kAnglesZero, 60, row == 7 ? 1 : 2))
+            << "the viewer does not answer";
+    }
     viewer.key("Escape");
     EXPECT_EQ(viewer.waitForExit(), 0);
-    EXPECT_EQ(viewer.output(), kAnglesZero);
+    EXPECT_EQ(viewer.output(), kAnglesZero + kAnglesZero);
 }
 
 TEST_P(MenuPointer, PressDragAndReleaseOnAnEntryChoosesIt) {

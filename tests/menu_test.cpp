@@ -313,6 +313,35 @@ TEST_F(MenuTest, AChoiceRunsOnlyWithThePointerOnItsEntry) {
     }
 }
 
+TEST_F(MenuTest, TheMenusAreaAndAPlainEntryAreWhereTheMenusOpen) {
+    MenuMetrics metrics;
+    metrics.entryHeight = 25;
+    metrics.arrowWidth = 10;
+    metrics.screenWidth = 1000;
+    metrics.screenHeight = 800;
+    const MenuTreeLayout layout = menuLayout(tenPixelsACharacter);
+    const ScreenPoint open{100, 100};
+    const struct {
+        ScreenPoint point;
+        bool onMenus;
+    } points[] = {
+        {{100, 100}, true},             // the main menu's corner, where it opened
+        {{100 + 367, 100 + 203}, true}, // its opposite corner
+        {{100 + 368, 100 + 203}, false},
+        {{99, 150}, false},
+        {{100 + 368 + 87, 100 + 78}, true}, // "Hide/Show"'s sub-menu, beside the first entry
+        {{100 + 368 + 88, 100 + 40}, false},
+        {{900, 700}, false},
+    };
+    for (const auto& p : points) {
+        EXPECT_EQ(pointOnMenus(layout, metrics, open, p.point), p.onMenus)
+            << p.point.x << ", " << p.point.y;
+    }
+    // "Reset", the first entry that is not a sub-menu's, is the fifth.
+    const ScreenPoint plain = pointOnPlainEntry(layout, metrics, open);
+    EXPECT_TRUE(pointerOnEntry(layout, metrics, open, 110, plain));
+}
+
 TEST_F(MenuTest, QuitChosenBesideTheMenuDoesNotExit) {
     MenuMetrics metrics;
     metrics.entryHeight = 25;
