@@ -196,11 +196,12 @@ void menuStatus(int status, int, int) {
     }
 }
 
-// GLUT menu callback, for every menu.
+// GLUT menu callback, for every menu. Where no button event has been noted (the X library
+// reads them in some other way), the pointer's place stands for the event's.
 void menuChosen(int value) {
     MenuPointer& p = menuPointer();
     ScreenPoint at;
-    if (p.display != nullptr && handledButton(p, at)) {
+    if (p.display != nullptr && (handledButton(p, at) || pointerPosition(p.display, at))) {
         menuChosenAt(value, p.layout, p.metrics, p.openedAt, at);
     }
 }
