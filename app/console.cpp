@@ -4,9 +4,12 @@
 // Descriptors 1 and 2 are shared with the shell and the programs beside the viewer, so they are
 // left blocking: a write waits first, in waitWritable(), until the descriptor can take more, and
 // then writes at most PIPE_BUF bytes, which a pipe with room takes whole without blocking.
+// A descriptor that can never take a byte (opened read-only, as `1<&0` leaves the read end of a
+// pipe) would never be reported writable, so it is taken for gone from the start.
 #include "app/console.hpp"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <limits.h>
 #include <unistd.h>
 
@@ -42,6 +45,21 @@ int waitLimit(Clock::time_point lastProgress) {
     return left.count() > 0 ? int(left.count()) : 0;
 }
 
+// Whether a write that failed with `error` shows a descriptor that can never be written.
+bool neverWritable(int error) {
+    return error == EBADF || error == EINVAL;
+}
+
+// Whether descriptor `fd` was opened so that it can be written (write-only or read-write).
+bool openedForWriting(int fd) {
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags < 0) {
+        return false;
+    }
+    const int access = flags & O_ACCMODE;
+    return access == O_WRONLY || access == O_RDWR;
+}
+
 // The stream's write function. Always reports every byte as written: what could not be written
 // is dropped, so that the stream never takes the console for failed.
 ssize_t writeConsole(void* cookie, const char* data, size_t size) {
@@ -62,13 +80,19 @@ ssize_t writeConsole(void* cookie, const char* data, size_t size) {
         } else if (n < 0 && errno == EINTR) {
             continue;
         } else {
-            break; // failed: dropped, as for a console that went away
+            // Failed: dropped, as for a console that went away. A descriptor that cannot be
+            // written at all will fail every later write too: it is written no further.
+            if (n < 0 && neverWritable(errno)) {
+                console.cut = true;
+            }
+            break;
         }
     }
     return ssize_t(size);
 }
 
 std::FILE* openConsole(ConsoleStream& console, int mode) {
+    console.cut = !openedForWriting(console.fd);
     cookie_io_functions_t functions{};
     functions.write = writeConsole;
     std::FILE* stream = fopencookie(&console, "w", functions);

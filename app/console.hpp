@@ -7,10 +7,12 @@
 // a quit signal that arrives while a write waits ends the wait at once: that write is dropped,
 // the console is written no further, and the exit path is taken. On the exit path a console
 // write waits at most kConsoleStallMilliseconds for its reader, then is dropped, and so is every
-// later one. Writes that fail (a closed pipe, a full disk) are dropped as before, and what is
-// printed is exactly what reaches the console: the streams keep their buffering (standard error
-// unbuffered, standard output line-buffered on a terminal and fully buffered elsewhere until the
-// viewer makes it line-buffered).
+// later one. Writes that fail (a closed pipe, a full disk) are dropped as before. A descriptor
+// that can never be written (opened read-only, as `1<&0` leaves the read end of a pipe, or one
+// whose write fails with EBADF or EINVAL) is taken for gone: every write to it is dropped at
+// once, without a wait. What is printed is exactly what reaches the console: the streams keep
+// their buffering (standard error unbuffered, standard output line-buffered on a terminal and
+// fully buffered elsewhere until the viewer makes it line-buffered).
 #pragma once
 
 namespace tolvane {

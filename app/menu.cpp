@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: Apache-2.0
-// The pop-up menu on the middle mouse button. All menus share menuSelect, which dispatches on
+// The pop-up menu on the middle mouse button. All menus share one callback, which dispatches on
 // the entry's value; the menu is built once and never changed (no check marks on the toggles).
 #include "app/menu.hpp"
 
 #include <GL/glut.h>
+
+#include <vector>
 
 #include "app/input.hpp"
 #include "app/joint_angle_file.hpp"
@@ -51,47 +53,71 @@ void glutAttachMenuCall(int button) {
     glutAttachMenu(button);
 }
 
+// The menus in the order they are created: the sub-menus first, the main menu last, so that
+// it is current when attached. A sub-menu entry names the sub-menu by its place in this list.
+struct MenuItem {
+    const char* label;
+    int value;        // the value chosen; unused for a sub-menu entry
+    int subMenu = -1; // the sub-menu it opens; -1: none
+};
+const std::vector<std::vector<MenuItem>>& menuItems() {
+    static const std::vector<std::vector<MenuItem>> items = {
+        {{"Model", kToggleModel}, {"Axes", kToggleAxes}, {"CCD Axes", kToggleCcdAxes}},
+        {{"Y - up ", kViewYUp}, {"Z - up ", kViewZUp}, {"X - up ", kViewXUp}},
+        {{"Last Proxy Pos", kLastProxyPos}},
+        {{"Position at Target (@)", kPositionAtTarget},
+         {"Print Angles (#)", kPrintAngles},
+         {"Print Matrices / Move End Proxy (.)", kPrintMatrices},
+         {"Read Angles from [ri10vod.txt] (g)", kReadAngles}},
+        {{"Hide/Show", 0, 0},
+         {"View Direction  ", 0, 1},
+         {"GoTo", 0, 2},
+         {"Action", 0, 3},
+         {"Reset", kReset},
+         {"Toggle Interactive Target Tracking", kToggleInteractive},
+         {"Toggle Continuous Tracking (Phantom)", kToggleContinuous},
+         {"Quit", kQuit}},
+    };
+    return items;
+}
+
 } // namespace
 
 MenuApi glutMenuApi() {
     return {glutCreateMenuCall, glutAddMenuEntryCall, glutAddSubMenuCall, glutAttachMenuCall};
 }
 
-void buildMenu() {
-    buildMenu(glutMenuApi());
+void buildMenu(const MenuApi& api, void (*callback)(int value)) {
+    std::vector<int> ids;
+    for (const std::vector<MenuItem>& menu : menuItems()) {
+        ids.push_back(api.createMenu(callback));
+        for (const MenuItem& item : menu) {
+            if (item.subMenu >= 0) {
+                api.addSubMenu(item.label, ids[size_t(item.subMenu)]);
+            } else {
+                api.addEntry(item.label, item.value);
+            }
+        }
+    }
+    api.attachToButton(GLUT_MIDDLE_BUTTON);
 }
 
-void buildMenu(const MenuApi& api) {
-    // Sub-menus first; the main menu is created last, so it is current when attached.
-    const int show = api.createMenu(menuSelect);
-    api.addEntry("Model", kToggleModel);
-    api.addEntry("Axes", kToggleAxes);
-    api.addEntry("CCD Axes", kToggleCcdAxes);
+MenuTreeLayout menuLayout(int (*labelWidth)(const char* label)) {
+    MenuTreeLayout layout;
+    for (const std::vector<MenuItem>& menu : menuItems()) {
+        std::vector<LaidOutEntry>& entries = layout.emplace_back();
+        for (const MenuItem& item : menu) {
+            entries.push_back({labelWidth(item.label), item.value, item.subMenu});
+        }
+    }
+    return layout;
+}
 
-    const int view = api.createMenu(menuSelect);
-    api.addEntry("Y - up ", kViewYUp);
-    api.addEntry("Z - up ", kViewZUp);
-    api.addEntry("X - up ", kViewXUp);
-
-    const int goTo = api.createMenu(menuSelect);
-    api.addEntry("Last Proxy Pos", kLastProxyPos);
-
-    const int action = api.createMenu(menuSelect);
-    api.addEntry("Position at Target (@)", kPositionAtTarget);
-    api.addEntry("Print Angles (#)", kPrintAngles);
-    api.addEntry("Print Matrices / Move End Proxy (.)", kPrintMatrices);
-    api.addEntry("Read Angles from [ri10vod.txt] (g)", kReadAngles);
-
-    api.createMenu(menuSelect);
-    api.addSubMenu("Hide/Show", show);
-    api.addSubMenu("View Direction  ", view);
-    api.addSubMenu("GoTo", goTo);
-    api.addSubMenu("Action", action);
-    api.addEntry("Reset", kReset);
-    api.addEntry("Toggle Interactive Target Tracking", kToggleInteractive);
-    api.addEntry("Toggle Continuous Tracking (Phantom)", kToggleContinuous);
-    api.addEntry("Quit", kQuit);
-    api.attachToButton(GLUT_MIDDLE_BUTTON);
+void menuChosenAt(int value, const MenuTreeLayout& layout, const MenuMetrics& metrics,
+                  ScreenPoint openedAt, ScreenPoint pointer) {
+    if (pointerOnEntry(layout, metrics, openedAt, value, pointer)) {
+        menuSelect(value);
+    }
 }
 
 void menuSelect(int value) {

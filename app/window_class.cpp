@@ -7,9 +7,10 @@
 #include <GL/glx.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
-#include <poll.h>
 
 #include <chrono>
+
+#include "app/exit_path.hpp"
 
 namespace tolvane {
 
@@ -17,8 +18,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// How long each step waits for the window manager.
-constexpr std::chrono::milliseconds kManagerWait{1000};
+// How long the whole hand-over waits for the window manager, all its steps together.
+constexpr std::chrono::milliseconds kManagerWait{200};
 
 // Whether a window manager runs on `display`'s default screen: someone has taken the root
 // window's substructure redirection, so a map request goes to it and not to the server.
@@ -28,45 +29,108 @@ bool windowManagerRuns(Display* display) {
            (root.all_event_masks & SubstructureRedirectMask) != 0;
 }
 
-// The window manager's state of `window` (NormalState, IconicState) from its WM_STATE property;
-// WithdrawnState when there is none, which is also what a manager that let the window go leaves.
-long managerState(Display* display, Window window, Atom wmState) {
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    long state = WithdrawnState;
-    if (XGetWindowProperty(display, window, wmState, 0, 2, False, wmState, &type, &format, &count,
-                           &after, &data) == Success &&
-        data != nullptr) {
-        if (format == 32 && count >= 1) {
-            state = reinterpret_cast<long*>(data)[0];
-        }
-        XFree(data);
+// The window handed back and forth, on the connection of the hand-over, and the time the
+// hand-over ends by.
+class HandOver {
+  public:
+    HandOver(Display* display, Window window)
+        : display_(display), window_(window), wmState_(XInternAtom(display, "WM_STATE", False)),
+          end_(Clock::now() + kManagerWait) {
+        XSelectInput(display_, window_,
+                     PropertyChangeMask | StructureNotifyMask | VisibilityChangeMask);
     }
-    return state;
-}
 
-// Waits until `window` is under the window manager's care (`managed`) or has been let go (not
-// `managed`), watching its WM_STATE property; false after kManagerWait.
-bool waitForManager(Display* display, Window window, Atom wmState, bool managed) {
-    const Clock::time_point end = Clock::now() + kManagerWait;
-    for (;;) {
-        // Events first, so that a change arriving during the check below is not lost.
-        while (XPending(display) > 0) {
-            XEvent event;
-            XNextEvent(display, &event);
+    // The window manager's state of the window (NormalState, IconicState) from its WM_STATE
+    // property; WithdrawnState when there is none, which is also what a manager that let the
+    // window go leaves.
+    long managerState() const {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        long state = WithdrawnState;
+        if (XGetWindowProperty(display_, window_, wmState_, 0, 2, False, wmState_, &type, &format,
+                               &count, &after, &data) == Success &&
+            data != nullptr) {
+            if (format == 32 && count >= 1) {
+                state = reinterpret_cast<long*>(data)[0];
+            }
+            XFree(data);
         }
-        if ((managerState(display, window, wmState) != WithdrawnState) == managed) {
-            return true;
+        return state;
+    }
+
+    // Whether the window is mapped and all its ancestors are: it can be seen.
+    bool viewable() const {
+        XWindowAttributes attributes{};
+        return XGetWindowAttributes(display_, window_, &attributes) != 0 &&
+               attributes.map_state == IsViewable;
+    }
+
+    // Waits until `done` holds, watching the window's properties and structure; false once the
+    // hand-over's time is up. A quit signal during the wait takes the exit path.
+    template <typename Done> bool waitUntil(Done done) {
+        for (;;) {
+            // Events first, so that a change arriving during the check below is not lost.
+            while (XPending(display_) > 0) {
+                XEvent event;
+                XNextEvent(display_, &event);
+            }
+            if (done()) {
+                return true;
+            }
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(end_ - Clock::now());
+            if (left.count() <= 0) {
+                return false;
+            }
+            waitReadable(ConnectionNumber(display_), static_cast<int>(left.count()));
         }
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
-        if (left <= 0) {
-            return false;
-        }
-        pollfd connection{ConnectionNumber(display), POLLIN, 0};
-        poll(&connection, 1, static_cast<int>(left));
+    }
+
+    // Waits until the manager has the window under its care (`managed`) or has let it go. A
+    // window the manager has shown is under its care, whether or not it set WM_STATE.
+    bool waitForManager(bool managed) {
+        return waitUntil(
+            [&] { return (managerState() != WithdrawnState || viewable()) == managed; });
+    }
+
+    // Maps the window as the server does without a window manager, past a manager that keeps
+    // it unmapped: the map is not redirected to the manager while the window overrides the
+    // redirection. The flag is taken back at once, so that a later map goes to the manager.
+    void mapPastManager() {
+        XSetWindowAttributes attributes{};
+        attributes.override_redirect = True;
+        XChangeWindowAttributes(display_, window_, CWOverrideRedirect, &attributes);
+        XMapWindow(display_, window_);
+        attributes.override_redirect = False;
+        XChangeWindowAttributes(display_, window_, CWOverrideRedirect, &attributes);
+        XSync(display_, False);
+    }
+
+  private:
+    Display* display_;
+    Window window_;
+    Atom wmState_;
+    Clock::time_point end_;
+};
+
+// Hands `window` back to the window manager and maps it again, so that the manager takes it in
+// anew and reads the class hint; a window the manager left unmapped at the end is mapped past it.
+void handOver(Display* display, Window window) {
+    HandOver w(display, window);
+    // The manager may have read the window's class before the hint arrived. Once it has the
+    // window, it is withdrawn (ICCCM 4.1.4) and, once the manager has let it go or the time is
+    // up, mapped again.
+    if (w.waitForManager(true)) {
+        XWithdrawWindow(display, window, DefaultScreen(display));
+        XSync(display, False);
+        w.waitForManager(false);
+        XMapWindow(display, window);
+        XSync(display, False);
+    }
+    // Shown, or iconified by the manager (as -iconic asks for).
+    if (!w.waitUntil([&] { return w.viewable() || w.managerState() == IconicState; })) {
+        w.mapPastManager();
     }
 }
 
@@ -92,22 +156,7 @@ bool setWindowClass(const char* instanceName, const char* className) {
         return true;
     }
     if (windowManagerRuns(own)) {
-        const Atom wmState = XInternAtom(own, "WM_STATE", False);
-        XSelectInput(own, window, PropertyChangeMask);
-        // The manager may have read the window's class before the hint arrived. Once it has
-        // the window, it is withdrawn (ICCCM 4.1.4) and, once the manager has let it go,
-        // mapped again: the manager takes it in anew and reads the hint this time.
-        if (waitForManager(own, window, wmState, true)) {
-            XWithdrawWindow(own, window, DefaultScreen(own));
-            XSync(own, False);
-            if (waitForManager(own, window, wmState, false)) {
-                XMapWindow(own, window);
-                XSync(own, False);
-                waitForManager(own, window, wmState, true);
-            } else {
-                XMapWindow(own, window);
-            }
-        }
+        handOver(own, window);
     }
     XCloseDisplay(own);
     return true;

@@ -14,9 +14,14 @@ inline constexpr const char* kWindowClassName = "Tolvane";
 // right after glutCreateWindow, which makes its context current, and before the first frame.
 // GLUT maps its window at once, so when a window manager runs, the window is taken back
 // (withdrawn) once the manager has it and mapped again with the hint in place; its title, size
-// and position stay as they were. Each wait for the manager is bounded (a second), so a manager
-// that does not answer delays the start by at most that. Returns false when no context is
-// current or no X display is behind it (nothing is set then).
+// and position stay as they were. The waits for the manager take 200 ms at most, all together,
+// so a manager that does not answer delays the start by at most that; a window that is still
+// neither shown nor iconified then is mapped past the manager, as the server maps it when no
+// manager runs. A quit signal during the waits takes the exit path. (One that arrives while
+// glutCreateWindow waits for its window to be mapped, as under a manager that keeps it
+// iconified, is taken only once glutCreateWindow returns: GLUT waits there on its X
+// connection, where no code of the program's runs.) Returns false when no context is current or
+// no X display is behind it (nothing is set then).
 bool setWindowClass(const char* instanceName = kWindowInstanceName,
                     const char* className = kWindowClassName);
 

@@ -299,6 +299,9 @@ struct ConsoleCase {
     const char* name;
     const char* binary;
     Console out, err;
+    // tolvane-sim's stylus 2 is a 3-D mouse whose daemon is missing, so the start prints a line
+    // on standard error.
+    bool errorLineAtStart = false;
 };
 
 void PrintTo(const ConsoleCase& c, std::ostream* os) {
@@ -311,6 +314,8 @@ const ConsoleCase kConsoleCases[] = {
     {"ErrorClosed", "tolvane-sim", Console::Log, Console::Closed},
     {"OutputOnAFullDisk", "tolvane-sim", Console::FullDisk, Console::Log},
     {"ViewerOutputClosed", "tolvane", Console::Closed, Console::Log},
+    {"ViewerOutputReadOnly", "tolvane", Console::ReadOnly, Console::Log},
+    {"SimErrorReadOnly", "tolvane-sim", Console::Log, Console::ReadOnly, true},
 };
 
 class ConsoleGone : public ::testing::TestWithParam<ConsoleCase> {};
@@ -320,6 +325,10 @@ TEST_P(ConsoleGone, ViewerRunsOnAndQuitsWithStatusZero) {
     ViewerLaunch launch = launchFor(c.binary);
     launch.out = c.out;
     launch.err = c.err;
+    if (c.errorLineAtStart) {
+        launch.args.insert(launch.args.end(), {"--styluses", "scripted,spacemouse"});
+        launch.env.push_back("SPNAV_SOCKET=/nonexistent/tolvane-test.sock");
+    }
     ViewerProcess viewer(builtBinary(c.binary), launch);
     ASSERT_NE(viewer.waitForWindow(), 0UL);
     // A descriptor closed at start-up is opened on /dev/null, not taken by the X connection
@@ -342,7 +351,8 @@ TEST_P(ConsoleGone, ViewerRunsOnAndQuitsWithStatusZero) {
     }
     viewer.key("Escape");
     EXPECT_EQ(viewer.waitForExit(), 0) << viewer.errorOutput();
-    if (std::string(c.binary) == "tolvane-sim") {
+    // (Without stylus 2 only device 1 runs, which the shutdown check does not expect.)
+    if (std::string(c.binary) == "tolvane-sim" && !c.errorLineAtStart) {
         expectShutdownOnceAtTheEnd(readLines(viewer.workDir() + "/" + kCallLog));
     }
 }

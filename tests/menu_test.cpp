@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
-// The pop-up menu: the tree buildMenu creates, and every value menuSelect dispatches.
+// The pop-up menu: the tree buildMenu creates, every value menuSelect dispatches, and a choice
+// that runs only where the pointer is on its entry.
 #include <GL/glut.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -258,6 +259,101 @@ TEST_F(MenuTest, UnknownValuesAreIgnored) {
 TEST_F(MenuTest, QuitExitsWithCodeZero) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(menuSelect(666), testing::ExitedWithCode(0), "");
+}
+
+// Labels ten pixels a character wide: the main menu is 36 * 10 + 8 = 368 pixels wide ("Toggle
+// Continuous Tracking (Phantom)"), 8 * 25 + 4 = 204 tall; "Hide/Show" opens a sub-menu of
+// 8 * 10 + 8 = 88 by 3 * 25 + 4 = 79 pixels ("CCD Axes") beside its first row.
+int tenPixelsACharacter(const char* label) {
+    return 10 * int(std::string(label).size());
+}
+
+// A choice of `value` with the menu opened at `open` and the pointer at `pointer`.
+struct PointedChoice {
+    const char* what;
+    ScreenPoint open;
+    int value;
+    ScreenPoint pointer;
+    bool runs;
+};
+
+TEST_F(MenuTest, AChoiceRunsOnlyWithThePointerOnItsEntry) {
+    MenuMetrics metrics;
+    metrics.entryHeight = 25;
+    metrics.arrowWidth = 10;
+    metrics.screenWidth = 1000;
+    metrics.screenHeight = 800;
+    const MenuTreeLayout layout = menuLayout(tenPixelsACharacter);
+    const int interactive = 116; // "Toggle Interactive Target Tracking", the sixth entry
+    const int axes = 104;        // "Axes", the second entry of "Hide/Show"
+    const PointedChoice cases[] = {
+        {"on its row", {100, 100}, interactive, {200, 100 + 2 + 5 * 25 + 12}, true},
+        {"far from the menu", {100, 100}, interactive, {900, 700}, false},
+        {"on the row above", {100, 100}, interactive, {200, 100 + 2 + 4 * 25 + 12}, false},
+        {"on the menu's left border", {100, 100}, interactive, {101, 239}, false},
+        {"past the menu's right edge", {100, 100}, interactive, {100 + 368, 239}, false},
+        {"in the sub-menu", {100, 100}, axes, {100 + 368 + 30, 100 + 2 + 25 + 12}, true},
+        {"in the main menu, not the sub-menu", {100, 100}, axes, {200, 139}, false},
+        // At the right edge of the screen the menu opens left of the pointer, and the sub-menu
+        // left of the menu.
+        {"moved left, on its row", {950, 100}, interactive, {950 - 368 + 30, 239}, true},
+        {"moved left, right of the pointer", {950, 100}, interactive, {960, 239}, false},
+        {"sub-menu on the left", {950, 100}, axes, {950 - 368 - 88 + 30, 139}, true},
+        {"sub-menu not on the right", {950, 100}, axes, {960, 139}, false},
+        // At the bottom it opens above the pointer.
+        {"moved up, on its row", {100, 700}, interactive, {200, 700 - 204 + 2 + 5 * 25 + 12}, true},
+        {"moved up, below the pointer", {100, 700}, interactive, {200, 750}, false},
+    };
+    for (const PointedChoice& c : cases) {
+        scene.interactiveTracking = 0;
+        scene.showAxes = 0;
+        menuChosenAt(c.value, layout, metrics, c.open, c.pointer);
+        const int ran = c.value == interactive ? scene.interactiveTracking : scene.showAxes;
+        EXPECT_EQ(ran, c.runs ? 1 : 0) << c.what;
+    }
+}
+
+TEST_F(MenuTest, TheMenusAreaAndAPlainEntryAreWhereTheMenusOpen) {
+    MenuMetrics metrics;
+    metrics.entryHeight = 25;
+    metrics.arrowWidth = 10;
+    metrics.screenWidth = 1000;
+    metrics.screenHeight = 800;
+    const MenuTreeLayout layout = menuLayout(tenPixelsACharacter);
+    const ScreenPoint open{100, 100};
+    const struct {
+        ScreenPoint point;
+        bool onMenus;
+    } points[] = {
+        {{100, 100}, true},             // the main menu's corner, where it opened
+        {{100 + 367, 100 + 203}, true}, // its opposite corner
+        {{100 + 368, 100 + 203}, false},
+        {{99, 150}, false},
+        {{100 + 368 + 87, 100 + 78}, true}, // "Hide/Show"'s sub-menu, beside the first entry
+        {{100 + 368 + 88, 100 + 40}, false},
+        {{900, 700}, false},
+    };
+    for (const auto& p : points) {
+        EXPECT_EQ(pointOnMenus(layout, metrics, open, p.point), p.onMenus)
+            << p.point.x << ", " << p.point.y;
+    }
+    // "Reset", the first entry that is not a sub-menu's, is the fifth.
+    const ScreenPoint plain = pointOnPlainEntry(layout, metrics, open);
+    EXPECT_TRUE(pointerOnEntry(layout, metrics, open, 110, plain));
+}
+
+TEST_F(MenuTest, QuitChosenBesideTheMenuDoesNotExit) {
+    MenuMetrics metrics;
+    metrics.entryHeight = 25;
+    metrics.arrowWidth = 10;
+    metrics.screenWidth = 2000;
+    metrics.screenHeight = 1200;
+    const MenuTreeLayout layout = menuLayout(tenPixelsACharacter);
+    // Where GLUT finds Quit for a click that far from a menu opened at (450, 320).
+    menuChosenAt(666, layout, metrics, {450, 320}, {1100, 800});
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(menuChosenAt(666, layout, metrics, {450, 320}, {500, 320 + 2 + 7 * 25 + 1}),
+                testing::ExitedWithCode(0), "");
 }
 
 } // namespace

@@ -118,6 +118,11 @@ ViewerProcess::ViewerProcess(const std::string& binary, const ViewerLaunch& laun
             return;
         }
     }
+    int readOnly[2] = {-1, -1};
+    if ((launch.out == Console::ReadOnly || launch.err == Console::ReadOnly) &&
+        pipe2(readOnly, O_CLOEXEC) != 0) {
+        return;
+    }
     pid_ = fork();
     if (pid_ == 0) {
         if (chdir(workDir_.c_str()) != 0) {
@@ -136,6 +141,8 @@ ViewerProcess::ViewerProcess(const std::string& binary, const ViewerLaunch& laun
                 fd = dup(pipeFds[1]);
             } else if (console == Console::Stalled) {
                 fd = dup(stalled[1]);
+            } else if (console == Console::ReadOnly) {
+                fd = dup(readOnly[0]);
             }
             if (fd >= 0) {
                 dup2(fd, target);
@@ -165,12 +172,19 @@ ViewerProcess::ViewerProcess(const std::string& binary, const ViewerLaunch& laun
         close(stalled[1]);
         stalledConsole_ = stalled[0];
     }
+    if (readOnly[0] >= 0) {
+        close(readOnly[0]);
+        silentWriter_ = readOnly[1];
+    }
 }
 
 ViewerProcess::~ViewerProcess() {
     closeConsole();
     if (stalledConsole_ >= 0) {
         close(stalledConsole_);
+    }
+    if (silentWriter_ >= 0) {
+        close(silentWriter_);
     }
     if (pid_ > 0) {
         kill(pid_, SIGKILL);

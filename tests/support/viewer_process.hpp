@@ -41,6 +41,7 @@ enum class Console {
     Pipe,     // a pipe that the test reads with readConsole() and may close with closeConsole()
     FullDisk, // /dev/full: every write fails with ENOSPC
     Stalled,  // a pipe of one page, full before the viewer starts, that nobody reads
+    ReadOnly, // the read end of a pipe whose writer stays and writes nothing (`sleep 9 | x 1<&0`)
 };
 
 // How a viewer process is started beyond its binary.
@@ -132,6 +133,7 @@ class ViewerProcess {
     int console_ = -1;        // the test's end of the console pipe
     std::string fromConsole_; // read from it so far
     int stalledConsole_ = -1; // the read end of the stalled console, never read
+    int silentWriter_ = -1;   // the write end behind a read-only console, never written
 };
 
 // Window geometry, pixels and PNG files, from the capture library.
