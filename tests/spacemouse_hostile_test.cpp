@@ -190,8 +190,13 @@ TEST_F(SpacemouseHostileTest, AFloodIsTakenABudgetAFrameWithoutRunningTheStylusA
             EXPECT_GE(floodFrames, int(c.packets / devsim::kSpacenavFramePackets) - 1);
         }
         daemon_->stopFlood();
+        // The rest is read within a few frames. Only then is the stylus stopped: the daemon's
+        // write of that event waits while the socket is full, and its reader is this thread.
+        for (int i = 0; i < 100 && daemon_->unread() != 0; ++i) {
+            frame(0.01);
+        }
+        EXPECT_EQ(daemon_->unread(), 0);
         ASSERT_TRUE(daemon_->motion(0, 0, 0, 0, 0, 0));
-        // The rest is read within a few frames; then the stylus is still.
         for (int i = 0; i < 100 && daemon_->unread() != 0; ++i) {
             frame(0.01);
         }
