@@ -222,14 +222,6 @@ bool computeReachBetweenFrames(double milliseconds) {
     return !done;
 }
 
-double longestReachFrameMilliseconds() {
-    return longest;
-}
-
-double totalReachMilliseconds() {
-    return total;
-}
-
 bool pickReachCell(int col, int row) {
     if (!settings.show || !slice.configured() || col < 0 || row < 0 || col >= slice.setup().grid ||
         row >= slice.setup().grid || !slice.cell(col, row).solved) {

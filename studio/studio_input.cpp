@@ -86,11 +86,6 @@ InputState& input() {
     return state;
 }
 
-void resetStudioInput() {
-    state = InputState{};
-    projection = Projection{};
-}
-
 void studioKey(unsigned char key, int modifiers, bool uiHasKeyboard) {
     const bool ctrl = (modifiers & kModCtrl) != 0;
     if (key == kCtrlQ || (ctrl && (key == 'q' || key == 'Q'))) {
