@@ -6,6 +6,7 @@
 #include <imgui_internal.h>
 
 #include <cstdio>
+#include <string>
 
 namespace tolvane::studio {
 
@@ -44,10 +45,6 @@ bool teeStandardOutput() {
     console = stdout;
     stdout = stream; // glibc's stdout is a variable: printf writes through it from now on
     return true;
-}
-
-const std::string& logText() {
-    return kept;
 }
 
 unsigned long logVersion() {

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstddef>
-#include <string>
 
 namespace tolvane::studio {
 
@@ -17,8 +16,6 @@ constexpr std::size_t kLogCapacity = 256 * 1024;
 // was).
 bool teeStandardOutput();
 
-// What was printed since start-up or the last clear, at most kLogCapacity bytes.
-const std::string& logText();
 // How many times the kept text has changed (so the panel knows when to follow the end).
 unsigned long logVersion();
 // Adds `text` to the kept copy only (not to standard output).

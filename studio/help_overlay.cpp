@@ -8,6 +8,12 @@ namespace tolvane::studio {
 
 namespace {
 
+// One line of the help: what to press and what it does.
+struct HelpEntry {
+    const char* keys;
+    const char* action;
+};
+
 const HelpEntry kEntries[] = {
     {"Left drag", "orbit the camera (Shift: ten times faster)"},
     {"Left drag on a target", "move the target in the plane facing you"},
@@ -39,11 +45,6 @@ bool open = false;
 bool hintRetired = false;
 
 } // namespace
-
-const HelpEntry* helpEntries(int& count) {
-    count = int(sizeof kEntries / sizeof kEntries[0]);
-    return kEntries;
-}
 
 bool helpOpen() {
     return open;

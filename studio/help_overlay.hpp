@@ -5,15 +5,6 @@
 
 namespace tolvane::studio {
 
-// One line of the help: what to press and what it does.
-struct HelpEntry {
-    const char* keys;
-    const char* action;
-};
-
-// Every key and mouse action, in the order the overlay lists them; `count` receives how many.
-const HelpEntry* helpEntries(int& count);
-
 // Whether the help overlay is open.
 bool helpOpen();
 // Opens or closes the help overlay; opening it also retires the hint line.

@@ -49,10 +49,6 @@ void requestViewPicture() {
     requested = true;
 }
 
-bool viewPictureRequested() {
-    return requested;
-}
-
 std::vector<unsigned char> readViewPixels(const int viewport[4]) {
     const int w = viewport[2], h = viewport[3];
     std::vector<unsigned char> upside(std::size_t(w) * std::size_t(h) * 3);

@@ -34,8 +34,6 @@ bool insightBetweenFrames();
 
 // Asks for a picture of the view at the end of the frames in flight.
 void requestViewPicture();
-// Whether a picture is asked for and not yet saved.
-bool viewPictureRequested();
 
 // The RGB pixels of the rectangle x, y, width, height of the frame just drawn (GL's back
 // buffer, origin bottom left), rows from the top, 3 bytes a pixel.

@@ -15,6 +15,7 @@
 #include "app/scene_state.hpp"
 #include "studio/solve_driver.hpp"
 #include "studio/typed_fields.hpp"
+#include "studio/view_ray.hpp"
 
 namespace tolvane::studio {
 
@@ -222,14 +223,6 @@ bool computeReachBetweenFrames(double milliseconds) {
     return !done;
 }
 
-double longestReachFrameMilliseconds() {
-    return longest;
-}
-
-double totalReachMilliseconds() {
-    return total;
-}
-
 bool pickReachCell(int col, int row) {
     if (!settings.show || !slice.configured() || col < 0 || row < 0 || col >= slice.setup().grid ||
         row >= slice.setup().grid || !slice.cell(col, row).solved) {
@@ -258,27 +251,18 @@ bool clickReachCell(const Projection& view, int x, int y) {
     }
     const SliceSetup& s = slice.setup();
     const float baseY = s.arm == 2 ? kArm2BaseY : 0;
-    const Vec3d nearP = fromWindow(view, x + 0.5, y + 0.5, 0.0);
-    const Vec3d farP = fromWindow(view, x + 0.5, y + 0.5, 1.0);
-    const double o[3] = {nearP.x, nearP.y - baseY, nearP.z};
-    const double d[3] = {farP.x - nearP.x, farP.y - nearP.y, farP.z - nearP.z};
-    // The plane's normal and a point on it, arm base frame.
-    double n[3], p0[3];
-    if (s.plane == SlicePlane::horizontal) {
-        n[0] = 0, n[1] = 0, n[2] = 1, p0[0] = 0, p0[1] = 0, p0[2] = s.height;
-    } else {
-        n[0] = -double(s.dirY), n[1] = double(s.dirX), n[2] = 0, p0[0] = p0[1] = p0[2] = 0;
+    // The ray in the arm's base frame, and the slice's plane there: its normal and a point on it.
+    ViewRay ray = rayThroughPixel(view, x, y);
+    ray.from.y -= baseY;
+    const bool horizontal = s.plane == SlicePlane::horizontal;
+    const Vec3d normal = horizontal ? Vec3d{0, 0, 1} : Vec3d{-double(s.dirY), double(s.dirX), 0};
+    const Vec3d point = horizontal ? Vec3d{0, 0, double(s.height)} : Vec3d{};
+    double t = 0;
+    if (!meetPlane(ray, point, normal, t) || t < 0 || t > 1) {
+        return false; // parallel to the plane, or the plane is not within the view's depth
     }
-    const double denom = n[0] * d[0] + n[1] * d[1] + n[2] * d[2];
-    if (std::fabs(denom) < 1e-12) {
-        return false;
-    }
-    const double t =
-        (n[0] * (p0[0] - o[0]) + n[1] * (p0[1] - o[1]) + n[2] * (p0[2] - o[2])) / denom;
-    if (t < 0 || t > 1) {
-        return false;
-    }
-    const Vec3f hit{float(o[0] + t * d[0]), float(o[1] + t * d[1]), float(o[2] + t * d[2])};
+    const Vec3d at = pointOnRay(ray, t);
+    const Vec3f hit{float(at.x), float(at.y), float(at.z)};
     int col = 0, row = 0;
     return slice.cellAt(hit, col, row) && pickReachCell(col, row);
 }

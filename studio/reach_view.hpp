@@ -33,10 +33,6 @@ SliceSetup currentReachSetup();
 // to `milliseconds`; true while cells remain to be solved (the window then draws another
 // frame). Prints one line when a slice is complete.
 bool computeReachBetweenFrames(double milliseconds);
-// The longest time one call of computeReachBetweenFrames spent solving cells in the current
-// slice, and the total, ms.
-double longestReachFrameMilliseconds();
-double totalReachMilliseconds();
 
 // Sets the arm's target at the centre of cell (col, row) of the shown slice and prints
 // "Target N set to slice cell (col, row) at (x, y, z) cm: reached in P passes" (or "not reached,

@@ -6,13 +6,13 @@
 
 namespace tolvane::studio {
 
-// Width of the panel on the left, pixels; the 3-D view fills the whole window behind it.
+// Width of the panel on the left, pixels; the 3-D view lies right of it.
 constexpr float kPanelWidth = 400;
 // Height of the log panel along the bottom, pixels.
 constexpr float kLogHeight = 190;
 
-// Draws one whole frame (GLUT's display callback). Leaves what it needs next to the callers:
-// framesWanted() tells how many more frames the ImGui panels need to settle.
+// Draws one whole frame (GLUT's display callback), and owes the frames that follow it
+// (wantFrames): a re-centring, new log text, slice cells that remain, a moving stylus.
 void studioDisplay();
 
 // Asks for at least `frames` more frames (input arrived: the panels settle over two).

@@ -15,6 +15,7 @@
 #include "studio/pose_file.hpp"
 #include "studio/reach_view.hpp"
 #include "studio/solve_driver.hpp"
+#include "studio/view_ray.hpp"
 
 namespace tolvane::studio {
 
@@ -84,11 +85,6 @@ bool studioOwnKey(unsigned char key, int modifiers) {
 
 InputState& input() {
     return state;
-}
-
-void resetStudioInput() {
-    state = InputState{};
-    projection = Projection{};
 }
 
 void studioKey(unsigned char key, int modifiers, bool uiHasKeyboard) {
@@ -211,8 +207,8 @@ const Projection& lastProjection() {
 void recentreAt(double depth) {
     state.recentreRequested = false;
     if (depth < 1.0) {
-        state.camera.centre =
-            fromWindow(projection, state.recentreX + 0.5, state.recentreY + 0.5, depth);
+        state.camera.centre = fromWindow(projection, pixelCentre(state.recentreX),
+                                         pixelCentre(state.recentreY), depth);
     }
 }
 

@@ -28,8 +28,6 @@ struct InputState {
 
 // The process's input state.
 InputState& input();
-// Restores the input state to its start-up values (for tests).
-void resetStudioInput();
 
 // Milliseconds and pixels within which two left presses make a double-click.
 constexpr int kDoubleClickMilliseconds = 400;

@@ -7,6 +7,7 @@
 
 #include "app/scene_state.hpp"
 #include "studio/typed_values.hpp"
+#include "studio/view_ray.hpp"
 
 namespace tolvane::studio {
 
@@ -44,17 +45,11 @@ Vec3d towardEye(const Projection& view) {
     return unit(Vec3d{m[2], m[6], m[10]});
 }
 
-// Where the pointer's ray at (x, y) meets the plane through `point` facing the eye.
+// Where the pointer's ray at pixel (x, y) meets the plane through `point` facing the eye.
 Vec3d onPlane(const Projection& view, const Vec3d& point, double x, double y) {
-    const Vec3d nearP = fromWindow(view, x, y, 0.0);
-    const Vec3d farP = fromWindow(view, x, y, 1.0);
-    const Vec3d dir = sub(farP, nearP);
-    const Vec3d normal = towardEye(view);
-    const double along = dot(dir, normal);
-    if (std::fabs(along) < 1e-12) {
-        return point;
-    }
-    return add(nearP, dir, dot(sub(point, nearP), normal) / along);
+    const ViewRay ray = rayThroughPixel(view, x, y);
+    double t = 0;
+    return meetPlane(ray, point, towardEye(view), t) ? pointOnRay(ray, t) : point;
 }
 
 // World length of one pixel at eye depth `depth` (the projection's vertical scale).
@@ -85,7 +80,8 @@ int targetUnder(const Projection& view, double x, double y) {
     for (int arm = 1; arm <= 2; ++arm) {
         const Vec3d p = targetInWorld(arm);
         double px = 0, py = 0;
-        if (!toWindow(view, p, px, py) || std::hypot(px - x, py - y) > kGrabRadius) {
+        if (!toWindow(view, p, px, py) ||
+            std::hypot(px - pixelCentre(x), py - pixelCentre(y)) > kGrabRadius) {
             continue;
         }
         const double depth = depthOf(view, p);

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 // Grabbing a target marker in the 3-D view and dragging it: in the plane through the target that
 // faces the camera, or with Shift along the view direction. Window pixels have their origin at the
-// top left; targets are kept in their arm's base frame (cm), arm 2's base at (0, 100, 0).
+// top left and stand for their centres (studio/view_ray.hpp); targets are kept in their arm's base
+// frame (cm), arm 2's base at (0, 100, 0).
 #pragma once
 
 #include "haptics/matrix4d.hpp"

@@ -23,7 +23,7 @@ using namespace tolvane::test;
 
 namespace {
 
-// The panel's layout in the studio's 1280 x 800 window (pixels from the top left).
+// The panel's layout in the studio's 1680 x 800 window (pixels from the top left).
 constexpr int kSliderCentre = 166;                  // where a slider shows 0
 constexpr int kFieldX = 340;                        // the joints' number fields
 constexpr int kArm1JointY = 100, kArm2JointY = 427; // S1's row of each arm; 23 pixels a row
