@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 // The studio's benchmark rows: a studio frame with its panels against the viewer's frame in the
-// same 1680 x 800 window, and the CPU each executable uses while nothing moves.
+// same 1280 x 800 window, and the CPU each executable uses while nothing moves.
 #pragma once
 
 namespace tolvane::bench {

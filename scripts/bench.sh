@@ -30,5 +30,5 @@ shares=$(callgrind_annotate --threshold=100 "$profile" | awk '
 read -r share device <<<"$shares"
 
 echo "Running the benchmark set..." >&2
-xvfb-run -a -s "-screen 0 2800x1200x24" "$bin" --own-share "$share" --device-share "$device" \
+xvfb-run -a -s "-screen 0 1280x1024x24" "$bin" --own-share "$share" --device-share "$device" \
   --memory-frames "$frames"
