@@ -34,7 +34,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kWidth = 1280, kHeight = 800; // the studio's window
+constexpr int kWidth = 1280, kHeight = 800; // the studio's window before it grew to 1680 x 800
 
 // Mean microseconds of one frame of `frame` over `frames`, after a warm-up (Mesa's one-time
 // work is not a frame's).
