@@ -268,6 +268,16 @@ int tenPixelsACharacter(const char* label) {
     return 10 * int(std::string(label).size());
 }
 
+// Entries 25 pixels high with 10-pixel arrows on a 1000 x 800 screen.
+MenuMetrics testMetrics() {
+    MenuMetrics metrics;
+    metrics.entryHeight = 25;
+    metrics.arrowWidth = 10;
+    metrics.screenWidth = 1000;
+    metrics.screenHeight = 800;
+    return metrics;
+}
+
 // A choice of `value` with the menu opened at `open` and the pointer at `pointer`.
 struct PointedChoice {
     const char* what;
@@ -278,11 +288,7 @@ struct PointedChoice {
 };
 
 TEST_F(MenuTest, AChoiceRunsOnlyWithThePointerOnItsEntry) {
-    MenuMetrics metrics;
-    metrics.entryHeight = 25;
-    metrics.arrowWidth = 10;
-    metrics.screenWidth = 1000;
-    metrics.screenHeight = 800;
+    const MenuMetrics metrics = testMetrics();
     const MenuTreeLayout layout = menuLayout(tenPixelsACharacter);
     const int interactive = 116; // "Toggle Interactive Target Tracking", the sixth entry
     const int axes = 104;        // "Axes", the second entry of "Hide/Show"
@@ -314,11 +320,7 @@ TEST_F(MenuTest, AChoiceRunsOnlyWithThePointerOnItsEntry) {
 }
 
 TEST_F(MenuTest, TheMenusAreaAndAPlainEntryAreWhereTheMenusOpen) {
-    MenuMetrics metrics;
-    metrics.entryHeight = 25;
-    metrics.arrowWidth = 10;
-    metrics.screenWidth = 1000;
-    metrics.screenHeight = 800;
+    const MenuMetrics metrics = testMetrics();
     const MenuTreeLayout layout = menuLayout(tenPixelsACharacter);
     const ScreenPoint open{100, 100};
     const struct {
