@@ -145,14 +145,19 @@ TEST_F(StudioInputsE2E, HostileTypedNumbersNeverReachTheArms) {
     const std::string pasted = "Target 2 y not changed: the number typed is beyond -400 to 400 cm";
     const size_t refusals = count(studio().output(), " not changed: ");
     const size_t pastedBefore = count(studio().output(), pasted);
-    studio().moveTo(kPartX[0], kArm2TargetY);
-    runCommand("xdotool click --repeat 2 1");
-    studio().key("ctrl+a");
-    studio().type("-1e39");
-    studio().key("ctrl+a ctrl+c Escape");
-    studio().moveTo(kPartX[1], kArm2TargetY);
-    runCommand("xdotool click --repeat 2 1");
-    studio().key("ctrl+a ctrl+v Return");
+    // Each step is seen in a frame before the next is sent.
+    ASSERT_TRUE(drawnAfter([&] { studio().moveTo(kPartX[0], kArm2TargetY); }));
+    ASSERT_TRUE(drawnAfter([&] { runCommand("xdotool click --repeat 2 1"); }));
+    ASSERT_TRUE(drawnAfter([&] { studio().key("ctrl+a"); }));
+    ASSERT_TRUE(drawnAfter([&] { studio().type("-1e39"); }));
+    ASSERT_TRUE(drawnAfter([&] { studio().key("ctrl+a"); }));
+    ASSERT_TRUE(drawnAfter([&] { studio().key("ctrl+c"); }));
+    ASSERT_TRUE(drawnAfter([&] { studio().key("Escape"); }));
+    ASSERT_TRUE(drawnAfter([&] { studio().moveTo(kPartX[1], kArm2TargetY); }));
+    ASSERT_TRUE(drawnAfter([&] { runCommand("xdotool click --repeat 2 1"); }));
+    ASSERT_TRUE(drawnAfter([&] { studio().key("ctrl+a"); }));
+    ASSERT_TRUE(drawnAfter([&] { studio().key("ctrl+v"); }));
+    ASSERT_TRUE(drawnAfter([&] { studio().key("Return"); }));
     studio().moveTo(kViewX, kViewY);
     ASSERT_TRUE(studio().waitUntilDrawn());
     const std::string pose = savePose();

@@ -11,7 +11,9 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/text_file.hpp"
 #include "tests/support/viewer_process.hpp"
+#include "tests/support/wait_until.hpp"
 
 namespace tolvane::test {
 
@@ -32,6 +34,14 @@ class StudioTest : public ::testing::Test {
     }
     // The studio started by start().
     ViewerProcess& studio() { return *studio_; }
+    // Sends what `send` sends and waits until a frame is drawn after it (angles.txt has a line
+    // more): for input while a field is edited, where the view's probe key would be typed.
+    template <typename Send> bool drawnAfter(Send send) {
+        const std::string angles = studio_->workDir() + "/angles.txt";
+        const size_t before = readLines(angles).size();
+        send();
+        return waitFor([&] { return readLines(angles).size() > before; });
+    }
 
     std::unique_ptr<ViewerProcess> studio_;
 };
