@@ -4,7 +4,7 @@
 // steps. Only the kinematics library includes this header (and the benchmark that times these
 // steps, with the same options): it is compiled without the vectoriser that would merge these
 // float steps with their double neighbours and skip a rounding to float.
-// Frames are row-major in the arm's base frame, lengths in cm (scene.linkLengths: L0..L3).
+// Frames are row-major in the arm's base frame, lengths in cm (an ArmModel's L0..L3).
 #pragma once
 
 #include <cmath>
