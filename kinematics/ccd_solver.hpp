@@ -58,7 +58,7 @@ struct Pose {
     float s[4] = {0.0f, 0.0f, 0.0f, 0.0f};
 };
 
-// A pose's chain up to the wrist centre (arm base frame, cm): ccdUpperArmFrame, the shoulder,
+// A pose's chain up to the wrist centre (arm base frame, cm): the upper arm frame, the shoulder,
 // the elbow and the wrist centre, and the wrist centre's distance to the target.
 struct Chain {
     Matrix4f upperFrame;

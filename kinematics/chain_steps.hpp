@@ -114,7 +114,7 @@ inline void storeRows(Matrix4f& m, Row r0, Row r1, Row r2) {
     std::memcpy(&m[12], &bottom, sizeof bottom);
 }
 
-// The upper arm after S1 and S2: ccdUpperArmFrame, its origin (the shoulder) and the elbow.
+// The upper arm after S1 and S2: its frame, its origin (the shoulder) and the elbow.
 struct UpperArm {
     Matrix4f frame;
     Vec4f shoulder, elbow; // cm
