@@ -58,13 +58,4 @@ constexpr Vec3f uprightEndPoint(const ArmModel& m) {
     return Vec3f{0.0f, 0.0f, m.lengths[0] + m.lengths[1] + m.lengths[2] + m.lengths[3]};
 }
 
-// Point p of the arm's base frame in the world frame (cm).
-constexpr Vec3f toWorld(const ArmModel& m, const Vec3f& p) {
-    return Vec3f{p.x + m.base.x, p.y + m.base.y, p.z + m.base.z};
-}
-// Point p of the world frame in the arm's base frame (cm).
-constexpr Vec3f toBase(const ArmModel& m, const Vec3f& p) {
-    return Vec3f{p.x - m.base.x, p.y - m.base.y, p.z - m.base.z};
-}
-
 } // namespace tolvane
