@@ -9,10 +9,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/arm_solves.hpp"
 #include "app/scene_state.hpp"
 #include "app/viewer.hpp"
 #include "haptics/haptic_frame.hpp"
 #include "haptics/workspace_fit.hpp"
+#include "kinematics/arm_geometry.hpp"
 #include "kinematics/ccd_solver.hpp"
 #include "kinematics/forward_kinematics.hpp"
 #include "render/arm_model.hpp"
@@ -104,7 +106,8 @@ void drawScene(void (*applyCamera)()) {
     if (scene.showModel) {
         drawArm(1);
         glPushMatrix();
-        glTranslatef(0, 100, 0);
+        const Vec3f& base2 = kArm2Model.base;
+        glTranslatef(base2.x, base2.y, base2.z);
         drawArm(2);
         glPopMatrix();
     }

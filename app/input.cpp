@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "app/arm_solves.hpp"
 #include "app/joint_angle_file.hpp"
 #include "app/scene_state.hpp"
 #include "app/viewer.hpp"

@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "app/arm_solves.hpp"
 #include "app/input.hpp"
 #include "app/joint_angle_file.hpp"
 #include "app/scene_state.hpp"

@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: Apache-2.0
 // SceneState: the one process-wide record through which the subsystems share state.
-// World frame: z up, centimetres, joint angles in degrees; arm 1 stands at the origin, arm 2 at
-// (0, 100, 0), and each arm's angles and target are in that arm's own base frame.
+// World frame: z up, centimetres, joint angles in degrees; the arms stand where their models
+// place them (kinematics/arm_geometry.hpp), and each arm's angles and target are in that arm's own
+// base frame.
 // Header-only (a C++17 inline variable), so every library reads the same instance without
 // linking the app; tests restore the start-up values with resetSceneState().
 #pragma once
 
 #include "haptics/matrix4d.hpp"
+#include "kinematics/arm_geometry.hpp"
 #include "kinematics/matrix4f.hpp"
+#include "kinematics/wrist_solver.hpp"
 
 namespace tolvane {
 
@@ -27,8 +30,8 @@ struct SceneState {
     float handOrientation[3] = {0, 0, 0}; // hand azimuth, elevation, roll without haptics, degrees
     Vec3f endProxy{20, 0, 0};             // end proxy point, cm, world frame
     JointAngles lastProxyAngles;          // arm 1 pose saved when the end proxy last moved, degrees
-    float linkLengths[4] = {31.5f, 45, 50,
-                            8}; // L0..L3: base-shoulder, upper arm, lower arm, hand, cm
+    float linkLengths[4] = {kLinkLengths[0], kLinkLengths[1], kLinkLengths[2],
+                            kLinkLengths[3]}; // L0..L3 of both arms (arm_geometry.hpp), cm
 
     // Display settings and requests (flags hold 0 or 1).
     int viewDirection = 1;          // camera up axis: 0 = Y up, 1 = Z up, 2 = X up
@@ -58,7 +61,8 @@ struct SceneState {
     Matrix4f ccdWristFrame;    // then E2, L2, W1
     Matrix4f ccdHandFrame;     // then W2, L3
 
-    Vec4f handDirectionTip{15, 0, 126.5f, 1}; // solved wrist centre + 15 cm along the approach, cm
+    // The solved wrist centre + 15 cm along the approach, cm.
+    Vec4f handDirectionTip{kHandTipDistance, 0, uprightWristCentre(kArm1Model).z, 1};
 
     // Haptic state.
     int hapticsActive = 0; // 1 when haptic device 1 started, else 0 (test as > 0)

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "app/arm_solves.hpp"
 #include "app/frame_loop.hpp"
 #include "app/input.hpp"
 #include "app/menu.hpp"

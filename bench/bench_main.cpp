@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "app/arm_solves.hpp"
 #include "app/scene_state.hpp"
 #include "bench/bench_targets.hpp"
 #include "bench/chain_bound.hpp"
@@ -200,7 +201,7 @@ void timePeer(KdlPeer& solver, const Vec3f& target, Tally& tally) {
 
 SideBySide measureSideBySide() {
     const auto& targets = poseTargets();
-    const Vec3f outOfReach{200, 0, 31.5f};
+    const Vec3f outOfReach{200, 0, kArm1Model.lengths[0]};
     KdlPeer matched(0.1);
     Tally ours, kdl, kdlMatched;
     SideBySide m;
@@ -261,7 +262,9 @@ void describeLimitRuns(const std::vector<size_t>& indices) {
     int s3Zero = 0, s3Straight = 0;
     for (size_t i : indices) {
         const Vec3f& t = targets[i].target;
-        reach.push_back(std::sqrt(t.x * t.x + t.y * t.y + (t.z - 31.5) * (t.z - 31.5)));
+        reach.push_back(std::sqrt(t.x * t.x + t.y * t.y +
+                                  (t.z - double(kArm1Model.lengths[0])) *
+                                      (t.z - double(kArm1Model.lengths[0]))));
         height.push_back(t.z);
         solveTolvane(t);
         const JointAngles& q = kinematics.ccdAngles;
@@ -331,7 +334,7 @@ SolverFigures measureSolvers() {
     f.limitMaxUs = maximum(f.solves.limitRunUs);
     describeLimitRuns(f.solves.limitRunTargets);
     // The chain is timed at the pose a 201-pass solve ends in, towards its target.
-    Vec3f target{200, 0, 31.5f};
+    Vec3f target{200, 0, kArm1Model.lengths[0]};
     if (!f.solves.limitRunTargets.empty()) {
         target = poseTargets()[f.solves.limitRunTargets.front()].target;
     }

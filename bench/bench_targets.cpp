@@ -3,7 +3,7 @@
 
 #include <random>
 
-#include "kinematics/forward_kinematics.hpp"
+#include "app/arm_solves.hpp"
 
 namespace tolvane::bench {
 

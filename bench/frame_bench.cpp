@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/arm_solves.hpp"
 #include "app/frame_loop.hpp"
 #include "app/scene_state.hpp"
 #include "haptics/haptic_session.hpp"

@@ -9,6 +9,8 @@
 
 #include <cmath>
 
+#include "kinematics/arm_geometry.hpp"
+
 namespace tolvane::bench {
 
 struct KdlPeer::Impl {
@@ -24,10 +26,11 @@ struct KdlPeer::Impl {
         using KDL::Segment;
         using KDL::Vector;
         // Rz(S1) T(L0) Ry(S2) Rz(S3) T(L1) Ry(E1) [Rz(E2)] T(L2): the wrist centre.
-        chain.addSegment(Segment(Joint(Joint::RotZ), Frame(Vector(0, 0, 31.5))));
+        const float* len = kArm1Model.lengths;
+        chain.addSegment(Segment(Joint(Joint::RotZ), Frame(Vector(0, 0, len[0]))));
         chain.addSegment(Segment(Joint(Joint::RotY), Frame::Identity()));
-        chain.addSegment(Segment(Joint(Joint::RotZ), Frame(Vector(0, 0, 45))));
-        chain.addSegment(Segment(Joint(Joint::RotY), Frame(Vector(0, 0, 50))));
+        chain.addSegment(Segment(Joint(Joint::RotZ), Frame(Vector(0, 0, len[1]))));
+        chain.addSegment(Segment(Joint(Joint::RotY), Frame(Vector(0, 0, len[2]))));
         Eigen::Matrix<double, 6, 1> weights;
         weights << 1, 1, 1, 0, 0, 0;
         ik = std::make_unique<KDL::ChainIkSolverPos_LMA>(chain, weights, tolerance);

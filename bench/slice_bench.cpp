@@ -5,6 +5,7 @@
 
 #include <ctime>
 
+#include "app/arm_solves.hpp"
 #include "app/scene_state.hpp"
 #include "kinematics/reach_slice.hpp"
 

@@ -8,10 +8,8 @@
 #include "kinematics/ccd_solver.hpp"
 
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 
-#include "app/scene_state.hpp"
 #include "kinematics/angle_trig.hpp"
 #include "kinematics/chain_steps.hpp"
 #include "kinematics/forward_kinematics.hpp"
@@ -22,15 +20,9 @@ namespace tolvane {
 
 namespace {
 
-SolverHooks solverHooks;
-int animatedDepth = 0; // animated solves currently on the call stack
-int lastPasses = 0;    // counted passes of the most recent solve
-int lastPassesRun = 0; // passes the most recent solve ran (a repeating cycle is counted, not run)
-
 constexpr float kReachTolerance = 0.1f; // cm: the wrist centre counts as on the target below this
 constexpr int kPassLimit = 200;         // the loop stops once more passes than this are counted
 constexpr float kPerpendicularCos = 0.0001f; // shoulder step skipped when |cos| is at most this
-constexpr int kAnimationPauseMs = 250;
 
 Vec4f difference(const Vec4f& p, const Vec4f& q) {
     return Vec4f{p.x - q.x, p.y - q.y, p.z - q.z, 1.0f};
@@ -63,58 +55,6 @@ __attribute__((noinline)) double distance3(const Vec4f& p, const Vec4f& q) {
 float sineFromCosine(float c) {
     const float s2 = 1.0f - c * c;
     return s2 > 0.0f ? std::sqrt(s2) : 0.0f;
-}
-
-void copyUpperJoints(JointAngles& dst, const JointAngles& src) {
-    dst[S1] = src[S1];
-    dst[S2] = src[S2];
-    dst[S3] = src[S3];
-    dst[E1] = src[E1];
-}
-
-void printPoint(const char* label, const Vec4f& p) {
-    std::printf("%s(%6.2f  %6.2f %6.2f)\n", label, p.x, p.y, p.z);
-}
-
-void printReport(int passes, double error, const Vec3f& target) {
-    const KinematicsState& k = kinematics;
-    const JointAngles& q = k.ccdAngles;
-    const Matrix4f& h = scene.ccdHandFrame;
-    std::printf("CCD Algorithm - Solved in %d iterations (Error %7.3f)\n", passes, error);
-    std::printf("TARGET:(xyz)         (%6.2f  %6.2f %6.2f)\n", target.x, target.y, target.z);
-    std::printf("CCD Positions\n");
-    printPoint("Hand      base:(xyz) ", k.handBase);
-    printPoint("Wrist     base:(xyz) ", k.wristBase);
-    printPoint("Lower arm base:(xyz) ", k.lowerArmBase);
-    printPoint("Upper arm base:(xyz) ", k.upperArmBase);
-    std::printf(
-        "CCD Angles\n[S1=%5.1f S2=%5.1f S3=%5.1f] [E1=%5.1f E2=%5.1f] [W1=%5.1f W2=%5.1f]\n", q[S1],
-        q[S2], q[S3], q[E1], q[E2], q[W1], q[W2]);
-    std::printf("CCD EndPoint Transform\n");
-    for (int r = 0; r < 4; ++r) {
-        std::printf("%6.2f %6.2f %6.2f %6.2f\n", h[4 * r], h[4 * r + 1], h[4 * r + 2],
-                    h[4 * r + 3]);
-    }
-    // The columns of the rotation block: the hand's axes in base coordinates.
-    std::printf("Hand Axes     : X=(%6.2f %6.2f %6.2f)\n", h[0], h[4], h[8]);
-    std::printf("              : Y=(%6.2f %6.2f %6.2f)\n", h[1], h[5], h[9]);
-    std::printf("              : Z=(%6.2f %6.2f %6.2f)\n", h[2], h[6], h[10]);
-    if (scene.hapticsActive >= 1) {
-        const Vec3d& d1 = scene.device1Position;
-        const Vec3d& d2 = scene.device2Position;
-        std::printf("Phantom Position 1 (%6.2f  %6.2f %6.2f)\n", d1.x, d1.y, d1.z);
-        std::printf("Phantom          2 (%6.2f  %6.2f %6.2f)\n", d2.x, d2.y, d2.z);
-    }
-}
-
-// In the report's place when a solve is refused: why, and the target as the report gives it.
-void printRefusal(const char* reason, const Vec3f& target) {
-    std::printf("CCD Algorithm - Not solved: %s\n", reason);
-    std::printf("TARGET:(xyz)         (%6.2f  %6.2f %6.2f)\n", target.x, target.y, target.z);
-}
-
-const Vec3f& targetOf(int arm) {
-    return arm == 2 ? scene.arm2Target : scene.arm1Target;
 }
 
 // Aims the joint pair (twist, twist + 1) of the pose along direction d.
@@ -242,11 +182,6 @@ runPass(ccd::Pose& pose, ccd::Count& count, const ccd::Inputs& in, const trig::A
     return Pass::counted;
 }
 
-// Arm 1 or 2 (any other number is arm 1).
-int armOf(int arm) {
-    return arm == 2 ? 2 : 1;
-}
-
 // The target and the link lengths a solve keeps: they do not change during a solve.
 __attribute__((always_inline)) inline ccd::Inputs inputsFor(const Vec3f& t, const float len[4]) {
     ccd::Inputs in;
@@ -262,11 +197,6 @@ __attribute__((always_inline)) inline ccd::Inputs inputsFor(const Vec3f& t, cons
     return in;
 }
 
-// The arm's target and the link lengths of the scene.
-__attribute__((always_inline)) inline ccd::Inputs inputsOf(int arm) {
-    return inputsFor(arm == 2 ? scene.arm2Target : scene.arm1Target, scene.linkLengths);
-}
-
 // The passes of a whole solve from the upright pose, its repeating cycles counted without running
 // them; `chain` ends as the chain of the pose it ends in. The pose and the count live in the
 // caller's locals, so that they stay in registers.
@@ -278,85 +208,30 @@ __attribute__((always_inline)) inline void runToEnd(const ccd::Inputs& in, ccd::
     }
 }
 
-JointAngles& anglesOf(int arm) {
-    return arm == 2 ? scene.arm2Angles : scene.arm1Angles;
-}
-
-// The end of a solve: the pose S1..E1 into ccdAngles and the arm's angles, its chain up to the
-// wrist centre into the shared state, E2, W1, W2 by the wrist step, and the report when asked.
-void finish(int arm, const ccd::Pose& pose, const ccd::Chain& chain, const ccd::Count& count,
-            const Vec4f& target, int report) {
-    lastPasses = count.counted;
-    lastPassesRun = count.run;
-    KinematicsState& k = kinematics;
-    JointAngles& q = k.ccdAngles;
+// The end of a solve: the pose S1..E1 (E2, W1, W2 at 0), then the wrist step for it.
+ArmSolve finish(const ArmModel& model, const ccd::Pose& pose, const ccd::Chain& chain,
+                const ccd::Count& count, const Vec4f& target, const HandInputs& hand) {
+    ArmSolve out;
+    out.target = Vec3f{target.x, target.y, target.z};
+    out.passes = count.counted;
+    out.passesRun = count.run;
+    out.error = chain.error;
+    out.reached = chain.error < kReachTolerance;
+    JointAngles q;
     std::memcpy(&q[S1], pose.q, sizeof pose.q);
-    q[E2] = q[W1] = q[W2] = 0.0f;
-    scene.ccdUpperArmFrame = chain.upperFrame;
-    k.upperArmBase = chain.shoulder;
-    k.lowerArmBase = chain.elbow;
-    k.wristBase = chain.wrist;
-    JointAngles& armAngles = anglesOf(arm);
-    copyUpperJoints(armAngles, q);
-    armAngles[E2] = 0.0f;
-    armAngles[W1] = 0.0f;
-    armAngles[W2] = 0.0f;
-    solveWrist(arm);
-    if (report != 0) {
-        printReport(count.counted, chain.error, Vec3f{target.x, target.y, target.z});
-    }
+    out.wrist = solveWrist(model, q, chain.wrist, hand);
+    return out;
 }
 
-// A whole solve of the arm from the upright pose, then its end.
-void solveToEnd(int arm, int report) {
-    const ccd::Inputs in = inputsOf(arm);
-    ccd::Pose pose;
-    ccd::Count count;
-    ccd::Chain chain;
-    runToEnd(in, pose, count, chain);
-    finish(armOf(arm), pose, chain, count, in.target, report);
-}
-
-// Shows the pose for drawing: its whole chain (E2, W1, W2 at zero) into ccdAngles and the
-// solver's frames, its S1..E1 into the arm's angles.
-void showPose(const CcdStepper& st) {
-    ChainTrig trig;
-    std::memcpy(trig.c, st.pose.c, sizeof st.pose.c);
-    std::memcpy(trig.s, st.pose.s, sizeof st.pose.s);
-    JointAngles& q = kinematics.ccdAngles;
-    std::memcpy(&q[S1], st.pose.q, sizeof st.pose.q);
-    q[E2] = q[W1] = q[W2] = 0.0f;
-    computeForwardKinematics(trig);
-    copyUpperJoints(anglesOf(st.arm), q);
-}
-
-// One animated frame: a redraw, then the wait between passes.
-void showFrame() {
-    if (solverHooks.redraw != nullptr) {
-        solverHooks.redraw();
-    }
-    if (solverHooks.pause != nullptr) {
-        solverHooks.pause(kAnimationPauseMs);
-    }
+// A refused solve: why, and the target.
+ArmSolve refusedSolve(const char* reason, const Vec3f& target) {
+    ArmSolve out;
+    out.refused = reason;
+    out.target = target;
+    return out;
 }
 
 } // namespace
-
-void setSolverHooks(const SolverHooks& hooks) {
-    solverHooks = hooks;
-}
-
-int animatedSolveInProgress() {
-    return animatedDepth > 0 ? 1 : 0;
-}
-
-int lastSolvePasses() {
-    return lastPasses;
-}
-
-int lastSolvePassesRun() {
-    return lastPassesRun;
-}
 
 AimAngles aimAngles(const Vec4f& d) {
     const double x = d.x, y = d.y, z = d.z;
@@ -380,14 +255,27 @@ const char* solveInputError(const Vec3f& target, const float hand[3]) {
     return nullptr;
 }
 
-CcdOutcome solveCcdPasses(const Vec3f& target, const float lengths[4]) {
+ArmSolve solveArm(const ArmModel& model, const Vec3f& target, const HandInputs& hand) {
+    const char* refusal = solveInputError(target, hand.orientation);
+    if (refusal != nullptr) {
+        return refusedSolve(refusal, target);
+    }
+    const ccd::Inputs in = inputsFor(target, model.lengths);
+    ccd::Pose pose;
+    ccd::Count count;
+    ccd::Chain chain;
+    runToEnd(in, pose, count, chain);
+    return finish(model, pose, chain, count, in.target, hand);
+}
+
+CcdOutcome solveCcdPasses(const ArmModel& model, const Vec3f& target) {
     if (!std::isfinite(target.x) || !std::isfinite(target.y) || !std::isfinite(target.z)) {
         CcdOutcome refused;
         refused.error = HUGE_VAL;
         refused.refused = true;
         return refused;
     }
-    const ccd::Inputs in = inputsFor(target, lengths);
+    const ccd::Inputs in = inputsFor(target, model.lengths);
     ccd::Pose pose;
     ccd::Count count;
     ccd::Chain chain;
@@ -399,30 +287,25 @@ CcdOutcome solveCcdPasses(const Vec3f& target, const float lengths[4]) {
     return outcome;
 }
 
-void beginSolve(CcdStepper& stepper, int arm) {
-    const char* refusal = solveInputError(targetOf(arm), scene.handOrientation);
-    if (refusal != nullptr) {
-        stepper = CcdStepper{};
-        stepper.arm = armOf(arm);
-        stepper.inputs.target = Vec4f{targetOf(arm).x, targetOf(arm).y, targetOf(arm).z, 1.0f};
-        stepper.refusal = refusal;
-        return;
-    }
-    for (int j = 0; j < 7; ++j) {
-        kinematics.ccdAngles[j] = 0.0f;
-    }
+void beginSolve(CcdStepper& stepper, const ArmModel& model, const Vec3f& target,
+                const float hand[3]) {
     CcdStepper& st = stepper;
     st = CcdStepper{};
-    st.arm = armOf(arm);
-    st.inputs = inputsOf(arm);
+    st.model = model;
+    const char* refusal = solveInputError(target, hand);
+    if (refusal != nullptr) {
+        st.inputs.target = Vec4f{target.x, target.y, target.z, 1.0f};
+        st.refusal = refusal;
+        return;
+    }
+    st.inputs = inputsFor(target, model.lengths);
     // The test at the first pass's start: the upright pose may already reach the target.
     measure(st.pose, st.chain, st.inputs);
     st.hasEnded = endsHere(st.chain, st.count);
     st.hasReached = st.chain.error < kReachTolerance;
-    showPose(st);
 }
 
-bool stepSolve(CcdStepper& stepper) {
+bool stepPass(CcdStepper& stepper) {
     CcdStepper& st = stepper;
     if (st.hasEnded) {
         return true;
@@ -438,52 +321,23 @@ bool stepSolve(CcdStepper& stepper) {
         st.hasEnded = true;
     }
     st.hasReached = st.chain.error < kReachTolerance;
-    showPose(st);
     return st.hasEnded;
 }
 
-void finishSolve(CcdStepper& stepper, int report) {
-    stepper.hasEnded = true;
-    if (stepper.refusal != nullptr) {
-        if (report != 0) {
-            printRefusal(stepper.refusal, stepper.targetPoint());
-        }
-        return;
-    }
-    finish(stepper.arm, stepper.pose, stepper.chain, stepper.count, stepper.inputs.target, report);
+ChainFrames poseChain(const CcdStepper& stepper) {
+    ChainTrig trig;
+    std::memcpy(trig.c, stepper.pose.c, sizeof stepper.pose.c);
+    std::memcpy(trig.s, stepper.pose.s, sizeof stepper.pose.s);
+    return forwardKinematics(stepper.model, trig);
 }
 
-void solveArm(int arm, int animate) {
-    const char* refusal = solveInputError(targetOf(arm), scene.handOrientation);
-    if (refusal != nullptr) {
-        if (animate != 0) {
-            printRefusal(refusal, targetOf(arm));
-        }
-        return;
+ArmSolve endSolve(CcdStepper& stepper, const HandInputs& hand) {
+    stepper.hasEnded = true;
+    if (stepper.refusal != nullptr) {
+        return refusedSolve(stepper.refusal, stepper.targetPoint());
     }
-    if (animate != 0) {
-        ++animatedDepth; // counted until the report is out, so nested frames start no solves
-    }
-    if (animate != 0 && kinematics.animateSolve != 0) {
-        // Every pass is run and shown: the start pose, then each counted pass (a pass that
-        // reaches the target by its elbow step is not counted, and the end shows it).
-        CcdStepper stepper;
-        beginSolve(stepper, arm);
-        showFrame();
-        while (!stepper.ended()) {
-            const int counted = stepper.passes();
-            stepSolve(stepper);
-            if (stepper.passes() != counted) {
-                showFrame();
-            }
-        }
-        finishSolve(stepper, 1);
-    } else {
-        solveToEnd(arm, animate);
-    }
-    if (animate != 0) {
-        --animatedDepth;
-    }
+    return finish(stepper.model, stepper.pose, stepper.chain, stepper.count, stepper.inputs.target,
+                  hand);
 }
 
 } // namespace tolvane

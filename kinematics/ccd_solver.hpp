@@ -1,42 +1,38 @@
 // SPDX-License-Identifier: Apache-2.0
 // Cyclic coordinate descent solver: drives an arm's wrist centre to its target (arm base frame,
 // cm). solveArm runs a whole solve; a CcdStepper runs the same solve a pass at a time, so that a
-// front end can show each pass, pace the passes, or stop between them.
+// front end can show each pass, pace the passes, or stop between them. Each takes the arm's model
+// and what it works on, and returns what it found.
 #pragma once
 
+#include "kinematics/arm_geometry.hpp"
+#include "kinematics/forward_kinematics.hpp"
 #include "kinematics/matrix4f.hpp"
+#include "kinematics/wrist_solver.hpp"
 
 namespace tolvane {
-
-// How an animated solve reaches the frame loop: the app installs them; unset members do nothing.
-struct SolverHooks {
-    void (*redraw)() = nullptr;      // draws one whole frame of the scene
-    void (*pause)(int ms) = nullptr; // waits `ms` milliseconds between animated passes
-};
-
-// Installs the redraw and pause used by animated solves (pass {} to remove them).
-void setSolverHooks(const SolverHooks& hooks);
-
-// 1 while an animated solve of either arm is running (nested frames then start no solves).
-int animatedSolveInProgress();
-
-// Counted passes of the most recent solve of either arm (0 to 201).
-int lastSolvePasses();
-
-// Passes the most recent solve ran in full (a repeating cycle of passes is counted, not run).
-int lastSolvePassesRun();
 
 // Why a solve toward `target` (arm base frame, cm) with hand orientation `hand` (azimuth,
 // elevation, roll, degrees) cannot run, or nullptr when it can: an infinity or a NaN among them
 // would leave every angle NaN.
 const char* solveInputError(const Vec3f& target, const float hand[3]);
 
-// Solves arm 1 or 2 (S1..E1 by CCD, then the wrist); animate = 1 redraws each pass and reports.
-// An animated solve is a CcdStepper driven from its start to its end: beginSolve, a redraw and
-// pause for the start pose and after every counted pass, finishSolve with the report. A solve
-// refused by solveInputError changes nothing; animate = 1 then prints, in the report's place,
-// "CCD Algorithm - Not solved: <reason>" and the report's TARGET line.
-void solveArm(int arm, int animate);
+// What a whole solve found: the CCD passes' count and error, then the wrist step's pose, hand
+// goal, hand direction tip and chain (all in the arm's base frame).
+struct ArmSolve {
+    const char* refused = nullptr; // why solveInputError refused the solve (nothing below holds)
+    Vec3f target;                  // the target solved toward, cm
+    int passes = 0;                // passes counted, as the report prints them (0 to 201)
+    int passesRun = 0;             // passes run in full (a repeating cycle is counted, not run)
+    double error = 0;              // distance from the wrist centre to the target, cm
+    bool reached = false;          // the error is below 0.1 cm
+    WristStep wrist;               // all seven angles, the hand goal, the tip and the chain
+};
+
+// Solves the arm `model` toward `target` (arm base frame, cm) from the upright pose: S1..E1 by
+// CCD, then E2, W1, W2 by the wrist step for `hand`. A target or hand orientation that
+// solveInputError refuses gives a result with only `refused` and `target` set.
+ArmSolve solveArm(const ArmModel& model, const Vec3f& target, const HandInputs& hand);
 
 // What the CCD passes of a solve come to, before the wrist step.
 struct CcdOutcome {
@@ -46,11 +42,10 @@ struct CcdOutcome {
     bool refused = false; // solveInputError refused the target: no pass ran, the error is infinite
 };
 
-// The CCD passes of a solve toward `target` (arm base frame, cm) with link lengths L0..L3 (cm),
-// from the upright start pose, exactly as solveArm runs them; nothing shared is touched (the
-// scene, ccdAngles, the frames and lastSolvePasses stay as they are) and no wrist step runs. A
-// target not at a finite point is refused (CcdOutcome::refused).
-CcdOutcome solveCcdPasses(const Vec3f& target, const float lengths[4]);
+// The CCD passes of a solve of the arm `model` toward `target` (arm base frame, cm), from the
+// upright start pose, exactly as solveArm runs them; no wrist step runs. A target not at a finite
+// point is refused (CcdOutcome::refused).
+CcdOutcome solveCcdPasses(const ArmModel& model, const Vec3f& target);
 
 // The parts of a CcdStepper, kept apart so that a whole solve can hold them in registers.
 namespace ccd {
@@ -63,7 +58,7 @@ struct Pose {
     float s[4] = {0.0f, 0.0f, 0.0f, 0.0f};
 };
 
-// A pose's chain up to the wrist centre (arm base frame, cm): ccdUpperArmFrame, the shoulder,
+// A pose's chain up to the wrist centre (arm base frame, cm): the upper arm frame, the shoulder,
 // the elbow and the wrist centre, and the wrist centre's distance to the target.
 struct Chain {
     Matrix4f upperFrame;
@@ -95,13 +90,14 @@ struct Aims {
 
 } // namespace ccd
 
-// One arm's solve in progress: the pose S1..E1 with its chain up to the wrist centre, the target
-// and link lengths copied when it began, the passes counted and the last error. A plain value
-// that holds no reference to the scene, so a copy keeps a pass; the solver owns its fields, read
-// them through the accessors. Points and directions are in the arm's base frame, lengths in cm.
+// One arm's solve in progress: the pose S1..E1 with its chain up to the wrist centre, the model
+// and target copied when it began, the passes counted and the last error. A plain value that
+// refers to nothing outside it, so a copy keeps a pass; the solver owns its fields, read them
+// through the accessors. Points and directions are in the arm's base frame, lengths in cm.
 // Until beginSolve starts it, a stepper has ended and stepping it does nothing.
 struct CcdStepper {
-    int arm = 1;                              // the arm solved, 1 or 2
+    int arm = 1;                              // the arm solved, 1 or 2 (the caller's to set)
+    ArmModel model;                           // the arm's model, copied by beginSolve
     ccd::Inputs inputs;                       // target and link lengths copied by beginSolve
     ccd::Pose pose;                           // the current S1..E1
     ccd::Chain chain;                         // the current pose's chain and error
@@ -123,6 +119,14 @@ struct CcdStepper {
     const char* refused() const { return refusal; }
     // The current S1..E1, degrees (joint j of S1, S2, S3, E1 for j = 0..3).
     float angle(int j) const { return pose.q[j]; }
+    // The current pose: S1..E1, with E2, W1, W2 at 0 until the wrist step, degrees.
+    JointAngles poseAngles() const {
+        JointAngles q;
+        for (int j = 0; j < 4; ++j) {
+            q[j] = pose.q[j];
+        }
+        return q;
+    }
     // The target this solve runs toward (arm base frame, cm).
     Vec3f targetPoint() const { return xyz(inputs.target); }
     // The current pose's wrist centre (arm base frame, cm).
@@ -143,27 +147,22 @@ struct CcdStepper {
     static Vec3f xyz(const Vec4f& v) { return Vec3f{v.x, v.y, v.z}; }
 };
 
-// Starts a solve of arm 1 or 2: all seven working angles (ccdAngles) to 0, then from the upright
-// start pose toward the arm's current target, with the current link lengths; the start pose's
-// S1..E1 are written into the arm's angles (E2, W1, W2 left as they are) and its chain into the
-// solver's frames, for drawing. It ends at once when the start pose already reaches the target;
-// a solve refused by solveInputError ends at once too, with nothing touched.
-void beginSolve(CcdStepper& stepper, int arm);
-// Runs exactly one pass (the elbow step, then the shoulder step), the pass an animated solveArm
-// shows, and writes its S1..E1 into the arm's angles and ccdAngles and its chain into the
-// solver's frames, for drawing. True when the solve has ended (the target reached, or more than
-// 200 passes counted); a stepper that has ended is left as it is and gives true again. A solve
-// that is simply not stepped further (stopped) leaves the arm where its last pass put it, with
-// E2, W1, W2 as they were before the solve.
-bool stepSolve(CcdStepper& stepper);
-// Ends the solve where it stands: stores the current S1..E1 into ccdAngles and the arm's angles
-// and sets E2, W1, W2 by the wrist step (as at the end of solveArm), then with report = 1 prints
-// the console report of solveArm. On a solve stopped after k passes (not yet ended) it does the
-// same with the pose of pass k: the arm keeps where that pass put it, the wrist is set for it, and
-// the report gives k passes and that pose's error. The stepper has ended afterwards; finishing it
-// again repeats the same results. A refused solve changes nothing; with report = 1 it prints
-// the refusal as solveArm does.
-void finishSolve(CcdStepper& stepper, int report);
+// Starts a solve of the arm `model` from the upright start pose toward `target` (arm base frame,
+// cm). It ends at once when the start pose already reaches the target; a target or hand
+// orientation that solveInputError refuses ends it at once too, with refused() saying why.
+void beginSolve(CcdStepper& stepper, const ArmModel& model, const Vec3f& target,
+                const float hand[3]);
+// Runs exactly one pass (the elbow step, then the shoulder step), the pass an animated solve
+// shows. True when the solve has ended (the target reached, or more than 200 passes counted); a
+// stepper that has ended is left as it is and gives true again.
+bool stepPass(CcdStepper& stepper);
+// The chain of the stepper's current pose (E2, W1, W2 at 0), for drawing a solve in progress.
+ChainFrames poseChain(const CcdStepper& stepper);
+// Ends the solve where it stands and returns it as solveArm would: the current S1..E1, then the
+// wrist step for `hand`. On a solve stopped after k passes (not yet ended) that is the pose of
+// pass k, with k passes and that pose's error. The stepper has ended afterwards; ending it again
+// gives the same result. A refused solve gives a result with only `refused` and `target` set.
+ArmSolve endSolve(CcdStepper& stepper, const HandInputs& hand);
 
 // The joint pair that aims a joint's axis along a direction: twist about z, bend about y, degrees.
 struct AimAngles {

@@ -4,7 +4,7 @@
 // steps. Only the kinematics library includes this header (and the benchmark that times these
 // steps, with the same options): it is compiled without the vectoriser that would merge these
 // float steps with their double neighbours and skip a rounding to float.
-// Frames are row-major in the arm's base frame, lengths in cm (scene.linkLengths: L0..L3).
+// Frames are row-major in the arm's base frame, lengths in cm (an ArmModel's L0..L3).
 #pragma once
 
 #include <cmath>
@@ -114,7 +114,7 @@ inline void storeRows(Matrix4f& m, Row r0, Row r1, Row r2) {
     std::memcpy(&m[12], &bottom, sizeof bottom);
 }
 
-// The upper arm after S1 and S2: ccdUpperArmFrame, its origin (the shoulder) and the elbow.
+// The upper arm after S1 and S2: its frame, its origin (the shoulder) and the elbow.
 struct UpperArm {
     Matrix4f frame;
     Vec4f shoulder, elbow; // cm

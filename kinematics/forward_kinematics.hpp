@@ -1,62 +1,60 @@
 // SPDX-License-Identifier: Apache-2.0
-// Forward kinematics of the PA10 chain and the per-frame Euler round-trip check of the hand goals.
-// All frames and points are in the base frame of the arm solved last (cm, row-major Matrix4f).
+// Forward kinematics of the seven-joint chain and the Euler round-trip check of a hand goal.
+// Frames and points are in the arm's base frame (cm, row-major Matrix4f), angles in degrees.
 #pragma once
 
+#include "kinematics/arm_geometry.hpp"
 #include "kinematics/matrix4f.hpp"
 
 namespace tolvane {
 
-// Working state of the solvers: fixed chain, changing angles, the frames' origins and the goals.
-struct KinematicsState {
-    JointAngles ccdAngles;                    // solver working angles S1..W2, degrees
-    Vec4f upperArmBase{0, 0, 31.5f, 1};       // shoulder: origin of ccdUpperArmFrame, cm
-    Vec4f lowerArmBase{0, 0, 76.5f, 1};       // elbow: origin of ccdLowerArmFrame, cm
-    Vec4f wristBase{0, 0, 126.5f, 1};         // wrist centre: origin of ccdWristFrame, cm
-    Vec4f handBase{0, 0, 134.5f, 1};          // end point: origin of ccdHandFrame, cm
-    Matrix4f arm1HandGoal = identityMatrix(); // arm 1 hand goal orientation (rotation only)
-    Matrix4f arm2HandGoal = identityMatrix(); // arm 2 hand goal orientation (rotation only)
-    int animateSolve = 1; // flag: solves asked to animate redraw and pause after every pass
-
-    static Matrix4f identityMatrix() {
-        Matrix4f m;
-        matrixIdentity(m);
-        return m;
-    }
+// The chain of one pose: the four cumulative link frames and their origins.
+struct ChainFrames {
+    Matrix4f upperArm; // after S1, L0, S2
+    Matrix4f lowerArm; // then S3, L1, E1
+    Matrix4f wrist;    // then E2, L2, W1
+    Matrix4f hand;     // then W2, L3
+    Vec4f shoulder;    // origin of upperArm, cm
+    Vec4f elbow;       // origin of lowerArm, cm
+    Vec4f wristCentre; // origin of wrist, cm
+    Vec4f endPoint;    // origin of hand, cm
 };
 
-// The one working record of subsystem 2; tests restore it with resetKinematicsState().
-inline KinematicsState kinematics;
-
-// Restores the working record to its start-up values.
-inline void resetKinematicsState() {
-    kinematics = KinematicsState{};
-}
-
-// Rewrites the four ccd frames of the scene state and the four base points from ccdAngles.
-void computeForwardKinematics();
-
-// Cosine and sine of each working angle, as the elementary rotations form them; the solver keeps
-// them beside ccdAngles so that a pass only recomputes the joints it turned.
+// Cosine and sine of each angle of a pose, as the elementary rotations form them, so that a
+// caller that turns a few joints only recomputes those.
 struct ChainTrig {
     float c[7] = {1, 1, 1, 1, 1, 1, 1}; // cos of S1..W2 (all angles 0 to begin with)
     float s[7] = {};                    // sin of S1..W2
 };
-// Recomputes trig's cosine and sine of `joint` from ccdAngles.
-void updateChainTrig(ChainTrig& trig, int joint);
-// computeForwardKinematics() with the trig of the current ccdAngles already known.
-void computeForwardKinematics(const ChainTrig& trig);
-// Only what the CCD passes read: ccdUpperArmFrame and the upper arm, lower arm and wrist base
-// points, bit for bit as computeForwardKinematics gives them. The other three frames and
-// handBase are left as they were.
-void computeUpToWristCentre(const ChainTrig& trig);
-// The first half of computeUpToWristCentre: ccdUpperArmFrame, upperArmBase and lowerArmBase,
-// which S1 and S2 alone decide.
-void computeUpperArm(const ChainTrig& trig);
-// The second half: wristBase from ccdUpperArmFrame, lowerArmBase and the trig of S3 and E1.
-void computeWristCentre(const ChainTrig& trig);
 
-// Decomposes each hand goal into Z-Y-Z angles, rebuilds it and prints the rows on a mismatch.
-void checkEulerRoundTrip();
+// The trig of every angle of q.
+ChainTrig chainTrig(const JointAngles& q);
+// Recomputes trig's cosine and sine of `joint` from q.
+void updateChainTrig(ChainTrig& trig, const JointAngles& q, int joint);
+
+// The chain of pose q (degrees) of the arm `model`.
+ChainFrames forwardKinematics(const ArmModel& model, const JointAngles& q);
+// The same with the trig of the pose already known.
+ChainFrames forwardKinematics(const ArmModel& model, const ChainTrig& trig);
+
+// What the CCD passes read of a chain: the upper arm frame and the points up to the wrist centre,
+// bit for bit as forwardKinematics gives them, from S1..E1 alone.
+struct WristChain {
+    Matrix4f upperArm;
+    Vec4f shoulder, elbow, wristCentre; // cm
+};
+
+// The chain of the pose whose trig is `trig` up to the wrist centre.
+WristChain chainToWristCentre(const ArmModel& model, const ChainTrig& trig);
+
+// A hand goal decomposed into Z-Y-Z angles and rebuilt: the rebuilt rotation, and whether any
+// element of the goal's rotation block differs from it by more than 0.01.
+struct EulerRoundTrip {
+    Matrix4f rebuilt;
+    bool differs = false;
+};
+
+// Decomposes the rotation block of `goal` into Z-Y-Z angles and rebuilds it.
+EulerRoundTrip eulerRoundTrip(const Matrix4f& goal);
 
 } // namespace tolvane

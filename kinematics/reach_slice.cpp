@@ -5,20 +5,19 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/scene_state.hpp"
 #include "kinematics/ccd_solver.hpp"
 
 namespace tolvane {
 
 namespace {
 
-SliceSetup baseSetup(int arm, float size, int grid) {
+SliceSetup baseSetup(const ArmModel& model, int arm, float size, int grid) {
     SliceSetup setup;
     setup.arm = arm;
     setup.size = size;
     setup.grid = grid;
     for (int i = 0; i < 4; ++i) {
-        setup.lengths[i] = scene.linkLengths[i];
+        setup.lengths[i] = model.lengths[i];
     }
     return setup;
 }
@@ -64,15 +63,16 @@ bool operator!=(const SliceSetup& a, const SliceSetup& b) {
     return !(a == b);
 }
 
-SliceSetup horizontalSlice(int arm, const Vec3f& point, float size, int grid) {
-    SliceSetup setup = baseSetup(arm, size, grid);
+SliceSetup horizontalSlice(const ArmModel& model, int arm, const Vec3f& point, float size,
+                           int grid) {
+    SliceSetup setup = baseSetup(model, arm, size, grid);
     setup.plane = SlicePlane::horizontal;
     setup.height = finitePoint(point) ? point.z : NAN; // NaN: refused by sliceSetupError
     return setup;
 }
 
-SliceSetup verticalSlice(int arm, const Vec3f& point, float size, int grid) {
-    SliceSetup setup = baseSetup(arm, size, grid);
+SliceSetup verticalSlice(const ArmModel& model, int arm, const Vec3f& point, float size, int grid) {
+    SliceSetup setup = baseSetup(model, arm, size, grid);
     setup.plane = SlicePlane::vertical;
     const double r = std::hypot(double(point.x), double(point.y));
     if (!finitePoint(point)) {
@@ -149,9 +149,10 @@ bool ReachSlice::configure(const SliceSetup& setup) {
 
 bool ReachSlice::compute(int budget) {
     const int total = cellCount();
+    const ArmModel model = withLengths(armModel(setup_.arm), setup_.lengths);
     for (; budget > 0 && next_ < total; --budget, ++next_) {
         const int col = next_ % setup_.grid, row = next_ / setup_.grid;
-        const CcdOutcome outcome = solveCcdPasses(cellCentre(col, row), setup_.lengths);
+        const CcdOutcome outcome = solveCcdPasses(model, cellCentre(col, row));
         SliceCell& c = cells_[size_t(next_)];
         c.error = static_cast<float>(outcome.error);
         c.passes = static_cast<short>(outcome.passes);

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "kinematics/arm_geometry.hpp"
 #include "kinematics/matrix4f.hpp"
 
 namespace tolvane {
@@ -31,13 +32,14 @@ constexpr int kSliceCellsPerFrame = 128;
 // What a slice samples. Two slices with equal setups have the same cells: the setup is the cache
 // key (arm, plane, square, grid and link lengths).
 struct SliceSetup {
-    int arm = 1;                                    // 1 or 2
-    SlicePlane plane = SlicePlane::horizontal;      // which plane
-    float height = 50;                              // horizontal: the plane's z, cm
-    float dirX = 1, dirY = 0;                       // vertical: unit horizontal column direction
-    float size = 200;                               // side of the square, cm
-    int grid = kSliceDefaultGrid;                   // cells along each side
-    float lengths[4] = {31.5f, 45.0f, 50.0f, 8.0f}; // L0..L3 the cells are solved with, cm
+    int arm = 1;                               // 1 or 2
+    SlicePlane plane = SlicePlane::horizontal; // which plane
+    float height = 50;                         // horizontal: the plane's z, cm
+    float dirX = 1, dirY = 0;                  // vertical: unit horizontal column direction
+    float size = 200;                          // side of the square, cm
+    int grid = kSliceDefaultGrid;              // cells along each side
+    float lengths[4] = {kLinkLengths[0], kLinkLengths[1], kLinkLengths[2],
+                        kLinkLengths[3]}; // L0..L3 the cells are solved with, cm
 };
 
 // True when the two setups sample the same cells (every field equal).
@@ -45,14 +47,16 @@ bool operator==(const SliceSetup& a, const SliceSetup& b);
 // True when the two setups differ in any field.
 bool operator!=(const SliceSetup& a, const SliceSetup& b);
 
-// A horizontal slice of the arm at the height of `point` (arm base frame, cm), with the scene's
-// link lengths; a point not finite in every coordinate gives a setup sliceSetupError refuses.
-SliceSetup horizontalSlice(int arm, const Vec3f& point, float size, int grid);
-// A vertical slice of the arm through its base's z axis and `point` (arm base frame, cm): its
-// columns run along the horizontal direction to the point (+x when the point is on the axis),
-// with the scene's link lengths; a point not finite in every coordinate gives a setup
+// A horizontal slice of arm 1 or 2, whose model is `model`, at the height of `point` (arm base
+// frame, cm), with the model's link lengths; a point not finite in every coordinate gives a setup
 // sliceSetupError refuses.
-SliceSetup verticalSlice(int arm, const Vec3f& point, float size, int grid);
+SliceSetup horizontalSlice(const ArmModel& model, int arm, const Vec3f& point, float size,
+                           int grid);
+// A vertical slice of arm 1 or 2, whose model is `model`, through its base's z axis and `point`
+// (arm base frame, cm): its columns run along the horizontal direction to the point (+x when the
+// point is on the axis), with the model's link lengths; a point not finite in every coordinate
+// gives a setup sliceSetupError refuses.
+SliceSetup verticalSlice(const ArmModel& model, int arm, const Vec3f& point, float size, int grid);
 // Why a setup cannot be sampled, or nullptr when it can: arm 1 or 2, grid 1 to kSliceMaxGrid, size
 // finite and in (0, kSliceMaxSize], height and lengths finite, (dirX, dirY) of unit length.
 const char* sliceSetupError(const SliceSetup& setup);

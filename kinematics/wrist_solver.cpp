@@ -1,14 +1,12 @@
 // SPDX-License-Identifier: Apache-2.0
 // Closed-form wrist step. E2 and W1 aim the wrist frame's z axis (along which the hand extends)
 // at the approach direction X; W2 then rolls the hand so that its x axis points toward the roll
-// reference Z, plus the keyboard roll h2. X and Z come from handOrientation, or, while haptics are
-// active, from the arm's stylus rotation carried into arm coordinates.
+// reference Z, plus the keyboard roll h2. X and Z come from the hand orientation, or, while a
+// stylus steers the hand, from its rotation carried into arm coordinates.
 #include "kinematics/wrist_solver.hpp"
 
-#include "app/scene_state.hpp"
 #include "kinematics/ccd_solver.hpp"
 #include "kinematics/euler.hpp"
-#include "kinematics/forward_kinematics.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -17,7 +15,6 @@ namespace tolvane {
 
 namespace {
 
-constexpr float kTipDistance = 15.0f;            // cm from the wrist centre to handDirectionTip
 constexpr double kBendGain = 51.56620244139867;  // 0.9 x radians-to-degrees, goal bend
 constexpr double kTwistGain = 45.83662439235437; // 0.8 x radians-to-degrees, goal first twist
 constexpr double kRollGain = 28.647890245221483; // 0.5 x radians-to-degrees, goal last twist
@@ -80,44 +77,41 @@ void fromStylus(Matrix4f& goal, Vec4f& x, Vec4f& z, const double rotation[16]) {
 
 } // namespace
 
-void solveWrist(int arm) {
-    KinematicsState& k = kinematics;
-    Matrix4f& goal = arm == 2 ? k.arm2HandGoal : k.arm1HandGoal;
-    JointAngles& armAngles = arm == 2 ? scene.arm2Angles : scene.arm1Angles;
-
-    const float* h = scene.handOrientation;
+WristStep solveWrist(const ArmModel& model, const JointAngles& q, const Vec4f& wristCentre,
+                     const HandInputs& hand) {
+    WristStep out;
+    out.angles = q;
+    const float* h = hand.orientation;
     if (!std::isfinite(h[0]) || !std::isfinite(h[1]) || !std::isfinite(h[2])) {
         // Every angle below would be NaN: E2, W1, W2 stay as they are (the solves refuse such an
         // orientation before they start, solveInputError).
-        computeForwardKinematics();
-        return;
+        out.chain = forwardKinematics(model, out.angles);
+        return out;
     }
+    out.set = true;
 
     Vec4f x{1.0f, 0.0f, 0.0f, 1.0f}; // approach direction of the hand
     Vec4f z{0.0f, 0.0f, 1.0f, 1.0f}; // roll reference for the hand's x axis
-    if (scene.hapticsActive != 0) {
-        fromStylus(goal, x, z, arm == 2 ? scene.device2Rotation : scene.device1Rotation);
+    if (hand.stylusRotation != nullptr) {
+        fromStylus(out.handGoal, x, z, hand.stylusRotation);
     } else {
-        fromHandOrientation(goal, x, scene.handOrientation);
+        fromHandOrientation(out.handGoal, x, h);
     }
 
-    scene.handDirectionTip.x = k.wristBase.x + kTipDistance * x.x;
-    scene.handDirectionTip.y = k.wristBase.y + kTipDistance * x.y;
-    scene.handDirectionTip.z = k.wristBase.z + kTipDistance * x.z;
+    out.tip.x = wristCentre.x + kHandTipDistance * x.x;
+    out.tip.y = wristCentre.y + kHandTipDistance * x.y;
+    out.tip.z = wristCentre.z + kHandTipDistance * x.z;
 
-    computeForwardKinematics();
-    const AimAngles approach = aimInFrame(scene.ccdLowerArmFrame, x);
-    k.ccdAngles[E2] = approach.twist;
-    k.ccdAngles[W1] = approach.bend;
+    JointAngles& a = out.angles;
+    const AimAngles approach = aimInFrame(forwardKinematics(model, a).lowerArm, x);
+    a[E2] = approach.twist;
+    a[W1] = approach.bend;
 
-    computeForwardKinematics();
-    const AimAngles roll = aimInFrame(scene.ccdWristFrame, z);
-    k.ccdAngles[W2] = roll.twist + scene.handOrientation[2];
+    const AimAngles roll = aimInFrame(forwardKinematics(model, a).wrist, z);
+    a[W2] = roll.twist + h[2];
 
-    computeForwardKinematics();
-    armAngles[E2] = k.ccdAngles[E2];
-    armAngles[W1] = k.ccdAngles[W1];
-    armAngles[W2] = k.ccdAngles[W2];
+    out.chain = forwardKinematics(model, a);
+    return out;
 }
 
 } // namespace tolvane

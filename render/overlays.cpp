@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "app/scene_state.hpp"
+#include "kinematics/arm_geometry.hpp"
 #include "render/arm_model.hpp"
 #include "render/primitives.hpp"
 
@@ -85,7 +86,8 @@ void drawMarkers() {
     drawSphere(1.2f);
     glPopMatrix();
     glPushMatrix();
-    glTranslatef(scene.arm2Target.x, scene.arm2Target.y + 100, scene.arm2Target.z);
+    // Arm 2's base frame is the world's moved along y only.
+    glTranslatef(scene.arm2Target.x, scene.arm2Target.y + kArm2Model.base.y, scene.arm2Target.z);
     drawSphere(1.2f);
     glPopMatrix();
 
@@ -99,7 +101,7 @@ void drawMarkers() {
 
     if (scene.hapticsActive > 0) {
         // Each stylus where continuous tracking puts its arm's target: device 1 in arm 1's base
-        // frame, device 2 shifted to arm 2's base at (0, 100, 0).
+        // frame, device 2 shifted to arm 2's base.
         const Vec3d& d1 = scene.device1Position;
         glPushMatrix();
         glColor3f(1, 0, 1);
@@ -110,7 +112,7 @@ void drawMarkers() {
         const Vec3d& d2 = scene.device2Position;
         glPushMatrix();
         glColor3f(0, 1, 1);
-        glTranslatef(float(-d2.z), float(100 - d2.x), float(d2.y));
+        glTranslatef(float(-d2.z), float(kArm2Model.base.y - d2.x), float(d2.y));
         drawSphere(1.5f);
         glPopMatrix();
     }

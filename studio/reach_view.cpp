@@ -21,7 +21,7 @@ namespace tolvane::studio {
 
 namespace {
 
-constexpr float kArm2BaseY = 100; // arm 2's base in the world frame, cm
+constexpr float kArm2BaseY = kArm2Model.base.y; // arm 2's base in the world frame, cm
 constexpr unsigned char kHeatAlpha = 150;
 
 ReachViewSettings settings;

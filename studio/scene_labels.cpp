@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/scene_state.hpp"
+#include "kinematics/arm_geometry.hpp"
 #include "render/primitives.hpp"
 #include "studio/arms_panel.hpp"
 #include "studio/solve_driver.hpp"
@@ -95,8 +96,10 @@ void drawTargetMarkers(int highlighted) {
 void drawSceneLabels(const Projection& view) {
     ImDrawList* list = ImGui::GetBackgroundDrawList();
     const unsigned int white = IM_COL32(235, 235, 245, 255);
-    label(list, view, Vec3d{0, 0, 0}, "Arm 1", white, 12);
-    label(list, view, Vec3d{0, 100, 0}, "Arm 2", white, 12);
+    for (int arm = 1; arm <= 2; ++arm) {
+        const Vec3f& base = armModel(arm).base;
+        label(list, view, Vec3d{base.x, base.y, base.z}, arm == 1 ? "Arm 1" : "Arm 2", white, 12);
+    }
     const unsigned int targetColours[2] = {IM_COL32(255, 220, 60, 255),
                                            IM_COL32(90, 210, 255, 255)};
     for (int arm = 1; arm <= 2; ++arm) {

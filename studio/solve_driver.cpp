@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "app/arm_solves.hpp"
 #include "app/scene_state.hpp"
-#include "kinematics/ccd_solver.hpp"
 #include "studio/solver_view.hpp"
 
 namespace tolvane::studio {

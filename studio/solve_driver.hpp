@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "app/arm_solves.hpp"
+
 namespace tolvane::studio {
 
 // How a solve of an arm stands.

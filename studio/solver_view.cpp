@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "app/scene_state.hpp"
+#include "kinematics/arm_geometry.hpp"
 #include "studio/solve_driver.hpp"
 
 namespace tolvane::studio {
@@ -335,7 +336,8 @@ void drawSolverScene() {
     glDepthMask(GL_FALSE);
     glPushMatrix();
     if (t.arm == 2) {
-        glTranslatef(0, 100, 0);
+        const Vec3f& base2 = kArm2Model.base;
+        glTranslatef(base2.x, base2.y, base2.z);
     }
     if (settings.showGhosts) {
         glDisable(GL_DEPTH_TEST); // ghosts show through the arm that stands in front of them

@@ -13,7 +13,7 @@ namespace tolvane::studio {
 
 namespace {
 
-constexpr double kArm2BaseY = 100.0; // cm, arm 2's base along world y
+constexpr double kArm2BaseY = kArm2Model.base.y; // cm, arm 2's base along world y
 
 Vec3d sub(const Vec3d& a, const Vec3d& b) {
     return {a.x - b.x, a.y - b.y, a.z - b.z};

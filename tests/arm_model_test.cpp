@@ -10,6 +10,7 @@
 #include <cmath>
 #include <string>
 
+#include "app/arm_solves.hpp"
 #include "app/scene_state.hpp"
 #include "kinematics/forward_kinematics.hpp"
 #include "tests/render_capture.hpp"

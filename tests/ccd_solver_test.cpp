@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/arm_solves.hpp"
 #include "app/scene_state.hpp"
 #include "kinematics/forward_kinematics.hpp"
 #include "tests/support/text_file.hpp"
@@ -262,12 +263,12 @@ TEST_F(CcdSolverTest, ANonFiniteTargetOrHandIsRefusedAndChangesNothing) {
 
         std::fill(scene.handOrientation, scene.handOrientation + 3, 0.0f);
     }
-    const CcdOutcome far = solveCcdPasses(Vec3f{0, 0, inf}, scene.linkLengths);
+    const CcdOutcome far = solveCcdPasses(kArm1Model, Vec3f{0, 0, inf});
     EXPECT_TRUE(far.refused);
     EXPECT_FALSE(far.reached);
     EXPECT_EQ(far.passes, 0);
     EXPECT_FALSE(std::isnan(far.error));
-    EXPECT_FALSE(solveCcdPasses(Vec3f{42, 0, 50}, scene.linkLengths).refused);
+    EXPECT_FALSE(solveCcdPasses(kArm1Model, Vec3f{42, 0, 50}).refused);
 
     EXPECT_EQ(reportedPasses(solve({42, 0, 50})).size(), 1u);
     EXPECT_LT(wristDistanceTo({42, 0, 50}), 0.1);

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/arm_solves.hpp"
 #include "app/scene_state.hpp"
 #include "kinematics/forward_kinematics.hpp"
 

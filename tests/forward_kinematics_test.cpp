@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-// Forward kinematics of the PA10 chain and the Euler round-trip check of the hand goals.
+// Forward kinematics of the chain and the Euler round-trip check of the hand goals.
 #include "kinematics/forward_kinematics.hpp"
 
 #include <cmath>
@@ -13,13 +13,29 @@
 
 #include <gtest/gtest.h>
 
+#include "app/arm_solves.hpp"
 #include "app/scene_state.hpp"
 #include "kinematics/euler.hpp"
 
 namespace tolvane {
 namespace {
 
-class ForwardKinematicsTest : public testing::Test {
+JointAngles pose(std::initializer_list<float> angles) {
+    JointAngles q;
+    int j = 0;
+    for (float a : angles) {
+        q[j++] = a;
+    }
+    return q;
+}
+
+// The chain of pose q of arm 1.
+ChainFrames chainOf(const JointAngles& q) {
+    return forwardKinematics(kArm1Model, q);
+}
+
+// The printed round-trip check of the viewer's two hand goals.
+class EulerRoundTripReportTest : public testing::Test {
   protected:
     void SetUp() override {
         resetSceneState();
@@ -28,13 +44,6 @@ class ForwardKinematicsTest : public testing::Test {
     void TearDown() override {
         resetSceneState();
         resetKinematicsState();
-    }
-
-    static void pose(std::initializer_list<float> angles) {
-        int j = 0;
-        for (float a : angles) {
-            kinematics.ccdAngles[j++] = a;
-        }
     }
 
     static std::string roundTripOutput() {
@@ -58,7 +67,7 @@ struct PoseCase {
     float upper[3], lower[3], wrist[3], hand[3];
 };
 
-TEST_F(ForwardKinematicsTest, PosesPlaceTheFourPoints) {
+TEST(ForwardKinematicsTest, PosesPlaceTheFourPoints) {
     const PoseCase cases[] = {
         {"all zero", {}, {0, 0, 31.5f}, {0, 0, 76.5f}, {0, 0, 126.5f}, {0, 0, 134.5f}},
         {"S2 = 90", {{0, 90}}, {0, 0, 31.5f}, {45, 0, 31.5f}, {95, 0, 31.5f}, {103, 0, 31.5f}},
@@ -91,22 +100,20 @@ TEST_F(ForwardKinematicsTest, PosesPlaceTheFourPoints) {
     };
     for (const PoseCase& c : cases) {
         SCOPED_TRACE(c.name);
-        kinematics.ccdAngles = c.angles;
-        computeForwardKinematics();
-        expectPoint(kinematics.upperArmBase, c.upper[0], c.upper[1], c.upper[2]);
-        expectPoint(kinematics.lowerArmBase, c.lower[0], c.lower[1], c.lower[2]);
-        expectPoint(kinematics.wristBase, c.wrist[0], c.wrist[1], c.wrist[2]);
-        expectPoint(kinematics.handBase, c.hand[0], c.hand[1], c.hand[2]);
+        const ChainFrames f = chainOf(c.angles);
+        expectPoint(f.shoulder, c.upper[0], c.upper[1], c.upper[2]);
+        expectPoint(f.elbow, c.lower[0], c.lower[1], c.lower[2]);
+        expectPoint(f.wristCentre, c.wrist[0], c.wrist[1], c.wrist[2]);
+        expectPoint(f.endPoint, c.hand[0], c.hand[1], c.hand[2]);
         // Each point is the translation of its frame.
-        EXPECT_EQ(kinematics.wristBase.x, scene.ccdWristFrame[3]);
-        EXPECT_EQ(kinematics.handBase.z, scene.ccdHandFrame[11]);
+        EXPECT_EQ(f.wristCentre.x, f.wrist[3]);
+        EXPECT_EQ(f.endPoint.z, f.hand[11]);
     }
 }
 
-TEST_F(ForwardKinematicsTest, UprightFramesAreUnrotated) {
-    computeForwardKinematics();
-    const Matrix4f* frames[] = {&scene.ccdUpperArmFrame, &scene.ccdLowerArmFrame,
-                                &scene.ccdWristFrame, &scene.ccdHandFrame};
+TEST(ForwardKinematicsTest, UprightFramesAreUnrotated) {
+    const ChainFrames chain = chainOf(JointAngles{});
+    const Matrix4f* frames[] = {&chain.upperArm, &chain.lowerArm, &chain.wrist, &chain.hand};
     const float heights[] = {31.5f, 76.5f, 126.5f, 134.5f};
     for (int f = 0; f < 4; ++f) {
         const Matrix4f& m = *frames[f];
@@ -120,28 +127,50 @@ TEST_F(ForwardKinematicsTest, UprightFramesAreUnrotated) {
     }
 }
 
-TEST_F(ForwardKinematicsTest, TwistsAboutLinkAxesKeepTheirOwnOrigins) {
-    pose({25, 40, -30, 70, 0, 35, 0});
-    computeForwardKinematics();
-    const Vec4f wrist = kinematics.wristBase;
-    const Vec4f hand = kinematics.handBase;
+TEST(ForwardKinematicsTest, TwistsAboutLinkAxesKeepTheirOwnOrigins) {
+    JointAngles q = pose({25, 40, -30, 70, 0, 35, 0});
+    const ChainFrames before = chainOf(q);
+    const Vec4f wrist = before.wristCentre;
+    const Vec4f hand = before.endPoint;
 
-    kinematics.ccdAngles[E2] = 80;
-    computeForwardKinematics();
-    expectPoint(kinematics.wristBase, wrist.x, wrist.y, wrist.z, 1e-4f);
-    const float moved = std::fabs(kinematics.handBase.x - hand.x) +
-                        std::fabs(kinematics.handBase.y - hand.y) +
-                        std::fabs(kinematics.handBase.z - hand.z);
+    q[E2] = 80;
+    const ChainFrames afterE2 = chainOf(q);
+    expectPoint(afterE2.wristCentre, wrist.x, wrist.y, wrist.z, 1e-4f);
+    const float moved = std::fabs(afterE2.endPoint.x - hand.x) +
+                        std::fabs(afterE2.endPoint.y - hand.y) +
+                        std::fabs(afterE2.endPoint.z - hand.z);
     EXPECT_GT(moved, 1.0f); // E2 does swing the bent hand
 
-    const Vec4f handAfterE2 = kinematics.handBase;
-    kinematics.ccdAngles[W2] = -120;
-    computeForwardKinematics();
-    expectPoint(kinematics.wristBase, wrist.x, wrist.y, wrist.z, 1e-4f);
-    expectPoint(kinematics.handBase, handAfterE2.x, handAfterE2.y, handAfterE2.z, 1e-4f);
+    const Vec4f handAfterE2 = afterE2.endPoint;
+    q[W2] = -120;
+    const ChainFrames afterW2 = chainOf(q);
+    expectPoint(afterW2.wristCentre, wrist.x, wrist.y, wrist.z, 1e-4f);
+    expectPoint(afterW2.endPoint, handAfterE2.x, handAfterE2.y, handAfterE2.z, 1e-4f);
 }
 
-TEST_F(ForwardKinematicsTest, RoundTripIsSilentForProperRotations) {
+TEST(EulerRoundTripTest, RebuildsRotationsAndFlagsWhatIsNone) {
+    Matrix4f a, b, c, ab, goal;
+    rotationZ(a, 30);
+    rotationY(b, 60);
+    rotationZ(c, -45);
+    matrixMultiply(ab, a, b);
+    matrixMultiply(goal, ab, c);
+    const EulerRoundTrip proper = eulerRoundTrip(goal);
+    EXPECT_FALSE(proper.differs);
+    for (int i : {0, 1, 2, 4, 5, 6, 8, 9, 10}) {
+        EXPECT_NEAR(proper.rebuilt[i], goal[i], 1e-5f) << i;
+    }
+
+    Matrix4f scaled; // a rotation scaled by 2 is not a rotation and cannot rebuild
+    for (int i : {0, 5, 10}) {
+        scaled[i] = 2.0f;
+    }
+    const EulerRoundTrip none = eulerRoundTrip(scaled);
+    EXPECT_TRUE(none.differs);
+    EXPECT_FLOAT_EQ(none.rebuilt[0], 1.0f);
+}
+
+TEST_F(EulerRoundTripReportTest, IsSilentForProperRotations) {
     EXPECT_EQ(roundTripOutput(), ""); // both goals start as the identity
 
     Matrix4f a, b, c, ab;
@@ -154,7 +183,7 @@ TEST_F(ForwardKinematicsTest, RoundTripIsSilentForProperRotations) {
     EXPECT_EQ(roundTripOutput(), "");
 }
 
-TEST_F(ForwardKinematicsTest, RoundTripPrintsBothMatricesOnAMismatch) {
+TEST_F(EulerRoundTripReportTest, PrintsBothMatricesOnAMismatch) {
     kinematics.arm1HandGoal = Matrix4f{};
     EXPECT_EQ(roundTripOutput(), "Matrix 1 differs\n"
                                  "  0.00   0.00   0.00  |    1.00   0.00   0.00\n"
@@ -178,7 +207,7 @@ TEST_F(ForwardKinematicsTest, RoundTripPrintsBothMatricesOnAMismatch) {
 // The passes read the chain only up to the wrist centre, in two halves; what they read must be
 // the bits the whole chain gives, for poses at rest, at the right angles and half turns, with
 // signed zeros and at random.
-TEST_F(ForwardKinematicsTest, ChainUpToTheWristCentreGivesTheWholeChainsBits) {
+TEST(ForwardKinematicsTest, ChainUpToTheWristCentreGivesTheWholeChainsBits) {
     std::vector<std::vector<float>> poses = {{0, 0, 0, 0},          {-0.0f, -0.0f, -0.0f, -0.0f},
                                              {90, -90, 180, -180},  {180, 0, -0.0f, 90},
                                              {45, 30, -120, 17.5f}, {1e-6f, -1e-6f, 359.9f, -720}};
@@ -193,24 +222,17 @@ TEST_F(ForwardKinematicsTest, ChainUpToTheWristCentreGivesTheWholeChainsBits) {
         return std::vector<std::uint32_t>(b, b + 3);
     };
     for (const auto& q : poses) {
-        pose({q[0], q[1], q[2], q[3], 0, 0, 0});
-        computeForwardKinematics();
-        const Matrix4f upper = scene.ccdUpperArmFrame;
-        const auto shoulder = bitsOf(kinematics.upperArmBase);
-        const auto elbow = bitsOf(kinematics.lowerArmBase);
-        const auto wrist = bitsOf(kinematics.wristBase);
-
-        resetSceneState();
-        kinematics.upperArmBase = kinematics.lowerArmBase = kinematics.wristBase = Vec4f{};
+        const JointAngles angles = pose({q[0], q[1], q[2], q[3], 0, 0, 0});
+        const ChainFrames whole = chainOf(angles);
         ChainTrig trig;
         for (int j = 0; j < 7; ++j) {
-            updateChainTrig(trig, j);
+            updateChainTrig(trig, angles, j);
         }
-        computeUpToWristCentre(trig);
-        EXPECT_EQ(std::memcmp(&scene.ccdUpperArmFrame, &upper, sizeof upper), 0);
-        EXPECT_EQ(bitsOf(kinematics.upperArmBase), shoulder);
-        EXPECT_EQ(bitsOf(kinematics.lowerArmBase), elbow);
-        EXPECT_EQ(bitsOf(kinematics.wristBase), wrist)
+        const WristChain part = chainToWristCentre(kArm1Model, trig);
+        EXPECT_EQ(std::memcmp(&part.upperArm, &whole.upperArm, sizeof whole.upperArm), 0);
+        EXPECT_EQ(bitsOf(part.shoulder), bitsOf(whole.shoulder));
+        EXPECT_EQ(bitsOf(part.elbow), bitsOf(whole.elbow));
+        EXPECT_EQ(bitsOf(part.wristCentre), bitsOf(whole.wristCentre))
             << q[0] << " " << q[1] << " " << q[2] << " " << q[3];
     }
 }

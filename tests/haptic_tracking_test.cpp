@@ -5,8 +5,8 @@
 
 #include <cmath>
 
+#include "app/arm_solves.hpp"
 #include "app/frame_loop.hpp"
-#include "kinematics/forward_kinematics.hpp"
 #include "tests/support/gl_window.hpp"
 #include "tests/support/haptic_scene_test.hpp"
 #include "tests/support/haptic_sim.hpp"

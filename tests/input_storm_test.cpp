@@ -19,6 +19,7 @@
 #include <sstream>
 #include <string>
 
+#include "app/arm_solves.hpp"
 #include "app/frame_loop.hpp"
 #include "app/input.hpp"
 #include "app/menu.hpp"

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/arm_solves.hpp"
 #include "app/input.hpp"
 #include "app/scene_state.hpp"
 #include "kinematics/ccd_solver.hpp"

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/arm_solves.hpp"
 #include "app/menu.hpp"
 #include "app/scene_state.hpp"
 #include "kinematics/ccd_solver.hpp"

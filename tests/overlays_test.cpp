@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/arm_solves.hpp"
 #include "app/frame_loop.hpp"
 #include "app/scene_state.hpp"
 #include "kinematics/ccd_solver.hpp"

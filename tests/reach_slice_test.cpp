@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/arm_solves.hpp"
 #include "app/scene_state.hpp"
 #include "kinematics/ccd_solver.hpp"
 #include "kinematics/forward_kinematics.hpp"

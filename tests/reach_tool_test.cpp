@@ -52,7 +52,7 @@ TEST(ReachToolTest, WritesTheSliceAsCsvAndAsAPngInTheLegendColours) {
 
     // The same slice computed here.
     ReachSlice slice;
-    ASSERT_TRUE(slice.configure(verticalSlice(2, Vec3f{30, 40, 0}, 220, 12)));
+    ASSERT_TRUE(slice.configure(verticalSlice(kArm2Model, 2, Vec3f{30, 40, 0}, 220, 12)));
     slice.compute(slice.cellCount());
     int reached = 0;
     for (int row = 0; row < 12; ++row) {

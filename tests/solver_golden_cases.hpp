@@ -9,12 +9,14 @@
 //                  hand frame rows 0..2
 //   report INPUTS      followed by the printed report lines and a line "end"
 // INPUTS: arm, haptics flag, target xyz, handOrientation, and with haptics the stylus rotation
-// (16 doubles) and both device positions.
+// (16 doubles) and both device positions. The cases run through the scene's solves
+// (app/arm_solves).
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "app/arm_solves.hpp"
 #include "haptics/matrix4d.hpp"
 #include "kinematics/matrix4f.hpp"
 

@@ -1,7 +1,10 @@
 # SPDX-License-Identifier: Apache-2.0
 # Builds tests/consumer, a project that adds the Tolvane tree with add_subdirectory and links only
 # the kinematics, with no build type of its own, and fails unless:
-#  - it builds and its program gives the right point (so the kinematics links on its own);
+#  - it builds and its program gives the right point and solve (so the kinematics links on its
+#    own);
+#  - the kinematics' include path is kinematics/ alone, for its own files and for the consumer: a
+#    consumer's include of another part of the tree fails to build;
 #  - none of the viewers' or the tests' packages was even looked for (GL, GLUT, X11, SDL2, ...);
 #  - nothing beyond the kinematics was built: no viewer, tool, other library or manual page;
 #  - no CPack configuration was written, and installing the project installs only the
@@ -25,11 +28,18 @@ run("configuring the consumer" ${CMAKE_COMMAND} -S ${SOURCE_DIR}/tests/consumer 
   -DCMAKE_EXPORT_COMPILE_COMMANDS=ON)
 run("building the consumer" ${CMAKE_COMMAND} --build ${build})
 run("running the consumer" ${build}/consumer)
-if(NOT out STREQUAL "hand at 103.0 0.0 31.5 cm\n")
+if(NOT out STREQUAL "hand at 103.0 0.0 31.5 cm\nsolved in 2 passes, reached\n")
   message(FATAL_ERROR "the consumer printed:\n${out}")
 endif()
 
 set(problems "")
+execute_process(COMMAND ${CMAKE_COMMAND} --build ${build} --target stray_include
+  RESULT_VARIABLE rc OUTPUT_VARIABLE stray ERROR_VARIABLE stray)
+if(rc EQUAL 0)
+  string(APPEND problems "  an include of app/scene_state.hpp built beside the kinematics alone\n")
+elseif(NOT stray MATCHES "app/scene_state\\.hpp")
+  string(APPEND problems "  the stray include failed for another reason:\n${stray}\n")
+endif()
 file(STRINGS ${build}/CMakeCache.txt cache REGEX "^[A-Za-z0-9_]+:")
 string(TOUPPER "${cache}" cache)
 foreach(package OPENGL GLUT X11 SDL2 SPNAV ZLIB GTEST GZIP)
@@ -68,6 +78,17 @@ endforeach()
 if(line MATCHES " -O[0-9s]? | -flto")
   string(APPEND problems "  the kinematics is not built as the consumer asked: ${line}\n")
 endif()
+# Every kinematics file is compiled with one include folder, which holds kinematics/ alone.
+string(REGEX MATCHALL "\"command\": \"[^\"]*kinematics/[a-z0-9_]+\\.cpp[^\"]*\"" lines "${commands}")
+if(NOT lines)
+  string(APPEND problems "  no compile lines for the kinematics\n")
+endif()
+foreach(line IN LISTS lines)
+  string(REGEX MATCHALL " -I ?[^ ]+| -isystem ?[^ ]+" includes "${line}")
+  if(NOT includes MATCHES "^ -I ?${build}/tolvane/kinematics/include$")
+    string(APPEND problems "  a kinematics file sees more than kinematics/: ${includes}\n")
+  endif()
+endforeach()
 
 if(problems)
   message(FATAL_ERROR "Tolvane as another project's subproject:\n${problems}"

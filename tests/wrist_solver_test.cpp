@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "app/arm_solves.hpp"
 #include "app/scene_state.hpp"
 #include "kinematics/forward_kinematics.hpp"
 
@@ -92,7 +94,30 @@ double angleDiff(double a, double b) {
     return d;
 }
 
-class WristSolverTest : public testing::Test {
+// The hand orientation (degrees) and, when given, the stylus rotation that steers the hand.
+HandInputs handOf(float azimuth, float elevation, float roll, const double* stylus = nullptr) {
+    HandInputs hand;
+    hand.orientation[0] = azimuth;
+    hand.orientation[1] = elevation;
+    hand.orientation[2] = roll;
+    hand.stylusRotation = stylus;
+    return hand;
+}
+
+// The wrist step of arm 1 from the first four joints as the solver leaves them, the tip measured
+// from that pose's wrist centre.
+WristStep solveFrom(float s1, float s2, float s3, float e1, const HandInputs& hand) {
+    const JointAngles q{{s1, s2, s3, e1, 0, 0, 0}};
+    return solveWrist(kArm1Model, q, forwardKinematics(kArm1Model, q).wristCentre, hand);
+}
+
+V3 tipOffset(const WristStep& w) {
+    const Vec4f& c = w.chain.wristCentre;
+    return {w.tip.x - c.x, w.tip.y - c.y, w.tip.z - c.z};
+}
+
+// The viewer's wrist step, on the scene: which arm's stylus it reads and what it writes back.
+class SceneWristTest : public testing::Test {
   protected:
     void SetUp() override {
         resetSceneState();
@@ -119,7 +144,7 @@ struct OrientationCase {
     bool rollDefined; // the approach is not along z, so the roll reference has a direction
 };
 
-TEST_F(WristSolverTest, HandOrientationAimsTheHandAndBuildsTheGoal) {
+TEST(WristSolverTest, HandOrientationAimsTheHandAndBuildsTheGoal) {
     const double d2r = kDegToRad;
     const OrientationCase cases[] = {
         {{0, 0, 0}, {1, 0, 0}, true},
@@ -132,105 +157,110 @@ TEST_F(WristSolverTest, HandOrientationAimsTheHandAndBuildsTheGoal) {
     };
     for (const OrientationCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "h = " << c.h[0] << ", " << c.h[1] << ", " << c.h[2]);
-        resetKinematicsState();
-        for (int i = 0; i < 3; ++i) {
-            scene.handOrientation[i] = c.h[i];
-        }
-        solveFrom(20, 50, -40, 60);
-        const Vec4f wrist = kinematics.wristBase;
+        const WristStep w = solveFrom(20, 50, -40, 60, handOf(c.h[0], c.h[1], c.h[2]));
+        ASSERT_TRUE(w.set);
+        const Vec4f wrist = w.chain.wristCentre;
 
         // The marker sits 15 cm out along the approach; the hand extends along it too.
-        expectV3({scene.handDirectionTip.x - wrist.x, scene.handDirectionTip.y - wrist.y,
-                  scene.handDirectionTip.z - wrist.z},
-                 {15 * c.approach.x, 15 * c.approach.y, 15 * c.approach.z}, 1e-3);
-        expectV3(column(scene.ccdWristFrame, 2), c.approach);
-        const V3 handDir = {kinematics.handBase.x - wrist.x, kinematics.handBase.y - wrist.y,
-                            kinematics.handBase.z - wrist.z};
+        expectV3(tipOffset(w), {15 * c.approach.x, 15 * c.approach.y, 15 * c.approach.z}, 1e-3);
+        expectV3(column(w.chain.wrist, 2), c.approach);
+        const V3 handDir = {w.chain.endPoint.x - wrist.x, w.chain.endPoint.y - wrist.y,
+                            w.chain.endPoint.z - wrist.z};
         expectV3(handDir, {8 * c.approach.x, 8 * c.approach.y, 8 * c.approach.z}, 1e-3);
         if (c.rollDefined) {
             // The hand's x axis: up (z) made normal to the approach, then rolled by h2.
             const V3 up = normalPart({0, 0, 1}, c.approach);
-            const Matrix4f& hand = scene.ccdHandFrame;
+            const Matrix4f& hand = w.chain.hand;
             const double cosRoll = dot(column(hand, 0), up);
             EXPECT_NEAR(cosRoll, std::cos(c.h[2] * d2r), 1e-4);
         }
 
         const Matrix4f expectedGoal = zyz(c.h[0], 90 - c.h[1], c.h[2]);
         for (int i = 0; i < 16; ++i) {
-            EXPECT_NEAR(kinematics.arm1HandGoal[i], expectedGoal[i], 1e-5f) << "goal " << i;
+            EXPECT_NEAR(w.handGoal[i], expectedGoal[i], 1e-5f) << "goal " << i;
         }
-        expectV3(column(kinematics.arm1HandGoal, 2), c.approach);
+        expectV3(column(w.handGoal, 2), c.approach);
 
-        // The wrist step changes only the last three joints, and hands them to the arm.
-        EXPECT_EQ(kinematics.ccdAngles[S2], 50.0f);
-        EXPECT_EQ(kinematics.ccdAngles[E1], 60.0f);
-        for (int j = 0; j < 7; ++j) {
-            EXPECT_EQ(scene.arm1Angles[j], kinematics.ccdAngles[j]) << "joint " << j;
-        }
+        // The wrist step changes only the last three joints.
+        EXPECT_EQ(w.angles[S1], 20.0f);
+        EXPECT_EQ(w.angles[S2], 50.0f);
+        EXPECT_EQ(w.angles[S3], -40.0f);
+        EXPECT_EQ(w.angles[E1], 60.0f);
+        // And its chain is the forward kinematics of the angles it returns.
+        const ChainFrames again = forwardKinematics(kArm1Model, w.angles);
+        EXPECT_EQ(std::memcmp(&again, &w.chain, sizeof again), 0);
     }
 }
 
-TEST_F(WristSolverTest, UprightArmTurnsTheHandToPlusX) {
-    solveFrom(0, 0, 0, 0);
-    EXPECT_NEAR(kinematics.ccdAngles[E2], 0.0f, 1e-4f);
-    EXPECT_NEAR(kinematics.ccdAngles[W1], 90.0f, 1e-4f);
-    EXPECT_NEAR(std::fabs(kinematics.ccdAngles[W2]), 180.0f, 1e-4f);
-    EXPECT_NEAR(kinematics.handBase.x, 8.0f, 1e-4f);
-    EXPECT_NEAR(kinematics.handBase.y, 0.0f, 1e-4f);
-    EXPECT_NEAR(kinematics.handBase.z, 126.5f, 1e-4f);
-    EXPECT_NEAR(scene.ccdHandFrame[8], 1.0f, 1e-4f); // the hand's x axis points up
+TEST_F(SceneWristTest, TheViewersStepHandsTheJointsToTheArm) {
+    scene.handOrientation[0] = 30;
+    scene.handOrientation[1] = -20;
+    solveFrom(20, 50, -40, 60);
+    const WristStep w = ::tolvane::solveFrom(20, 50, -40, 60, handOf(30, -20, 0));
+    for (int j = 0; j < 7; ++j) {
+        EXPECT_EQ(scene.arm1Angles[j], kinematics.ccdAngles[j]) << "joint " << j;
+        EXPECT_EQ(kinematics.ccdAngles[j], w.angles[j]) << "joint " << j;
+    }
+    EXPECT_EQ(std::memcmp(&kinematics.arm1HandGoal, &w.handGoal, sizeof w.handGoal), 0);
+    EXPECT_EQ(scene.handDirectionTip.x, w.tip.x);
+    EXPECT_EQ(scene.handDirectionTip.z, w.tip.z);
+    EXPECT_EQ(std::memcmp(&scene.ccdHandFrame, &w.chain.hand, sizeof w.chain.hand), 0);
 }
 
-TEST_F(WristSolverTest, RollChangesOnlyW2WithAndWithoutHaptics) {
-    for (int haptics : {0, 1}) {
-        SCOPED_TRACE(testing::Message() << "hapticsActive " << haptics);
-        resetSceneState();
-        scene.hapticsActive = haptics;
-        setStylus(scene.device1Rotation, 0.4, -0.3, 0.9);
-        scene.handOrientation[0] = 25;
-        scene.handOrientation[1] = 10;
-        solveFrom(-30, 40, 20, 70);
-        const JointAngles before = kinematics.ccdAngles;
-        const Matrix4f goalBefore = kinematics.arm1HandGoal;
+TEST(WristSolverTest, UprightArmTurnsTheHandToPlusX) {
+    const WristStep w = solveFrom(0, 0, 0, 0, HandInputs{});
+    EXPECT_NEAR(w.angles[E2], 0.0f, 1e-4f);
+    EXPECT_NEAR(w.angles[W1], 90.0f, 1e-4f);
+    EXPECT_NEAR(std::fabs(w.angles[W2]), 180.0f, 1e-4f);
+    EXPECT_NEAR(w.chain.endPoint.x, 8.0f, 1e-4f);
+    EXPECT_NEAR(w.chain.endPoint.y, 0.0f, 1e-4f);
+    EXPECT_NEAR(w.chain.endPoint.z, 126.5f, 1e-4f);
+    EXPECT_NEAR(w.chain.hand[8], 1.0f, 1e-4f); // the hand's x axis points up
+}
 
-        scene.handOrientation[2] = 10;
-        solveFrom(-30, 40, 20, 70);
-        EXPECT_FLOAT_EQ(kinematics.ccdAngles[E2], before[E2]);
-        EXPECT_FLOAT_EQ(kinematics.ccdAngles[W1], before[W1]);
-        EXPECT_NEAR(angleDiff(kinematics.ccdAngles[W2], before[W2]), 10.0, 1e-3);
+TEST(WristSolverTest, RollChangesOnlyW2WithAndWithoutAStylus) {
+    double rotation[16];
+    setStylus(rotation, 0.4, -0.3, 0.9);
+    const double* const styluses[] = {nullptr, rotation};
+    for (const double* stylus : styluses) {
+        SCOPED_TRACE(stylus != nullptr ? "stylus" : "keyboard");
+        const WristStep first = solveFrom(-30, 40, 20, 70, handOf(25, 10, 0, stylus));
+        const JointAngles before = first.angles;
+        const Matrix4f goalBefore = first.handGoal;
+
+        const WristStep rolled = solveFrom(-30, 40, 20, 70, handOf(25, 10, 10, stylus));
+        EXPECT_FLOAT_EQ(rolled.angles[E2], before[E2]);
+        EXPECT_FLOAT_EQ(rolled.angles[W1], before[W1]);
+        EXPECT_NEAR(angleDiff(rolled.angles[W2], before[W2]), 10.0, 1e-3);
 
         Matrix4f roll, expectedGoal;
         rotationZ(roll, 10);
         matrixMultiply(expectedGoal, goalBefore, roll);
         for (int i = 0; i < 16; ++i) {
-            // Without haptics the roll also turns the goal; a stylus goal ignores it.
-            const float expected = haptics != 0 ? goalBefore[i] : expectedGoal[i];
-            EXPECT_NEAR(kinematics.arm1HandGoal[i], expected, 1e-5f) << "goal " << i;
+            // Without a stylus the roll also turns the goal; a stylus goal ignores it.
+            const float expected = stylus != nullptr ? goalBefore[i] : expectedGoal[i];
+            EXPECT_NEAR(rolled.handGoal[i], expected, 1e-5f) << "goal " << i;
         }
     }
 }
 
-TEST_F(WristSolverTest, StylusAtRestGivesTheSameHandAsNoHaptics) {
-    solveFrom(15, 35, -25, 80);
-    const JointAngles plain = kinematics.ccdAngles;
-    const Vec4f plainTip = scene.handDirectionTip;
-    const Matrix4f plainGoal = kinematics.arm1HandGoal;
-
-    scene.hapticsActive = 1;
-    setStylus(scene.device1Rotation, 0, 0, 0);
-    solveFrom(15, 35, -25, 80);
-    EXPECT_NEAR(angleDiff(kinematics.ccdAngles[E2], plain[E2]), 0.0, 1e-3);
-    EXPECT_NEAR(angleDiff(kinematics.ccdAngles[W1], plain[W1]), 0.0, 1e-3);
-    EXPECT_NEAR(angleDiff(kinematics.ccdAngles[W2], plain[W2]), 0.0, 1e-3);
-    EXPECT_NEAR(scene.handDirectionTip.x, plainTip.x, 1e-4f);
-    EXPECT_NEAR(scene.handDirectionTip.y, plainTip.y, 1e-4f);
-    EXPECT_NEAR(scene.handDirectionTip.z, plainTip.z, 1e-4f);
+TEST(WristSolverTest, StylusAtRestGivesTheSameHandAsNoStylus) {
+    const WristStep plain = solveFrom(15, 35, -25, 80, HandInputs{});
+    double rest[16];
+    setStylus(rest, 0, 0, 0);
+    const WristStep still = solveFrom(15, 35, -25, 80, handOf(0, 0, 0, rest));
+    EXPECT_NEAR(angleDiff(still.angles[E2], plain.angles[E2]), 0.0, 1e-3);
+    EXPECT_NEAR(angleDiff(still.angles[W1], plain.angles[W1]), 0.0, 1e-3);
+    EXPECT_NEAR(angleDiff(still.angles[W2], plain.angles[W2]), 0.0, 1e-3);
+    EXPECT_NEAR(still.tip.x, plain.tip.x, 1e-4f);
+    EXPECT_NEAR(still.tip.y, plain.tip.y, 1e-4f);
+    EXPECT_NEAR(still.tip.z, plain.tip.z, 1e-4f);
     for (int i = 0; i < 16; ++i) {
-        EXPECT_NEAR(kinematics.arm1HandGoal[i], plainGoal[i], 1e-5f) << "goal " << i;
+        EXPECT_NEAR(still.handGoal[i], plain.handGoal[i], 1e-5f) << "goal " << i;
     }
 }
 
-TEST_F(WristSolverTest, StylusRotationOfArmTwoAimsAlongItsMinusZ) {
+TEST_F(SceneWristTest, StylusRotationOfArmTwoAimsAlongItsMinusZ) {
     const double ex = 0.3, ey = -0.4, ez = 0.5;
     scene.hapticsActive = 1;
     setStylus(scene.device2Rotation, ex, ey, ez); // device 1 stays all zero
@@ -270,7 +300,7 @@ TEST_F(WristSolverTest, StylusRotationOfArmTwoAimsAlongItsMinusZ) {
 }
 
 // A hand orientation with an infinity or a NaN leaves E2, W1, W2 as they were, never NaN.
-TEST_F(WristSolverTest, ANonFiniteHandOrientationLeavesTheWristAsItWas) {
+TEST_F(SceneWristTest, ANonFiniteHandOrientationLeavesTheWristAsItWas) {
     const float inf = std::numeric_limits<float>::infinity();
     for (int part = 0; part < 3; ++part) {
         for (float bad : {inf, -inf, std::numeric_limits<float>::quiet_NaN()}) {
@@ -284,6 +314,14 @@ TEST_F(WristSolverTest, ANonFiniteHandOrientationLeavesTheWristAsItWas) {
             const std::vector<float> kept{20, 40, -30, 70, 11, 12, 13};
             EXPECT_EQ(std::vector<float>(scene.arm1Angles.v, scene.arm1Angles.v + 7), kept);
             EXPECT_EQ(std::vector<float>(kinematics.ccdAngles.v, kinematics.ccdAngles.v + 7), kept);
+
+            const JointAngles q = kinematics.ccdAngles;
+            const WristStep w =
+                solveWrist(kArm1Model, q, kinematics.wristBase,
+                           handOf(scene.handOrientation[0], scene.handOrientation[1],
+                                  scene.handOrientation[2]));
+            EXPECT_FALSE(w.set);
+            EXPECT_EQ(std::vector<float>(w.angles.v, w.angles.v + 7), kept);
         }
     }
 }
@@ -291,7 +329,7 @@ TEST_F(WristSolverTest, ANonFiniteHandOrientationLeavesTheWristAsItWas) {
 // Readings that are no rotation at all (a faulty device, or elements beyond the float range):
 // the hand still gets finite angles, a finite goal and a finite direction tip, and a reading
 // whose elements are only too large turns the hand as its elements limited to [-1, 1] would.
-TEST_F(WristSolverTest, StylusReadingsBeyondTheRotationRangeLeaveAFiniteHand) {
+TEST(WristSolverTest, StylusReadingsBeyondTheRotationRangeLeaveAFiniteHand) {
     struct Reading {
         const char* name;
         double scale; // elements: scale x a fixed pattern of -1, 0 and 1
@@ -305,34 +343,32 @@ TEST_F(WristSolverTest, StylusReadingsBeyondTheRotationRangeLeaveAFiniteHand) {
     };
     for (const Reading& r : readings) {
         SCOPED_TRACE(r.name);
-        scene.hapticsActive = 1;
+        double rotation[16];
         for (int i = 0; i < 16; ++i) {
-            scene.device1Rotation[i] = r.scale * double(i % 3 - 1);
+            rotation[i] = r.scale * double(i % 3 - 1);
         }
-        solveFrom(20, 40, -30, 70);
+        const WristStep w = solveFrom(20, 40, -30, 70, handOf(0, 0, 0, rotation));
         for (int j = E2; j <= W2; ++j) {
-            EXPECT_TRUE(std::isfinite(scene.arm1Angles[j])) << "joint " << j;
+            EXPECT_TRUE(std::isfinite(w.angles[j])) << "joint " << j;
         }
-        EXPECT_TRUE(std::isfinite(scene.handDirectionTip.x));
-        EXPECT_TRUE(std::isfinite(scene.handDirectionTip.y));
-        EXPECT_TRUE(std::isfinite(scene.handDirectionTip.z));
+        EXPECT_TRUE(std::isfinite(w.tip.x));
+        EXPECT_TRUE(std::isfinite(w.tip.y));
+        EXPECT_TRUE(std::isfinite(w.tip.z));
         for (int i = 0; i < 16; ++i) {
-            EXPECT_TRUE(std::isfinite(kinematics.arm1HandGoal[i])) << "goal " << i;
+            EXPECT_TRUE(std::isfinite(w.handGoal[i])) << "goal " << i;
         }
-        const JointAngles tooLarge = scene.arm1Angles;
-        const Vec4f tooLargeTip = scene.handDirectionTip;
 
         const double sign = r.scale < 0 ? -1.0 : 1.0;
         for (int i = 0; i < 16; ++i) {
-            scene.device1Rotation[i] = sign * double(i % 3 - 1);
+            rotation[i] = sign * double(i % 3 - 1);
         }
-        solveFrom(20, 40, -30, 70);
+        const WristStep limited = solveFrom(20, 40, -30, 70, handOf(0, 0, 0, rotation));
         for (int j = E2; j <= W2; ++j) {
-            EXPECT_EQ(tooLarge[j], scene.arm1Angles[j]) << "joint " << j;
+            EXPECT_EQ(w.angles[j], limited.angles[j]) << "joint " << j;
         }
-        EXPECT_EQ(tooLargeTip.x, scene.handDirectionTip.x);
-        EXPECT_EQ(tooLargeTip.y, scene.handDirectionTip.y);
-        EXPECT_EQ(tooLargeTip.z, scene.handDirectionTip.z);
+        EXPECT_EQ(w.tip.x, limited.tip.x);
+        EXPECT_EQ(w.tip.y, limited.tip.y);
+        EXPECT_EQ(w.tip.z, limited.tip.z);
     }
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "files/file_identity.hpp"
+#include "kinematics/arm_geometry.hpp"
 #include "kinematics/reach_slice.hpp"
 #include "tools/reach_output.hpp"
 
@@ -158,10 +159,11 @@ int main(int argc, char** argv) {
         return code;
     }
     using namespace tolvane;
+    const ArmModel& model = armModel(settings.arm);
     const SliceSetup setup =
         settings.vertical
-            ? verticalSlice(settings.arm, settings.through, settings.size, settings.grid)
-            : horizontalSlice(settings.arm, settings.through, settings.size, settings.grid);
+            ? verticalSlice(model, settings.arm, settings.through, settings.size, settings.grid)
+            : horizontalSlice(model, settings.arm, settings.through, settings.size, settings.grid);
     if (const char* why = sliceSetupError(setup)) {
         std::fprintf(stderr, "tolvane-reach: %s\n", why);
         return 2;

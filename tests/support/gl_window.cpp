@@ -3,6 +3,7 @@
 
 #include <GL/glut.h>
 
+#include "app/arm_solves.hpp"
 #include "app/frame_loop.hpp"
 #include "app/scene_state.hpp"
 #include "kinematics/forward_kinematics.hpp"
