@@ -18,7 +18,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// How long the whole hand-over waits for the window manager, all its steps together.
+// How long the hand-over waits for the window manager to take the window in at first: a busy
+// manager may take a while, and a window mapped past it while its map request waits could be
+// left unmanaged or unmapped by it. A manager that shows the window counts at once.
+constexpr std::chrono::milliseconds kManagerTakeIn{1000};
+// How long it waits, from the hand-back on, for the manager to let the window go and show it
+// again, all those steps together; then the window is mapped past the manager.
 constexpr std::chrono::milliseconds kManagerWait{200};
 
 // Whether a window manager runs on `display`'s default screen: someone has taken the root
@@ -35,7 +40,7 @@ class HandOver {
   public:
     HandOver(Display* display, Window window)
         : display_(display), window_(window), wmState_(XInternAtom(display, "WM_STATE", False)),
-          end_(Clock::now() + kManagerWait) {
+          end_(Clock::now() + kManagerTakeIn) {
         XSelectInput(display_, window_,
                      PropertyChangeMask | StructureNotifyMask | VisibilityChangeMask);
     }
@@ -107,6 +112,9 @@ class HandOver {
         XSync(display_, False);
     }
 
+    // Gives the waits from now on `wait` in all.
+    void restartClock(std::chrono::milliseconds wait) { end_ = Clock::now() + wait; }
+
   private:
     Display* display_;
     Window window_;
@@ -121,13 +129,19 @@ void handOver(Display* display, Window window) {
     // The manager may have read the window's class before the hint arrived. Once it has the
     // window, it is withdrawn (ICCCM 4.1.4) and, once the manager has let it go or the time is
     // up, mapped again.
-    if (w.waitForManager(true)) {
-        XWithdrawWindow(display, window, DefaultScreen(display));
-        XSync(display, False);
-        w.waitForManager(false);
-        XMapWindow(display, window);
-        XSync(display, False);
+    if (!w.waitForManager(true)) {
+        // A manager that never took the window in: it is shown as it would be without one.
+        if (!w.viewable()) {
+            w.mapPastManager();
+        }
+        return;
     }
+    w.restartClock(kManagerWait);
+    XWithdrawWindow(display, window, DefaultScreen(display));
+    XSync(display, False);
+    w.waitForManager(false);
+    XMapWindow(display, window);
+    XSync(display, False);
     // Shown, or iconified by the manager (as -iconic asks for).
     if (!w.waitUntil([&] { return w.viewable() || w.managerState() == IconicState; })) {
         w.mapPastManager();

@@ -14,10 +14,12 @@ inline constexpr const char* kWindowClassName = "Tolvane";
 // right after glutCreateWindow, which makes its context current, and before the first frame.
 // GLUT maps its window at once, so when a window manager runs, the window is taken back
 // (withdrawn) once the manager has it and mapped again with the hint in place; its title, size
-// and position stay as they were. The waits for the manager take 200 ms at most, all together,
-// so a manager that does not answer delays the start by at most that; a window that is still
-// neither shown nor iconified then is mapped past the manager, as the server maps it when no
-// manager runs. A quit signal during the waits takes the exit path. (One that arrives while
+// and position stay as they were. The manager is given up to a second to take the window in at
+// first (one that shows it counts at once; a busy one may take a while, and a window mapped past
+// it while its map request waits could be lost to it); from the hand-back on, the waits take
+// 200 ms at most, all together, and a window that is still neither shown nor iconified then (or
+// that no manager took in) is mapped past the manager, as the server maps it when no manager
+// runs. A quit signal during the waits takes the exit path. (One that arrives while
 // glutCreateWindow waits for its window to be mapped, as under a manager that keeps it
 // iconified, is taken only once glutCreateWindow returns: GLUT waits there on its X
 // connection, where no code of the program's runs.) Returns false when no context is current or
