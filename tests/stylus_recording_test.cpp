@@ -203,35 +203,46 @@ TEST_F(StylusReplayTest, ACheckReadsTheFileAsItWasWhenItBeganWhileAWriterAppends
     for (int i = 0; i < 256 * 128; ++i) { // 1 MiB
         chunk += line("2 0 0 0 1 0 0 0 1 0 0 0 1 0 0");
     }
-    ASSERT_TRUE(dir_.write("rec.txt", start));
-    const std::string path = dir_.path() + "/rec.txt";
-    const int appender = open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-    ASSERT_GE(appender, 0);
     constexpr long kMostChunks = 16;
-    std::atomic<bool> checked{false};
-    std::atomic<long> appended{0}; // chunks
-    std::thread writer([&] {
-        while (!checked && appended < kMostChunks &&
-               write(appender, chunk.data(), chunk.size()) == ssize_t(chunk.size())) {
-            ++appended;
+    // One check against the writer: whether it stopped short of what the writer had appended
+    // by the time it ended. A check that follows the writer reads to its end every time; one
+    // that keeps to the size it began with stops short unless the writer, starved of the
+    // processor, appended nothing while it ran, so a few tries tell the two apart.
+    auto stoppedShort = [&](const std::string& name) {
+        EXPECT_TRUE(dir_.write(name, start));
+        const std::string path = dir_.path() + "/" + name;
+        const int appender = open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        EXPECT_GE(appender, 0);
+        std::atomic<bool> checked{false};
+        std::atomic<long> appended{0}; // chunks
+        std::thread writer([&] {
+            while (!checked && appended < kMostChunks &&
+                   write(appender, chunk.data(), chunk.size()) == ssize_t(chunk.size())) {
+                ++appended;
+            }
+        });
+        while (appended == 0) { // the file grows from before the check on
+            std::this_thread::yield();
         }
-    });
-    while (appended == 0) { // the file grows from before the check on
-        std::this_thread::yield();
+        CheckedRecording recording;
+        std::string error;
+        const bool ok = openRecording(path, recording, error);
+        checked = true;
+        writer.join();
+        close(appender);
+        EXPECT_TRUE(ok) << error;
+        EXPECT_EQ(recording.counts.readings[0], 32 * 128 - 1);
+        // What was there when it began, page by page, and never more than the writer appended.
+        EXPECT_EQ(recording.counts.readings[1] % 128, 0);
+        EXPECT_LE(recording.counts.readings[1], appended * 256 * 128);
+        EXPECT_EQ(recording.counts.bytes, 32 * 4096 + recording.counts.readings[1] * 32);
+        return recording.counts.readings[1] < appended * 256 * 128;
+    };
+    bool shortOfTheEnd = false;
+    for (int attempt = 0; attempt < 5 && !shortOfTheEnd && !HasFailure(); ++attempt) {
+        shortOfTheEnd = stoppedShort("rec" + std::to_string(attempt) + ".txt");
     }
-    CheckedRecording recording;
-    std::string error;
-    const bool ok = openRecording(path, recording, error);
-    checked = true;
-    writer.join();
-    close(appender);
-    ASSERT_TRUE(ok) << error;
-    EXPECT_EQ(recording.counts.readings[0], 32 * 128 - 1);
-    // What was there when it began, page by page: never all that the writer appended.
-    EXPECT_EQ(recording.counts.readings[1] % 128, 0);
-    EXPECT_LT(recording.counts.readings[1], appended * 256 * 128)
-        << "the check followed the writer to its end";
-    EXPECT_EQ(recording.counts.bytes, 32 * 4096 + recording.counts.readings[1] * 32);
+    EXPECT_TRUE(shortOfTheEnd) << "the check followed the writer to its end";
 }
 
 } // namespace
