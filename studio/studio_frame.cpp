@@ -211,6 +211,7 @@ void studioDisplay() {
     const auto start = std::chrono::steady_clock::now();
     clearFrame();
     drawScene(applyStudioCamera);
+    noteTrackedSolves(); // the panels then show the solves this frame's tracking ran
 
     InputState& in = input();
     const Projection& view = lastProjection();
