@@ -30,8 +30,7 @@ namespace tolvane::studio {
 
 namespace {
 
-int owed = 0;
-long drawn = 0;
+FrameSchedule schedule;
 double lastFrameMilliseconds = 0;
 unsigned long logSeen = 0;
 
@@ -245,7 +244,7 @@ void studioDisplay() {
 
     lastFrameMilliseconds =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    ++drawn;
+    ++schedule.drawn;
     if (logVersion() != logSeen) {
         logSeen = logVersion();
         wantFrames(2); // the log panel follows its end over two frames
@@ -256,11 +255,9 @@ void studioDisplay() {
     const bool continuous = scene.hapticsActive > 0 ||
                             (passMilliseconds() == 0 && solveRunning(0)) ||
                             (reachView().show && !reachSlice().complete());
-    savePicturesOfFrame(view.viewport, owed == 0 || continuous);
+    savePicturesOfFrame(view.viewport, schedule.owed == 0 || continuous);
     presentFrame();
-    if (insightBetweenFrames()) {
-        wantFrames(1); // slice cells remain, or a stylus moves
-    }
+    schedule.sliceWorked = insightBetweenFrames();
 }
 
 void fitView(int width, int height) {
@@ -280,19 +277,20 @@ void fitView(int width, int height) {
 }
 
 void wantFrames(int frames) {
-    owed = std::max(owed, frames);
+    schedule.want(frames);
 }
 
-bool takeWantedFrame() {
-    if (owed <= 0) {
-        return false;
-    }
-    --owed;
-    return true;
+FrameDue takeFrameDue(bool solveEachFrame) {
+    FrameEvents events;
+    events.solveEachFrame = solveEachFrame;
+    events.sliceWorked = schedule.sliceWorked;
+    events.stylusesMoving = stylusesMoving();
+    schedule.sliceWorked = false;
+    return schedule.next(events);
 }
 
 long framesDrawn() {
-    return drawn;
+    return schedule.drawn;
 }
 
 } // namespace tolvane::studio

@@ -153,20 +153,25 @@ void drawNow() {
     studioDisplay();
 }
 
-void onDisplay() {
-    drawNow();
-    if (passMilliseconds() == 0 && solveRunning(0)) {
-        stepSolves();
-        glutPostRedisplay();
-    } else if (takeWantedFrame()) {
-        glutPostRedisplay();
-    }
-    scheduleSolveTimer();
-}
-
 void onIdle() {
     // Only while a stylus is attached: it may move at any time.
     glutPostRedisplay();
+}
+
+void onDisplay() {
+    drawNow();
+    const bool solveEachFrame = passMilliseconds() == 0 && solveRunning(0);
+    if (solveEachFrame) {
+        stepSolves();
+    }
+    const FrameDue due = takeFrameDue(solveEachFrame);
+    if (due.draw) {
+        glutPostRedisplay();
+    }
+    if (due.idleChanges) {
+        glutIdleFunc(due.idle ? onIdle : nullptr);
+    }
+    scheduleSolveTimer();
 }
 
 void onReshape(int width, int height) {
@@ -291,10 +296,7 @@ int runStudio(int argc, char** argv, double seconds) {
     glutMouseWheelFunc(onWheel);
     glutTimerFunc(kWatchMilliseconds, onWatch, 0);
 
-    scene.hapticsActive = startHaptics();
-    if (scene.hapticsActive > 0) {
-        glutIdleFunc(onIdle);
-    }
+    scene.hapticsActive = startHaptics(); // the first frame installs the idle callback for them
 
     glutMainLoop();
     std::printf("Program Ended\n");
