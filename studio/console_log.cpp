@@ -12,20 +12,26 @@ namespace tolvane::studio {
 
 namespace {
 
-std::string kept;
-unsigned long version = 0;
+// The log: its text and what the panel showed of it.
+struct LogState {
+    std::string kept;
+    unsigned long version = 0; // counts the changes of `kept`
+    // The stream standard output was before the tee: the process's console stream, which waits
+    // for a stalled reader as the viewer's console does (app/console.hpp).
+    std::FILE* console = nullptr;
+    unsigned long shown = 0; // the version the panel last followed to its end
+    int follow = 0;          // frames the panel still scrolls to the end
+};
 
-// The stream standard output was before the tee: the process's console stream, which waits for
-// a stalled reader as the viewer's console does (app/console.hpp).
-std::FILE* console = nullptr;
+LogState logState;
 
 // The stream's write: into the kept copy, then all of it to the console stream, flushed, so each
 // line reaches standard output as it is printed. A console that has gone away makes the write
 // fail as it would have without the copy.
 ssize_t writeBoth(void*, const char* buffer, size_t size) {
     keepInLog(buffer, size);
-    const size_t written = std::fwrite(buffer, 1, size, console);
-    if (std::fflush(console) != 0 || written < size) {
+    const size_t written = std::fwrite(buffer, 1, size, logState.console);
+    if (std::fflush(logState.console) != 0 || written < size) {
         return written > 0 ? ssize_t(written) : -1;
     }
     return ssize_t(size);
@@ -42,34 +48,33 @@ bool teeStandardOutput() {
     }
     std::fflush(stdout);
     std::setvbuf(stream, nullptr, _IOLBF, BUFSIZ);
-    console = stdout;
+    logState.console = stdout;
     stdout = stream; // glibc's stdout is a variable: printf writes through it from now on
     return true;
 }
 
 unsigned long logVersion() {
-    return version;
+    return logState.version;
 }
 
 void keepInLog(const char* text, std::size_t length) {
-    kept.append(text, length);
-    if (kept.size() > kLogCapacity) {
+    logState.kept.append(text, length);
+    if (logState.kept.size() > kLogCapacity) {
         // Let the oldest lines go, whole, down to three quarters of the room.
-        std::size_t cut = kept.size() - kLogCapacity * 3 / 4;
-        const std::size_t lineEnd = kept.find('\n', cut);
-        cut = lineEnd == std::string::npos ? kept.size() : lineEnd + 1;
-        kept.erase(0, cut);
+        std::size_t cut = logState.kept.size() - kLogCapacity * 3 / 4;
+        const std::size_t lineEnd = logState.kept.find('\n', cut);
+        cut = lineEnd == std::string::npos ? logState.kept.size() : lineEnd + 1;
+        logState.kept.erase(0, cut);
     }
-    ++version;
+    ++logState.version;
 }
 
 void clearLog() {
-    kept.clear();
-    ++version;
+    logState.kept.clear();
+    ++logState.version;
 }
 
 void drawLogPanel(float x, float y, float width, float height) {
-    static unsigned long shown = 0;
     ImGui::SetNextWindowPos(ImVec2(x, y), ImGuiCond_Always);
     ImGui::SetNextWindowSize(ImVec2(width, height), ImGuiCond_Always);
     const ImGuiWindowFlags flags = ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize |
@@ -81,7 +86,7 @@ void drawLogPanel(float x, float y, float width, float height) {
         return;
     }
     if (ImGui::Button("Copy all")) {
-        ImGui::SetClipboardText(kept.c_str());
+        ImGui::SetClipboardText(logState.kept.c_str());
     }
     ImGui::SameLine();
     if (ImGui::Button("Clear")) {
@@ -92,18 +97,18 @@ void drawLogPanel(float x, float y, float width, float height) {
     // Read-only text: selectable and copyable, never edited, so the buffer is not written.
     const ImGuiID id = ImGui::GetID("##log");
     ImGui::PushStyleColor(ImGuiCol_FrameBg, IM_COL32(0, 0, 0, 0)); // on the painted background
-    ImGui::InputTextMultiline("##log", const_cast<char*>(kept.c_str()), kept.size() + 1,
-                              ImVec2(-1, -1), ImGuiInputTextFlags_ReadOnly);
+    ImGui::InputTextMultiline("##log", const_cast<char*>(logState.kept.c_str()),
+                              logState.kept.size() + 1, ImVec2(-1, -1),
+                              ImGuiInputTextFlags_ReadOnly);
     ImGui::PopStyleColor();
     // New text: keep the end in sight, as a console would, for two frames (the text's height
     // is known one frame late). The text box is a child window named after its parent and id.
-    static int follow = 0;
-    if (shown != version) {
-        shown = version;
-        follow = 2;
+    if (logState.shown != logState.version) {
+        logState.shown = logState.version;
+        logState.follow = 2;
     }
-    if (follow > 0) {
-        --follow;
+    if (logState.follow > 0) {
+        --logState.follow;
         char name[512];
         ImFormatString(name, sizeof name, "%s/%s_%08X", ImGui::GetCurrentWindow()->Name, "##log",
                        id);

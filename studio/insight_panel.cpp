@@ -154,11 +154,14 @@ void drawInsightScene() {
 
 bool insightBetweenFrames() {
     announceRecordingStart();
-    const bool cellsLeft = computeReachBetweenFrames(kReachMillisecondsPerFrame);
+    return computeReachBetweenFrames(kReachMillisecondsPerFrame);
+}
+
+bool stylusesMoving() {
     // An attached stylus may move at any time; a detached one holds still.
     const bool styluses =
         !devsim::stylusStatus(1).source.empty() || !devsim::stylusStatus(2).source.empty();
-    return cellsLeft || (scene.hapticsActive > 0 && styluses);
+    return scene.hapticsActive > 0 && styluses;
 }
 
 } // namespace tolvane::studio

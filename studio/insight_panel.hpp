@@ -28,9 +28,11 @@ void drawInsightPanel(float left, float width, float height);
 // What the tabs draw in the scene (ghosts, path, aims, heat map), in the world frame (the
 // current modelview).
 void drawInsightScene();
-// The work between frames (a reach slice being computed); true when another frame is wanted
-// soon (cells remain, or a stylus or replay moves).
+// The work between frames (a reach slice being computed); true when it solved cells, which the
+// next frame shows (the last ones too).
 bool insightBetweenFrames();
+// Whether a stylus is attached (live, or a replay running), so may move without an event.
+bool stylusesMoving();
 
 // Asks for a picture of the view at the end of the frames in flight.
 void requestViewPicture();

@@ -220,7 +220,7 @@ bool computeReachBetweenFrames(double milliseconds) {
         std::printf("Reach slice of arm %d: %d x %d cells, %d reached (%.3f s)\n", setup.arm,
                     setup.grid, setup.grid, reached, total / 1000);
     }
-    return !done;
+    return true;
 }
 
 bool pickReachCell(int col, int row) {

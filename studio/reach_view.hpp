@@ -30,8 +30,8 @@ const ReachSlice& reachSlice();
 // target that lies on the current slice's plane (moved there by a cell click) keeps it.
 SliceSetup currentReachSetup();
 // The work between two frames: configures the slice from the settings and solves cells for up
-// to `milliseconds`; true while cells remain to be solved (the window then draws another
-// frame). Prints one line when a slice is complete.
+// to `milliseconds`; true when it solved cells (the window then draws another frame to show
+// them, the slice's last ones too). Prints one line when a slice is complete.
 bool computeReachBetweenFrames(double milliseconds);
 
 // Sets the arm's target at the centre of cell (col, row) of the shown slice and prints

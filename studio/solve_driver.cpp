@@ -38,6 +38,10 @@ const JointAngles& anglesOf(int arm) {
     return arm == 2 ? scene.arm2Angles : scene.arm1Angles;
 }
 
+const Vec3f& targetOf(int arm) {
+    return arm == 2 ? scene.arm2Target : scene.arm1Target;
+}
+
 // Begins and steps the arm's stepper, keeping its passes for the solver view; a refused solve
 // has no passes, and the view keeps the last solve's as history.
 void begin(ArmSolve& s, int arm) {
@@ -60,6 +64,20 @@ void follow(ArmSolve& s) {
     s.status.error = s.stepper.error();
 }
 
+// The state an ended stepper leaves its solve in.
+SolveState endState(const CcdStepper& stepper) {
+    return stepper.refused() != nullptr ? SolveState::Refused
+           : stepper.reached()          ? SolveState::Reached
+                                        : SolveState::NotReached;
+}
+
+// A tracking solve's end: it replaces whatever the arm's latest solve was.
+void settleTracking(ArmSolve& s) {
+    s.queued = false;
+    follow(s);
+    s.status.state = endState(s.stepper);
+}
+
 // The end of a solve: the wrist step and the report, preceded by the arm's line; then the solve
 // queued after it, if any.
 void finish(int arm) {
@@ -67,9 +85,7 @@ void finish(int arm) {
     std::printf("Arm %d:\n", arm);
     finishSolve(s.stepper, 1);
     follow(s);
-    s.status.state = s.stepper.refused() != nullptr ? SolveState::Refused
-                     : s.stepper.reached()          ? SolveState::Reached
-                                                    : SolveState::NotReached;
+    s.status.state = endState(s.stepper);
     const int other = arm == 2 ? 1 : 2;
     if (of(other).queued) {
         of(other).queued = false;
@@ -218,10 +234,37 @@ void setPassMilliseconds(int ms) {
     pace = std::clamp(ms, 0, 1000);
 }
 
+void trackArm(int arm) {
+    // The viewer's solve without animation, run as the studio's passes are: its poses, passes
+    // and angles are the same; no report and no trace in the solver view.
+    ArmSolve& s = of(arm);
+    beginSolve(s.stepper, arm);
+    while (!stepSolve(s.stepper)) {
+    }
+    finishSolve(s.stepper, 0);
+    settleTracking(s);
+}
+
 void followTargets() {
     if (scene.interactiveTracking && !solveRunning(0)) {
-        solveArm(1, 0);
-        solveArm(2, 0);
+        trackArm(1);
+        trackArm(2);
+    }
+}
+
+void noteTrackedSolves() {
+    if (scene.hapticsActive <= 0 || scene.continuousTracking == 0 || animatedSolveInProgress()) {
+        return; // the frame's tracking solved nothing
+    }
+    // The frame's tracking solved both arms toward their targets from the start pose: the same
+    // passes run again, on the kinematics alone, give that solve's passes and error.
+    for (int arm = 1; arm <= 2; ++arm) {
+        ArmSolve& s = of(arm);
+        beginSolve(s.stepper, sceneArmModel(arm), targetOf(arm), scene.handOrientation);
+        s.stepper.arm = arm;
+        while (!stepPass(s.stepper)) {
+        }
+        settleTracking(s);
     }
 }
 

@@ -59,9 +59,15 @@ int passMilliseconds();
 // Sets the pause between two animated passes, 0 to 1000 ms.
 void setPassMilliseconds(int ms);
 
+// Solves arm 1 or 2 at once without a report, as the viewer's tracking does; the solve becomes
+// the arm's latest, a miss replacing an earlier "reached".
+void trackArm(int arm);
 // Re-solves both arms at once, as the viewer's target keys do, when live tracking is on and no
 // solve of the studio's is running.
 void followTargets();
+// Takes the solves the frame's continuous tracking ran (both arms, after the styluses were
+// read) as each arm's latest; nothing when the frame tracked nothing.
+void noteTrackedSolves();
 
 // Forgets every solve and restores the pace (for tests).
 void resetSolves();

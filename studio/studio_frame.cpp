@@ -30,10 +30,14 @@ namespace tolvane::studio {
 
 namespace {
 
-int owed = 0;
-long drawn = 0;
-double lastFrameMilliseconds = 0;
-unsigned long logSeen = 0;
+// The studio's frames: when the next is owed, and what the last one measured and showed.
+struct Frames {
+    FrameSchedule schedule;
+    double lastMilliseconds = 0; // how long the last frame took to draw
+    unsigned long logSeen = 0;   // the log's version the last frame showed
+};
+
+Frames studioFrames;
 
 // The depth buffer's value at window pixel (x, y), top-left origin; 1 (far) outside the view.
 double depthAt(const Projection& view, int x, int y) {
@@ -211,6 +215,7 @@ void studioDisplay() {
     const auto start = std::chrono::steady_clock::now();
     clearFrame();
     drawScene(applyStudioCamera);
+    noteTrackedSolves(); // the panels then show the solves this frame's tracking ran
 
     InputState& in = input();
     const Projection& view = lastProjection();
@@ -234,7 +239,7 @@ void studioDisplay() {
     const float viewRight = size.x - kInsightWidth; // the view and the log end at the insight panel
     drawLogPanel(kPanelWidth, size.y - kLogHeight, viewRight - kPanelWidth, kLogHeight);
     FrameInfo info;
-    info.frameMilliseconds = lastFrameMilliseconds;
+    info.frameMilliseconds = studioFrames.lastMilliseconds;
     info.styluses = scene.hapticsActive > 0 ? (hapticSession.hapticContext2 != 0 ? 2 : 1) : 0;
     drawInfoOverlay(info, viewRight);
     drawHelp(viewRight, size.y, kPanelWidth, size.y - kLogHeight);
@@ -242,11 +247,11 @@ void studioDisplay() {
     paintPanelBackgrounds(int(size.x), int(size.y));
     ImGui_ImplOpenGL2_RenderDrawData(ImGui::GetDrawData());
 
-    lastFrameMilliseconds =
+    studioFrames.lastMilliseconds =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    ++drawn;
-    if (logVersion() != logSeen) {
-        logSeen = logVersion();
+    ++studioFrames.schedule.drawn;
+    if (logVersion() != studioFrames.logSeen) {
+        studioFrames.logSeen = logVersion();
         wantFrames(2); // the log panel follows its end over two frames
     }
     // A picture is taken once no frame follows this one, so that it is what the window goes on
@@ -255,11 +260,9 @@ void studioDisplay() {
     const bool continuous = scene.hapticsActive > 0 ||
                             (passMilliseconds() == 0 && solveRunning(0)) ||
                             (reachView().show && !reachSlice().complete());
-    savePicturesOfFrame(view.viewport, owed == 0 || continuous);
+    savePicturesOfFrame(view.viewport, studioFrames.schedule.owed == 0 || continuous);
     presentFrame();
-    if (insightBetweenFrames()) {
-        wantFrames(1); // slice cells remain, or a stylus moves
-    }
+    studioFrames.schedule.sliceWorked = insightBetweenFrames();
 }
 
 void fitView(int width, int height) {
@@ -279,19 +282,20 @@ void fitView(int width, int height) {
 }
 
 void wantFrames(int frames) {
-    owed = std::max(owed, frames);
+    studioFrames.schedule.want(frames);
 }
 
-bool takeWantedFrame() {
-    if (owed <= 0) {
-        return false;
-    }
-    --owed;
-    return true;
+FrameDue takeFrameDue(bool solveEachFrame) {
+    FrameEvents events;
+    events.solveEachFrame = solveEachFrame;
+    events.sliceWorked = studioFrames.schedule.sliceWorked;
+    events.stylusesMoving = stylusesMoving();
+    studioFrames.schedule.sliceWorked = false;
+    return studioFrames.schedule.next(events);
 }
 
 long framesDrawn() {
-    return drawn;
+    return studioFrames.schedule.drawn;
 }
 
 } // namespace tolvane::studio

@@ -4,6 +4,8 @@
 // The studio draws only when asked: after input, a solve step, a moving stylus.
 #pragma once
 
+#include "studio/frame_schedule.hpp"
+
 namespace tolvane::studio {
 
 // Width of the panel on the left, pixels; the 3-D view lies right of it.
@@ -12,13 +14,14 @@ constexpr float kPanelWidth = 400;
 constexpr float kLogHeight = 190;
 
 // Draws one whole frame (GLUT's display callback), and owes the frames that follow it
-// (wantFrames): a re-centring, new log text, slice cells that remain, a moving stylus.
+// (wantFrames): a re-centring, new log text; then solves reach slice cells for the next.
 void studioDisplay();
 
 // Asks for at least `frames` more frames (input arrived: the panels settle over two).
 void wantFrames(int frames);
-// Takes one of the frames asked for; false when none is owed.
-bool takeWantedFrame();
+// After a frame: whether another is due and the idle callback wanted (the schedule's decision on
+// what stands, `solveEachFrame` when a solve runs one pass a frame).
+FrameDue takeFrameDue(bool solveEachFrame);
 
 // Sizes the GL view for a window of width x height pixels: the viewer's reshape (which sizes an
 // oversized window back and refits the workspaces), then the viewport and the same 65 degree

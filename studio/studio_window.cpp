@@ -35,15 +35,22 @@ namespace {
 
 constexpr int kWatchMilliseconds = 100; // how often quit signals and --seconds are looked at
 
-double secondsLimit = -1.0;
-bool solveTimerPending = false;
-int heldModifiers = 0; // modifier keys held, as app/input.hpp's bits
+// What the window's callbacks share (GLUT hands a callback no pointer of its own, so the
+// window's one record is reached from them directly).
+struct WindowState {
+    double secondsLimit = -1.0;
+    bool solveTimerPending = false;
+    int heldModifiers = 0; // modifier keys held, as app/input.hpp's bits
+    // What ImGui has not seen in a frame yet: a mouse button's press or release, and which keys
+    // were pressed (characters 0..255, special keys 256 on).
+    bool buttonUnseen = false;
+    bool pointerUnseen = false; // the pointer moved since the last frame
+    bool keyUnseen[512] = {};
+    bool outside = false; // the slot of a key outside keyUnseen
+    std::string pasted;   // the clipboard's text as ImGui last asked for it
+};
 
-// What ImGui has not seen in a frame yet: a mouse button's press or release, and which keys
-// were pressed (characters 0..255, special keys 256 on).
-bool buttonUnseen = false;
-bool pointerUnseen = false; // the pointer moved since the last frame
-bool keyUnseen[512] = {};
+WindowState win;
 
 void drawNow();
 
@@ -56,18 +63,17 @@ void showFirstIf(bool unseen) {
 }
 
 bool& keySlot(int index) {
-    static bool outside = false;
-    outside = false;
-    return index >= 0 && index < 512 ? keyUnseen[index] : outside;
+    win.outside = false;
+    return index >= 0 && index < 512 ? win.keyUnseen[index] : win.outside;
 }
 
 // The modifiers ImGui uses, from the keys held (GLUT reports a modifier's own key before it
 // counts it as held).
 void syncModifiers() {
     ImGuiIO& io = ImGui::GetIO();
-    io.KeyShift = (heldModifiers & kModShift) != 0;
-    io.KeyCtrl = (heldModifiers & kModCtrl) != 0;
-    io.KeyAlt = (heldModifiers & kModAlt) != 0;
+    io.KeyShift = (win.heldModifiers & kModShift) != 0;
+    io.KeyCtrl = (win.heldModifiers & kModCtrl) != 0;
+    io.KeyAlt = (win.heldModifiers & kModAlt) != 0;
 }
 
 int modifierBit(int specialKey) {
@@ -111,14 +117,14 @@ void onSolveTimer(int);
 
 // A solve paced by the timer gets its next pass; one a frame is stepped after each frame.
 void scheduleSolveTimer() {
-    if (!solveTimerPending && solveRunning(0) && passMilliseconds() > 0) {
-        solveTimerPending = true;
+    if (!win.solveTimerPending && solveRunning(0) && passMilliseconds() > 0) {
+        win.solveTimerPending = true;
         glutTimerFunc(unsigned(passMilliseconds()), onSolveTimer, 0);
     }
 }
 
 void onSolveTimer(int) {
-    solveTimerPending = false;
+    win.solveTimerPending = false;
     if (passMilliseconds() > 0 && stepSolves()) {
         glutPostRedisplay();
     }
@@ -140,33 +146,38 @@ void onWatch(int) {
         std::printf("%s\n", dropped.c_str());
         changed();
     }
-    if (secondsLimit >= 0 && devsim::clockSeconds() >= secondsLimit) {
+    if (win.secondsLimit >= 0 && devsim::clockSeconds() >= win.secondsLimit) {
         glutPostRedisplay(); // the frame's observer ends the run
     }
     glutTimerFunc(kWatchMilliseconds, onWatch, 0);
 }
 
 void drawNow() {
-    buttonUnseen = false;
-    pointerUnseen = false;
-    std::fill(std::begin(keyUnseen), std::end(keyUnseen), false);
+    win.buttonUnseen = false;
+    win.pointerUnseen = false;
+    std::fill(std::begin(win.keyUnseen), std::end(win.keyUnseen), false);
     studioDisplay();
-}
-
-void onDisplay() {
-    drawNow();
-    if (passMilliseconds() == 0 && solveRunning(0)) {
-        stepSolves();
-        glutPostRedisplay();
-    } else if (takeWantedFrame()) {
-        glutPostRedisplay();
-    }
-    scheduleSolveTimer();
 }
 
 void onIdle() {
     // Only while a stylus is attached: it may move at any time.
     glutPostRedisplay();
+}
+
+void onDisplay() {
+    drawNow();
+    const bool solveEachFrame = passMilliseconds() == 0 && solveRunning(0);
+    if (solveEachFrame) {
+        stepSolves();
+    }
+    const FrameDue due = takeFrameDue(solveEachFrame);
+    if (due.draw) {
+        glutPostRedisplay();
+    }
+    if (due.idleChanges) {
+        glutIdleFunc(due.idle ? onIdle : nullptr);
+    }
+    scheduleSolveTimer();
 }
 
 void onReshape(int width, int height) {
@@ -179,9 +190,9 @@ void onKeyboard(unsigned char key, int x, int y) {
     showFirstIf(keySlot(key));
     ImGui_ImplGLUT_KeyboardFunc(key, x, y);
     keySlot(key) = true;
-    heldModifiers = glutGetModifiers();
+    win.heldModifiers = glutGetModifiers();
     syncModifiers();
-    studioKey(key, heldModifiers, uiHasKeyboard());
+    studioKey(key, win.heldModifiers, uiHasKeyboard());
     changed();
 }
 
@@ -196,10 +207,10 @@ void onSpecial(int key, int x, int y) {
     showFirstIf(keySlot(256 + key));
     ImGui_ImplGLUT_SpecialFunc(key, x, y);
     keySlot(256 + key) = true;
-    heldModifiers = glutGetModifiers() | modifierBit(key);
+    win.heldModifiers = glutGetModifiers() | modifierBit(key);
     syncModifiers();
     if (modifierBit(key) == 0) {
-        studioSpecialKey(key, heldModifiers, uiHasKeyboard());
+        studioSpecialKey(key, win.heldModifiers, uiHasKeyboard());
     }
     changed();
 }
@@ -207,30 +218,30 @@ void onSpecial(int key, int x, int y) {
 void onSpecialUp(int key, int x, int y) {
     showFirstIf(keySlot(256 + key));
     ImGui_ImplGLUT_SpecialUpFunc(key, x, y);
-    heldModifiers = glutGetModifiers() & ~modifierBit(key);
+    win.heldModifiers = glutGetModifiers() & ~modifierBit(key);
     syncModifiers();
     changed();
 }
 
 void onMouse(int button, int state, int x, int y) {
-    heldModifiers = glutGetModifiers();
+    win.heldModifiers = glutGetModifiers();
     // A release waits for a frame that shows where the pointer went, so a drag ends there.
-    showFirstIf(buttonUnseen || (state == GLUT_UP && pointerUnseen));
+    showFirstIf(win.buttonUnseen || (state == GLUT_UP && win.pointerUnseen));
     const bool overUi = overPanels(x, y);
     ImGui_ImplGLUT_MouseFunc(button, state, x, y);
-    buttonUnseen = true;
+    win.buttonUnseen = true;
     syncModifiers();
     // Where the press is, not ImGui's last frame, decides: that frame may predate the move.
-    studioMouseButton(button, state == GLUT_DOWN, x, y, heldModifiers, glutGet(GLUT_ELAPSED_TIME),
-                      overUi);
+    studioMouseButton(button, state == GLUT_DOWN, x, y, win.heldModifiers,
+                      glutGet(GLUT_ELAPSED_TIME), overUi);
     changed();
 }
 
 void onMotion(int x, int y) {
-    showFirstIf(buttonUnseen); // the press is seen where it happened
+    showFirstIf(win.buttonUnseen); // the press is seen where it happened
     ImGui_ImplGLUT_MotionFunc(x, y);
-    pointerUnseen = true;
-    studioMotion(x, y, heldModifiers);
+    win.pointerUnseen = true;
+    studioMotion(x, y, win.heldModifiers);
     changed();
 }
 
@@ -248,7 +259,7 @@ int runStudio(int argc, char** argv, double seconds) {
         std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
     }
     installExitHandlers();
-    secondsLimit = seconds;
+    win.secondsLimit = seconds;
     // Before GLUT opens its connection: the clipboard's thread makes Xlib safe for threads.
     const bool clipboard = startClipboard();
 
@@ -270,8 +281,9 @@ int runStudio(int argc, char** argv, double seconds) {
     ImGui::StyleColorsDark();
     if (clipboard) {
         io.SetClipboardTextFn = [](void*, const char* text) { setClipboardText(text); };
-        io.GetClipboardTextFn = [](void*) -> const char* {
-            static std::string pasted;
+        io.ClipboardUserData = &win.pasted;
+        io.GetClipboardTextFn = [](void* kept) -> const char* {
+            std::string& pasted = *static_cast<std::string*>(kept);
             pasted = clipboardText();
             return pasted.c_str();
         };
@@ -291,10 +303,7 @@ int runStudio(int argc, char** argv, double seconds) {
     glutMouseWheelFunc(onWheel);
     glutTimerFunc(kWatchMilliseconds, onWatch, 0);
 
-    scene.hapticsActive = startHaptics();
-    if (scene.hapticsActive > 0) {
-        glutIdleFunc(onIdle);
-    }
+    scene.hapticsActive = startHaptics(); // the first frame installs the idle callback for them
 
     glutMainLoop();
     std::printf("Program Ended\n");
