@@ -209,6 +209,7 @@ void drawPanel(float height) {
 void studioDisplay() {
     exitIfSignalled();
     const auto start = std::chrono::steady_clock::now();
+    updateFrame();
     clearFrame();
     drawScene(applyStudioCamera);
 

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "app/frame_loop.hpp"
 #include "haptics/haptic_frame.hpp"
 #include "haptics/stylus_sim/session_recording.hpp"
 #include "haptics/stylus_sim/stylus_session.hpp"
