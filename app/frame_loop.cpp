@@ -121,10 +121,17 @@ void drawScene(void (*applyCamera)()) {
     if (scene.showCcdAxes) {
         drawCcdFrames(view);
     }
-    if (scene.printTransformsRequest) {
-        takeTransformPrintout(printGlTransforms(view));
+    const bool printout = scene.printTransformsRequest != 0;
+    LinkFrames measured;
+    if (printout) {
+        measured = printGlTransforms(view);
     }
     glPopMatrix();
+
+    // What the draw measured is taken in once it is done.
+    if (printout) {
+        takeTransformPrintout(measured);
+    }
 
     checkEulerRoundTrip();
 }
