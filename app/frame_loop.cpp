@@ -71,9 +71,16 @@ void publishViewMatrix() {
 void display() {
     // A quit signal is taken here, between frames and between animated solver passes.
     exitIfSignalled();
+    updateFrame();
     clearFrame();
     drawScene(placeCamera);
     presentFrame();
+}
+
+void updateFrame() {
+    if (scene.hapticsActive > 0) {
+        updateTracking();
+    }
 }
 
 void clearFrame() {
@@ -91,10 +98,6 @@ void drawScene(void (*applyCamera)()) {
     glLightfv(GL_LIGHT0, GL_DIFFUSE, lightDiffuse);
     glLightfv(GL_LIGHT0, GL_AMBIENT, lightAmbient);
 
-    if (scene.hapticsActive > 0) {
-        updateTracking();
-    }
-
     glPushMatrix();
     glLoadIdentity();
     applyCamera();
@@ -102,28 +105,46 @@ void drawScene(void (*applyCamera)()) {
     glLightfv(GL_LIGHT0, GL_POSITION, lightPosition); // after the camera: fixed in the world
     publishViewMatrix();
 
-    drawMarkers();
+    const SceneState& view = scene;
+    drawMarkers(view);
     if (scene.showModel) {
-        drawArm(1);
+        drawArm(view, 1);
         glPushMatrix();
         const Vec3f& base2 = kArm2Model.base;
         glTranslatef(base2.x, base2.y, base2.z);
-        drawArm(2);
+        drawArm(view, 2);
         glPopMatrix();
     }
     if (scene.showAxes) {
-        drawWorldAxes();
+        drawWorldAxes(view);
     }
     if (scene.showCcdAxes) {
-        drawCcdFrames();
+        drawCcdFrames(view);
     }
-    if (scene.printTransformsRequest) {
-        printGlTransforms(scene.glEndPointFrame, scene.glWristFrame, scene.glUpperArmFrame,
-                          scene.glLowerArmFrame);
+    const bool printout = scene.printTransformsRequest != 0;
+    LinkFrames measured;
+    if (printout) {
+        measured = printGlTransforms(view);
     }
     glPopMatrix();
 
+    // What the draw measured is taken in once it is done.
+    if (printout) {
+        takeTransformPrintout(measured);
+    }
+
     checkEulerRoundTrip();
+}
+
+void takeTransformPrintout(const LinkFrames& frames) {
+    scene.printTransformsRequest = 0;
+    scene.glUpperArmFrame = frames.upperArm;
+    scene.glLowerArmFrame = frames.lowerArm;
+    scene.glWristFrame = frames.wrist;
+    scene.glEndPointFrame = frames.endPoint;
+    scene.lastProxyAngles = scene.arm1Angles;
+    scene.endProxy = frameOrigin(frames.endPoint);
+    scene.arm1Target = frameOrigin(frames.wrist);
 }
 
 void presentFrame() {
@@ -159,6 +180,21 @@ void reshape(int width, int height) {
     if (scene.hapticsActive > 0) {
         updateWorkspaces();
     }
+}
+
+void takeHapticReadings(const HapticReadings& readings) {
+    scene.device1Position = readings.device1Position;
+    scene.device2Position = readings.device2Position;
+    for (int i = 0; i < 16; ++i) {
+        scene.device1Rotation[i] = readings.device1Rotation[i];
+        scene.device2Rotation[i] = readings.device2Rotation[i];
+    }
+    scene.device1Button1Down = readings.device1Button1Down;
+    scene.device1Button2Down = readings.device1Button2Down;
+}
+
+void hapticFrame() {
+    takeHapticReadings(readHapticFrame());
 }
 
 void updateTracking() {

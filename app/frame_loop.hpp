@@ -2,21 +2,35 @@
 // The frame loop: one full redraw per call (display and idle callback) and the projection.
 #pragma once
 
+#include "haptics/haptic_frame.hpp"
+#include "render/overlays.hpp"
+
 namespace tolvane {
 
-// Clears, lights, tracks the styluses, places the camera, publishes viewMatrix, draws, swaps.
+// One frame: the update (updateFrame), then clears, draws (drawScene) and swaps.
 void display();
+// The update of one frame, before anything is drawn: with haptics active, updateTracking.
+void updateFrame();
 // Clears the colour and depth buffers to the scene's background.
 void clearFrame();
-// The scene of one frame: lights, tracking, then `applyCamera` on an identity modelview (it
-// multiplies in the view transform, world frame to eye), viewMatrix published, markers, arms,
-// axes, chain frames, the transform printout and the Euler check; the modelview is left as found.
+// The scene of one frame, drawn from what the update left: lights, then `applyCamera` on an
+// identity modelview (it multiplies in the view transform, world frame to eye), viewMatrix
+// published, markers, arms, axes, chain frames, the transform printout (taken in with
+// takeTransformPrintout) and the Euler check; the modelview is left as found.
 void drawScene(void (*applyCamera)());
+// Takes in the link frames a transform printout measured: stores them, clears the request, moves
+// the end proxy to arm 1's end point and arm 1's target to its wrist centre and remembers the
+// pose they were measured at.
+void takeTransformPrintout(const LinkFrames& frames);
 // Swaps the buffers and tells the frame observer that a frame was drawn.
 void presentFrame();
 // Viewport and 65 degree perspective for a window of width x height pixels; refits workspaces.
 // A window larger than the GL implementation's largest viewport is sized back to that first.
 void reshape(int width, int height);
+// Takes one haptic frame's readings into the scene: device positions, rotations and buttons.
+void takeHapticReadings(const HapticReadings& readings);
+// One haptic frame (readHapticFrame), its readings taken into the scene.
+void hapticFrame();
 // One haptic frame and, with continuous tracking, both targets from the styluses and both solves.
 void updateTracking();
 

@@ -4,7 +4,6 @@
 
 #include <GL/gl.h>
 
-#include "app/scene_state.hpp"
 #include "haptics/haptic_session.hpp"
 
 namespace tolvane {
@@ -53,30 +52,33 @@ void renderTouchShape(HlContext context, HlId shape, const TouchMaterial& materi
     hlEndFrame();
 }
 
-void hapticFrame() {
+HapticReadings readHapticFrame() {
     HapticSession& s = hapticSession;
+    HapticReadings r;
     hlMakeCurrent(s.hapticContext1);
-    readDevice(scene.device1Position, s.proxy1Position, scene.device1Rotation);
+    readDevice(r.device1Position, s.proxy1Position, r.device1Rotation);
     renderTouchShape(s.hapticContext1, s.hapticShape1, touchMaterial1);
 
     hlMakeCurrent(s.hapticContext2);
     if (s.hapticContext2 != 0) {
-        readDevice(scene.device2Position, s.proxy2Position, scene.device2Rotation);
+        readDevice(r.device2Position, s.proxy2Position, r.device2Rotation);
         renderTouchShape(s.hapticContext2, s.hapticShape2, touchMaterial2);
         hlMakeCurrent(0);
-        return;
+    } else {
+        // No second device: device 2 mirrors device 1, its rotation with a diagonal of ones.
+        s.proxy2Position = s.proxy1Position;
+        r.device2Position = r.device1Position;
+        for (int i = 0; i < 16; ++i) {
+            r.device2Rotation[i] = r.device1Rotation[i];
+        }
+        r.device2Rotation[0] = 1.0;
+        r.device2Rotation[5] = 1.0;
+        r.device2Rotation[10] = 1.0;
+        r.device2Rotation[15] = 1.0;
     }
-
-    // No second device: device 2 mirrors device 1, its rotation with a diagonal of ones.
-    s.proxy2Position = s.proxy1Position;
-    scene.device2Position = scene.device1Position;
-    for (int i = 0; i < 16; ++i) {
-        scene.device2Rotation[i] = scene.device1Rotation[i];
-    }
-    scene.device2Rotation[0] = 1.0;
-    scene.device2Rotation[5] = 1.0;
-    scene.device2Rotation[10] = 1.0;
-    scene.device2Rotation[15] = 1.0;
+    r.device1Button1Down = s.device1Button1Down;
+    r.device1Button2Down = s.device1Button2Down;
+    return r;
 }
 
 } // namespace tolvane

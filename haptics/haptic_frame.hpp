@@ -3,6 +3,7 @@
 #pragma once
 
 #include "haptics/device_api/hl.hpp"
+#include "haptics/matrix4d.hpp"
 
 namespace tolvane {
 
@@ -17,9 +18,20 @@ struct TouchMaterial {
 inline constexpr TouchMaterial touchMaterial1{0.4f, 0.2f, 0.2f};
 inline constexpr TouchMaterial touchMaterial2{0.4f, 0.2f, 0.2f};
 
-// Reads both devices into the scene state and runs their haptic frames (button events fire here).
-// Without a second device, device 2's readouts are copied from device 1's.
-void hapticFrame();
+// What one haptic frame read from the devices (fitted haptic coordinates, row-major rotations
+// without translation).
+struct HapticReadings {
+    Vec3d device1Position;           // device 1 position
+    Vec3d device2Position;           // device 2 position (device 1's copy without a second device)
+    double device1Rotation[16] = {}; // device 1 rotation, row-major (4 * row + column)
+    double device2Rotation[16] = {}; // device 2 rotation, row-major
+    int device1Button1Down = 0;      // button 1 of device 1 is held, after this frame's events
+    int device1Button2Down = 0;      // button 2 of device 1 is held, after this frame's events
+};
+
+// Reads both devices and runs their haptic frames (button events fire here); returns what was
+// read. Without a second device, device 2's readouts are copied from device 1's.
+HapticReadings readHapticFrame();
 
 // One device's haptic frame on its `context`, which is current: clears the GL depth buffer,
 // renders an empty depth-buffer shape carrying `material`, dispatches the button events and

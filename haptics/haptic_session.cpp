@@ -2,7 +2,6 @@
 // Haptic device start-up, contexts, button events and shutdown.
 #include "haptics/haptic_session.hpp"
 
-#include "app/scene_state.hpp"
 #include "haptics/message_box.hpp"
 
 namespace tolvane {
@@ -130,7 +129,7 @@ void stopHaptics() {
 
 void device1ButtonCallback(HlEnum event, HlId, HlEnum, const HlEventCache*, std::intptr_t) {
     hlMakeCurrent(hapticSession.hapticContext1);
-    applyButtonEvent(event, scene.device1Button1Down, scene.device1Button2Down);
+    applyButtonEvent(event, hapticSession.device1Button1Down, hapticSession.device1Button2Down);
     hlMakeCurrent(0);
 }
 

@@ -12,8 +12,8 @@
 
 namespace tolvane {
 
-// Handles, contexts and identifiers of both devices, device 2's button flags (device 1's live
-// in the scene state) and the proxy readouts of the haptic frame.
+// Handles, contexts and identifiers of both devices, their button flags and the proxy readouts
+// of the haptic frame.
 struct HapticSession {
     HdHandle hapticDevice1 = HD_INVALID_HANDLE; // handle of device 1; invalid: no device
     HdHandle hapticDevice2 = HD_INVALID_HANDLE; // handle of device 2 as hdInitDevice returned it
@@ -23,6 +23,8 @@ struct HapticSession {
     HlId hapticShape2 = 0;                      // device 2's touch shape
     HlId hapticEffect1 = 0;                     // device 1's spring effect (never started)
     HlId hapticEffect2 = 0;                     // device 2's spring effect (never started)
+    int device1Button1Down = 0;                 // button 1 of device 1 is held
+    int device1Button2Down = 0;                 // button 2 of device 1 is held
     int device2Button1Down = 0;                 // button 1 of device 2 is held
     int device2Button2Down = 0;                 // button 2 of device 2 is held
     Vec3d proxy1Position;                       // device 1 proxy, fitted haptic coordinates

@@ -6,7 +6,6 @@
 
 #include <GL/glut.h>
 
-#include "app/scene_state.hpp"
 #include "render/primitives.hpp"
 
 namespace tolvane {
@@ -27,10 +26,10 @@ void drawFloor() {
     glPopMatrix();
 }
 
-// A link along local +z from 0 to length: solid, or a wire frame while the world axes are shown
-// so that the joint frames inside the arm stay visible.
-void drawLink(float radius, float length) {
-    if (scene.showAxes) {
+// A link along local +z from 0 to length: solid, or a wire frame (`wire`: the world axes are
+// shown) so that the joint frames inside the arm stay visible.
+void drawLink(bool wire, float radius, float length) {
+    if (wire) {
         drawWireCylinder(radius, length, 0);
     } else {
         drawSolidCylinder(radius, length);
@@ -39,9 +38,10 @@ void drawLink(float radius, float length) {
 
 } // namespace
 
-void drawArm(int arm) {
-    const JointAngles& a = arm == 1 ? scene.arm1Angles : scene.arm2Angles;
-    const float* L = scene.linkLengths;
+void drawArm(const SceneState& state, int arm) {
+    const JointAngles& a = arm == 1 ? state.arm1Angles : state.arm2Angles;
+    const float* L = state.linkLengths;
+    const bool wire = state.showAxes != 0;
 
     drawFloor();
     drawSolidCylinder(15, 15); // pedestal
@@ -53,14 +53,14 @@ void drawArm(int arm) {
     drawJointCylinder(5, 15);           // shoulder housing
     drawJointCylinder(1, 20);           // shoulder axle
     glRotatef(a[S2], 0, 1, 0);
-    drawLink(5, L[1] - 15); // upper arm, up to the elbow yoke
+    drawLink(wire, 5, L[1] - 15); // upper arm, up to the elbow yoke
     glRotatef(a[S3], 0, 0, 1);
     drawYoke(8, 15, 10, L[1] - 15); // elbow yoke
     glTranslatef(0, 0, L[1]);       // elbow axis
     drawJointCylinder(3, 12);       // elbow housing
     drawJointCylinder(1, 15);       // elbow axle
     glRotatef(a[E1], 0, 1, 0);
-    drawLink(5, L[2] - 20); // forearm, up to the wrist yoke
+    drawLink(wire, 5, L[2] - 20); // forearm, up to the wrist yoke
     glRotatef(a[E2], 0, 0, 1);
     drawYoke(6, 20, 6, L[2] - 20); // wrist yoke
     glTranslatef(0, 0, L[2]);      // wrist axis
@@ -68,9 +68,9 @@ void drawArm(int arm) {
     glRotatef(a[W1], 0, 1, 0);
     drawTintedCylinder(2.5f, 12, -12); // wrist body, ending on the wrist axis
     glRotatef(a[W2], 0, 0, 1);
-    drawLink(3, 8);           // hand
+    drawLink(wire, 3, 8);     // hand
     glTranslatef(0, 0, L[3]); // end point
-    if (!scene.showAxes) {
+    if (!wire) {
         drawSphere(2);
         drawWireCylinder(1, 3, 0); // tool tip
     }
@@ -85,9 +85,9 @@ void applyChainLink(int link, const JointAngles& angles, const float linkLengths
     }
 }
 
-void drawWorldAxes() {
-    const JointAngles& a = scene.arm1Angles;
-    const float* L = scene.linkLengths;
+void drawWorldAxes(const SceneState& state) {
+    const JointAngles& a = state.arm1Angles;
+    const float* L = state.linkLengths;
 
     drawAxisTriad(30);
     glPushMatrix();

@@ -2,6 +2,7 @@
 // The PA10 arm model and the world axes with arm 1's joint frames (current modelview frame, cm).
 #pragma once
 
+#include "app/scene_state.hpp"
 #include "kinematics/matrix4f.hpp"
 
 namespace tolvane {
@@ -10,10 +11,11 @@ namespace tolvane {
 // length along z (cm) and, for links 0 to 2, its bend joint about y (angles in degrees).
 void applyChainLink(int link, const JointAngles& angles, const float linkLengths[4]);
 
-// Draws arm 1 (arm == 1) or arm 2 (any other value) from its joint angles in the current frame.
-void drawArm(int arm);
-// Draws the world triad and arm 1's shoulder, elbow, wrist and end-point frames in the current
-// frame.
-void drawWorldAxes();
+// Draws arm 1 (arm == 1) or arm 2 (any other value) of `state` from its joint angles in the
+// current frame.
+void drawArm(const SceneState& state, int arm);
+// Draws the world triad and arm 1's shoulder, elbow, wrist and end-point frames of `state` in the
+// current frame.
+void drawWorldAxes(const SceneState& state);
 
 } // namespace tolvane

@@ -2,17 +2,28 @@
 // Markers, kinematic chain frames and the transform printout (world frame = arm 1 base, cm).
 #pragma once
 
+#include "app/scene_state.hpp"
 #include "kinematics/matrix4f.hpp"
 
 namespace tolvane {
 
-// Draws the end-point axes, end proxy, both targets, hand-direction and device markers.
-void drawMarkers();
+// Arm 1's link frames as the GL matrix stack built them (row-major, arm 1 base frame).
+struct LinkFrames {
+    Matrix4f upperArm; // after S1, L0, S2
+    Matrix4f lowerArm; // then S3, L1, E1
+    Matrix4f wrist;    // then E2, L2, W1
+    Matrix4f endPoint; // then W2, L3
+};
+
+// The origin of a row-major frame: the frame applied to (0, 0, 0, 1).
+Vec3f frameOrigin(const Matrix4f& frame);
+
+// Draws the end-point axes, end proxy, both targets, hand-direction and device markers of `state`.
+void drawMarkers(const SceneState& state);
 // Draws the world triad and the four chain frames of the arm solved last, through viewMatrix.
-void drawCcdFrames();
-// Rebuilds arm 1's link frames on the GL stack, stores them row-major, prints them and moves
-// endProxy and arm1Target; clears printTransformsRequest; the modelview matrix is left unchanged.
-void printGlTransforms(Matrix4f& endPointFrame, Matrix4f& wristFrame, Matrix4f& upperArmFrame,
-                       Matrix4f& lowerArmFrame);
+void drawCcdFrames(const SceneState& state);
+// Rebuilds arm 1's link frames of `state` on the GL stack, prints them with the end point and
+// wrist centre they place, and returns them; the modelview matrix is left unchanged.
+LinkFrames printGlTransforms(const SceneState& state);
 
 } // namespace tolvane

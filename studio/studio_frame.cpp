@@ -213,6 +213,7 @@ void drawPanel(float height) {
 void studioDisplay() {
     exitIfSignalled();
     const auto start = std::chrono::steady_clock::now();
+    updateFrame();
     clearFrame();
     drawScene(applyStudioCamera);
     noteTrackedSolves(); // the panels then show the solves this frame's tracking ran

@@ -107,6 +107,7 @@ bool attachFromPanel(int stylus, SourceKind kind, const std::string& replayFile)
         std::printf("Stylus %d: %s not attached: %s\n", stylus, name.c_str(), r.message.c_str());
         return false;
     }
+    scene.hapticsActive = r.hapticsActive;
     if (r.count > 1) {
         std::printf("Styluses %d and %d: %s attached\n", r.first, r.first + 1, name.c_str());
     } else {

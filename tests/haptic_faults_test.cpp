@@ -23,7 +23,7 @@ TEST_F(HapticFaultsTest, ACallbackThatClearsTheContextLeavesNoneCurrentForTheCal
     devsim::pressButton(kDevice1Name, 1);
     hlMakeCurrent(hapticSession.hapticContext1);
     hlCheckEvents(); // device1ButtonCallback ends with hlMakeCurrent(0)
-    EXPECT_EQ(scene.device1Button1Down, 1);
+    EXPECT_EQ(hapticSession.device1Button1Down, 1);
     EXPECT_EQ(devsim::currentContext(), 0u);
 }
 

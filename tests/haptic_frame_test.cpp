@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/frame_loop.hpp"
 #include "haptics/haptic_frame.hpp"
 #include "tests/support/gl_window.hpp"
 #include "tests/support/haptic_scene_test.hpp"
@@ -150,6 +151,36 @@ TEST_F(HapticFrameTest, ButtonEventsFireInsideTheFrame) {
     hapticFrame();
     EXPECT_EQ(scene.device1Button2Down, 0);
     EXPECT_EQ(hapticSession.device2Button1Down, 1);
+}
+
+// The haptic layer hands its readings back; only the viewer puts them into the scene.
+TEST_F(HapticFrameTest, ReadingsAreReturnedAndTakenIntoTheSceneByTheViewer) {
+    ASSERT_EQ(test::startWith(true, true), 1);
+    devsim::setReportedPosition(kDevice1Name, 1, 2, 3);
+    devsim::setDeviceTransform(kDevice1Name, kTurnZ);
+    devsim::setReportedPosition(kDevice2Name, -7, -8, -9);
+    devsim::pressButton(kDevice1Name, 1);
+    const HapticReadings r = readHapticFrame();
+    EXPECT_EQ(r.device1Position.y, 2);
+    EXPECT_EQ(r.device2Position.z, -9);
+    EXPECT_EQ(r.device1Rotation[1], -1);
+    EXPECT_EQ(r.device1Button1Down, 1);
+    EXPECT_EQ(r.device1Button2Down, 0);
+    EXPECT_EQ(scene.device1Position.y, 0); // read, not yet taken in
+    EXPECT_EQ(scene.device1Button1Down, 0);
+
+    takeHapticReadings(r);
+    EXPECT_EQ(scene.device1Position.x, 1);
+    EXPECT_EQ(scene.device1Position.y, 2);
+    EXPECT_EQ(scene.device1Position.z, 3);
+    EXPECT_EQ(scene.device2Position.x, -7);
+    EXPECT_EQ(scene.device2Position.z, -9);
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_EQ(scene.device1Rotation[i], r.device1Rotation[i]) << "device 1 element " << i;
+        EXPECT_EQ(scene.device2Rotation[i], r.device2Rotation[i]) << "device 2 element " << i;
+    }
+    EXPECT_EQ(scene.device1Button1Down, 1);
+    EXPECT_EQ(scene.device1Button2Down, 0);
 }
 
 // Pixels of the viewport whose depth is nearer than the far plane.

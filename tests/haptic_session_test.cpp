@@ -192,8 +192,8 @@ TEST_F(HapticSessionTest, ButtonEventsSetAndClearEachDevicesOwnFlags) {
             devsim::releaseButton(st.device, st.button);
         }
         checkEvents(std::string(st.device) == kDevice1Name ? s.hapticContext1 : s.hapticContext2);
-        EXPECT_EQ(scene.device1Button1Down, st.d1b1);
-        EXPECT_EQ(scene.device1Button2Down, st.d1b2);
+        EXPECT_EQ(hapticSession.device1Button1Down, st.d1b1);
+        EXPECT_EQ(hapticSession.device1Button2Down, st.d1b2);
         EXPECT_EQ(s.device2Button1Down, st.d2b1);
         EXPECT_EQ(s.device2Button2Down, st.d2b2);
     }
@@ -204,7 +204,7 @@ TEST_F(HapticSessionTest, EventsOfOneDeviceWaitForItsOwnContext) {
     devsim::pressButton(kDevice2Name, 1);
     checkEvents(hapticSession.hapticContext1);
     EXPECT_EQ(hapticSession.device2Button1Down, 0);
-    EXPECT_EQ(scene.device1Button1Down, 0);
+    EXPECT_EQ(hapticSession.device1Button1Down, 0);
     checkEvents(hapticSession.hapticContext2);
     EXPECT_EQ(hapticSession.device2Button1Down, 1);
 }
@@ -213,12 +213,12 @@ TEST_F(HapticSessionTest, CallbackWorksOnItsOwnContextAndIgnoresOtherEvents) {
     ASSERT_EQ(startWith(true, true), 1);
     const HapticSession& s = hapticSession;
     devsim::clearRecordedCalls();
-    scene.device1Button1Down = 1;
+    hapticSession.device1Button1Down = 1;
     device1ButtonCallback(HL_EVENT_MOTION, HL_OBJECT_ANY, HL_CLIENT_THREAD, nullptr, 0);
-    EXPECT_EQ(scene.device1Button1Down, 1);
+    EXPECT_EQ(hapticSession.device1Button1Down, 1);
     device2ButtonCallback(HL_EVENT_2BUTTONDOWN, HL_OBJECT_ANY, HL_CLIENT_THREAD, nullptr, 13);
     EXPECT_EQ(s.device2Button2Down, 1);
-    EXPECT_EQ(scene.device1Button2Down, 0);
+    EXPECT_EQ(hapticSession.device1Button2Down, 0);
     const std::vector<std::string> want = {
         "hlMakeCurrent(" + n(s.hapticContext1) + ")", "hlMakeCurrent(0)",
         "hlMakeCurrent(" + n(s.hapticContext2) + ")", "hlMakeCurrent(0)"};

@@ -148,7 +148,7 @@ TEST_F(OverlaysTest, MarkersStandWhereTheSceneSaysInTheirColours) {
         matrixIdentity(scene.viewMatrix);
         c.setUp();
         lightForColourReadback();
-        const auto prims = test::captureFeedback([] { drawMarkers(); });
+        const auto prims = test::captureFeedback([] { drawMarkers(scene); });
         expectSpheres(test::verticesOf(prims, GL_POLYGON_TOKEN), c.spheres);
     }
 }
@@ -160,7 +160,7 @@ TEST_F(OverlaysTest, EndPointAxesStandAtTheStoredFrameThroughTheViewMatrix) {
     scene.glEndPointFrame = frame;
     glLoadIdentity();
     glScalef(3, 3, 3); // whatever the modelview held, the triad is loaded absolutely
-    const auto triads = triadsOf(test::captureFeedback([] { drawMarkers(); }));
+    const auto triads = triadsOf(test::captureFeedback([] { drawMarkers(scene); }));
     ASSERT_EQ(triads.size(), 1u);
     const Matrix4f placed = product(view, frame);
     expectAt(triads[0].origin, apply(placed, {0, 0, 0}), "origin");
@@ -172,7 +172,7 @@ TEST_F(OverlaysTest, EndPointAxesStandAtTheStoredFrameThroughTheViewMatrix) {
 TEST_F(OverlaysTest, ChainFramesAreSkippedUntilASolveHasComputedThem) {
     matrixIdentity(scene.viewMatrix);
     glLoadIdentity();
-    const auto prims = test::captureFeedback([] { drawCcdFrames(); });
+    const auto prims = test::captureFeedback([] { drawCcdFrames(scene); });
     const auto triads = triadsOf(prims);
     ASSERT_EQ(triads.size(), 1u); // the world triad only
     expectAt(triads[0].origin, {0, 0, 0}, "world origin");
@@ -196,7 +196,7 @@ TEST_F(OverlaysTest, ChainFramesAreDrawnAtEachComputedFrameThroughTheViewMatrix)
     scene.ccdHandFrame = frames[3];
     scene.viewMatrix = view;
     loadRowMajor(view); // as the frame loop leaves it: the camera, published as viewMatrix
-    const auto prims = test::captureFeedback([] { drawCcdFrames(); });
+    const auto prims = test::captureFeedback([] { drawCcdFrames(scene); });
 
     const auto triads = triadsOf(prims);
     ASSERT_EQ(triads.size(), 5u);
@@ -228,8 +228,8 @@ TEST_F(OverlaysTest, MarkersAndChainFramesLeaveMatrixAndMaterialAsFound) {
     scene.hapticsActive = 1;
     loadRowMajor(scene.viewMatrix);
     const test::ModelviewSnapshot before;
-    for (void (*draw)() : {drawMarkers, drawCcdFrames}) {
-        draw();
+    for (void (*draw)(const SceneState&) : {drawMarkers, drawCcdFrames}) {
+        draw(scene);
         before.expectUnchanged();
         EXPECT_FALSE(glIsEnabled(GL_COLOR_MATERIAL));
         test::expectFrontDiffuse(1, 1, 1);
@@ -240,8 +240,7 @@ TEST_F(OverlaysTest, MarkersAndChainFramesLeaveMatrixAndMaterialAsFound) {
 // Runs the printout into the scene's own frames, as the frame loop does, and returns its text.
 std::string printTransforms() {
     testing::internal::CaptureStdout();
-    printGlTransforms(scene.glEndPointFrame, scene.glWristFrame, scene.glUpperArmFrame,
-                      scene.glLowerArmFrame);
+    takeTransformPrintout(printGlTransforms(scene));
     std::fflush(stdout);
     return testing::internal::GetCapturedStdout();
 }
@@ -343,6 +342,42 @@ TEST_F(OverlaysTest, PrintoutStoresArm1FramesRowMajorAndSavesThePose) {
             EXPECT_EQ(scene.lastProxyAngles[k], scene.arm1Angles[k]) << "joint " << k;
         }
     }
+}
+
+// The printout only measures; the viewer takes in exactly the frames it is handed.
+TEST_F(OverlaysTest, TakenPrintoutMovesProxyAndTargetToTheFramesItWasHanded) {
+    scene.arm1Angles[S2] = 40;
+    scene.printTransformsRequest = 1;
+    testing::internal::CaptureStdout();
+    const LinkFrames measured = printGlTransforms(scene);
+    testing::internal::GetCapturedStdout();
+    EXPECT_FLOAT_EQ(scene.endProxy.x, 20); // the start-up end proxy, not yet moved
+    EXPECT_EQ(scene.printTransformsRequest, 1);
+    EXPECT_GT(frameOrigin(measured.endPoint).x, 50); // S2 = 40 leans the arm along +x
+
+    LinkFrames handed;
+    handed.upperArm = translated(1, 2, 3);
+    handed.lowerArm = translated(4, 5, 6);
+    handed.wrist = product(translated(7, 8, 9), turnedZ(90));
+    handed.endPoint = product(translated(-10, 11, 12), turnedY(90));
+    takeTransformPrintout(handed);
+    EXPECT_EQ(scene.printTransformsRequest, 0);
+    EXPECT_FLOAT_EQ(scene.endProxy.x, -10);
+    EXPECT_FLOAT_EQ(scene.endProxy.y, 11);
+    EXPECT_FLOAT_EQ(scene.endProxy.z, 12);
+    EXPECT_FLOAT_EQ(scene.arm1Target.x, 7);
+    EXPECT_FLOAT_EQ(scene.arm1Target.y, 8);
+    EXPECT_FLOAT_EQ(scene.arm1Target.z, 9);
+    const Matrix4f* stored[4] = {&scene.glUpperArmFrame, &scene.glLowerArmFrame,
+                                 &scene.glWristFrame, &scene.glEndPointFrame};
+    const Matrix4f* given[4] = {&handed.upperArm, &handed.lowerArm, &handed.wrist,
+                                &handed.endPoint};
+    for (int f = 0; f < 4; ++f) {
+        for (int i = 0; i < 16; ++i) {
+            EXPECT_EQ((*stored[f])[i], (*given[f])[i]) << "frame " << f << " [" << i << "]";
+        }
+    }
+    EXPECT_EQ(scene.lastProxyAngles[S2], 40);
 }
 
 TEST_F(OverlaysTest, PrintedFramesEqualTheComputedChainFrames) {

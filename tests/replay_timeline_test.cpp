@@ -65,6 +65,16 @@ class ReplayTimelineTest : public test::HapticSceneTest {
         test::HapticSceneTest::TearDown();
     }
 
+    // Attaches `name` to `stylus` and, as the studio does, takes whether device 1 runs into the
+    // scene.
+    static AttachResult attach(int stylus, const std::string& name) {
+        const AttachResult r = attachSource(stylus, name);
+        if (r.attached) {
+            scene.hapticsActive = r.hapticsActive;
+        }
+        return r;
+    }
+
     // One drawn frame, 1/60 s after the last on the simulation's clock.
     static void frame() {
         fakeNow += 1.0 / 60;
@@ -79,7 +89,7 @@ class ReplayTimelineTest : public test::HapticSceneTest {
 
 TEST_F(ReplayTimelineTest, ArmsAtASeekedReadingAreTheLiveSessionsBitForBit) {
     scene.continuousTracking = 1;
-    ASSERT_EQ(attachSource(1, "scripted").count, 2); // stylus 2 is free: the scripted paths take it
+    ASSERT_EQ(attach(1, "scripted").count, 2); // stylus 2 is free: the scripted paths take it
     std::string error;
     const std::string path = dir_.path() + "/session.txt";
     ASSERT_TRUE(startRecordingFile(path, {}, error)) << error;
@@ -97,7 +107,7 @@ TEST_F(ReplayTimelineTest, ArmsAtASeekedReadingAreTheLiveSessionsBitForBit) {
 
     scene.arm1Angles = JointAngles{};
     scene.arm2Angles = JointAngles{};
-    const AttachResult replay = attachSource(1, "replay:" + path);
+    const AttachResult replay = attach(1, "replay:" + path);
     ASSERT_TRUE(replay.attached) << replay.message;
     EXPECT_EQ(replay.count, 2);
     const std::shared_ptr<ReplayTimeline> timeline = stylusReplay(1);
@@ -138,7 +148,7 @@ std::string numbered(long readings1, long readings2) {
 
 TEST_F(ReplayTimelineTest, SeeksReachEveryReadingThroughTheIndexAndRefuseOthers) {
     ASSERT_TRUE(dir_.writeFile("numbered.txt", numbered(3000, 2000)));
-    ASSERT_TRUE(attachSource(1, "replay:numbered.txt").attached);
+    ASSERT_TRUE(attach(1, "replay:numbered.txt").attached);
     const std::shared_ptr<ReplayTimeline> t = stylusReplay(1);
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->readings(), 3000);
@@ -173,7 +183,7 @@ TEST_F(ReplayTimelineTest, SeeksReachEveryReadingThroughTheIndexAndRefuseOthers)
 
 TEST_F(ReplayTimelineTest, AReplayThatFailedRefusesEverySeekOnceAsked) {
     ASSERT_TRUE(dir_.writeFile("numbered.txt", numbered(3000, 2000)));
-    ASSERT_TRUE(attachSource(1, "replay:numbered.txt").attached);
+    ASSERT_TRUE(attach(1, "replay:numbered.txt").attached);
     const std::shared_ptr<ReplayTimeline> t = stylusReplay(1);
     ASSERT_NE(t, nullptr);
     t->pause();
@@ -199,7 +209,7 @@ TEST_F(ReplayTimelineTest, AReplayThatFailedRefusesEverySeekOnceAsked) {
 
 TEST_F(ReplayTimelineTest, ClockPlaysAtItsSpeedPausesAndStopsAtTheEnd) {
     ASSERT_TRUE(dir_.writeFile("numbered.txt", numbered(200, 0)));
-    ASSERT_TRUE(attachSource(1, "replay:numbered.txt").attached);
+    ASSERT_TRUE(attach(1, "replay:numbered.txt").attached);
     const std::shared_ptr<ReplayTimeline> t = stylusReplay(1);
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(stylusReplay(2), nullptr); // no stylus 2 in the recording

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/frame_loop.hpp"
 #include "haptics/haptic_frame.hpp"
 #include "haptics/stylus_sim/spacemouse_source.hpp"
 #include "tests/support/haptic_scene_test.hpp"

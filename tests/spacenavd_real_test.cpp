@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/frame_loop.hpp"
 #include "haptics/haptic_frame.hpp"
 #include "haptics/stylus_sim/scripted_paths.hpp"
 #include "haptics/stylus_sim/spacemouse_source.hpp"

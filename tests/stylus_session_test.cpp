@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "app/frame_loop.hpp"
 #include "haptics/haptic_frame.hpp"
 #include "haptics/stylus_sim/session_recording.hpp"
 #include "haptics/stylus_sim/stylus_session.hpp"
@@ -98,7 +99,7 @@ TEST_F(StylusSessionTest, EachSourceAttachesStartsItsDeviceAndDetachesAsARemoval
         EXPECT_EQ(r.first, c.stylus);
         EXPECT_EQ(r.count, c.taken);
         const bool stylus1Runs = c.stylus == 1 || *c.before != '\0';
-        EXPECT_EQ(scene.hapticsActive, stylus1Runs ? 1 : 0);
+        EXPECT_EQ(r.hapticsActive, stylus1Runs ? 1 : 0);
         for (int s = c.stylus; s < c.stylus + c.taken; ++s) {
             const StylusStatus status = stylusStatus(s);
             EXPECT_EQ(status.source, c.source) << "stylus " << s;
@@ -146,8 +147,9 @@ TEST_F(StylusSessionTest, StylusTwoWaitsForStylusOneThenBothStart) {
 
 TEST_F(StylusSessionTest, ADeviceThatFailsToStartSaysSoAndStylusTwoWaits) {
     failDeviceStart(kDevice1Name, 0x0301);
-    ASSERT_TRUE(attachSource(1, "scripted").attached);
-    EXPECT_EQ(scene.hapticsActive, 0);
+    const AttachResult r = attachSource(1, "scripted");
+    ASSERT_TRUE(r.attached);
+    EXPECT_EQ(r.hapticsActive, 0);
     EXPECT_EQ(stylusStatus(1).connection, StylusConnection::Failed);
     EXPECT_EQ(stylusStatus(2).connection, StylusConnection::Waiting);
     EXPECT_EQ(hapticSession.hapticContext1, 0u);

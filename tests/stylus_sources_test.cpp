@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/frame_loop.hpp"
 #include "haptics/haptic_frame.hpp"
 #include "haptics/stylus_sim/stylus_sources.hpp"
 #include "tests/support/spacenav_daemon.hpp"

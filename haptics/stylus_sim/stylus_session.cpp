@@ -3,7 +3,6 @@
 // styluses' status.
 #include "haptics/stylus_sim/stylus_session.hpp"
 
-#include "app/scene_state.hpp"
 #include "haptics/device_api/device_state.hpp"
 #include "haptics/haptic_session.hpp"
 #include "haptics/stylus_sim/simulation.hpp"
@@ -28,13 +27,17 @@ bool hasSource(int index) {
     return d != nullptr && d->plugged && d->source != nullptr;
 }
 
+// Whether device 1 runs: start-up made its context.
+bool device1Runs() {
+    return hapticSession.hapticContext1 != 0;
+}
+
 // Starts the devices that have a source and do not run yet, as far as device 1 allows.
 void startDevices() {
     bool started = false;
-    if (scene.hapticsActive <= 0) {
+    if (!device1Runs()) {
         if (hasSource(0)) {
-            scene.hapticsActive = startHaptics();
-            started = scene.hapticsActive > 0;
+            started = startHaptics() > 0;
         }
     } else if (hasSource(1) && hapticSession.hapticContext2 == 0) {
         started = startDevice2() == 1;
@@ -94,6 +97,7 @@ AttachResult attachSource(int stylus, const std::string& name) {
         result.count = n;
         result.message.clear();
         startDevices();
+        result.hapticsActive = device1Runs() ? 1 : 0;
     }
     return result;
 }

@@ -49,6 +49,7 @@ struct AttachResult {
     bool attached = false; // the source drives `first` (and `count` - 1 more) from now on
     int first = 0;         // the first stylus it took (1 or 2); 0 when none
     int count = 0;         // how many styluses it took
+    int hapticsActive = 0; // 1 when device 1 runs after the attach (the scene's hapticsActive)
     std::string message;   // why nothing was attached, one line; empty when it was
 };
 
