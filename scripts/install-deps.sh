@@ -26,7 +26,6 @@ run=(
   libgl1-mesa-dri
   libglx-mesa0
   libx11-dev
-  zlib1g-dev
   libsdl2-dev
   libstb-dev
   xvfb

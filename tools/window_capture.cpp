@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "tools/window_capture.hpp"
 
+#include "files/png_file.hpp"
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <zlib.h>
 
-#include <fstream>
 #include <string>
 
 namespace tolvane::capture {
@@ -75,61 +75,13 @@ WindowImage captureWindow(unsigned long window) {
     return img;
 }
 
-namespace {
-
-unsigned crc32(const unsigned char* data, size_t n, unsigned crc = 0) {
-    crc = ~crc;
-    for (size_t i = 0; i < n; ++i) {
-        crc ^= data[i];
-        for (int k = 0; k < 8; ++k) {
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-        }
+bool writePng(const std::string& path, const WindowImage& image, std::string* reason) {
+    std::string why;
+    const bool saved = files::savePng(path, image.width, image.height, image.rgb, why);
+    if (!saved && reason != nullptr) {
+        *reason = why;
     }
-    return ~crc;
-}
-
-void put32(std::string& s, unsigned v) {
-    s += char(v >> 24);
-    s += char(v >> 16);
-    s += char(v >> 8);
-    s += char(v);
-}
-
-void chunk(std::string& out, const char* type, const std::string& data) {
-    put32(out, unsigned(data.size()));
-    std::string body = std::string(type, 4) + data;
-    out += body;
-    put32(out, crc32(reinterpret_cast<const unsigned char*>(body.data()), body.size()));
-}
-
-} // namespace
-
-bool writePng(const std::string& path, const WindowImage& image) {
-    // Scanlines with filter byte 0, deflated by zlib.
-    std::string raw;
-    for (int y = 0; y < image.height; ++y) {
-        raw += char(0);
-        raw.append(reinterpret_cast<const char*>(&image.rgb[3 * size_t(y) * image.width]),
-                   3 * size_t(image.width));
-    }
-    uLongf size = compressBound(uLong(raw.size()));
-    std::string z(size, '\0');
-    if (compress2(reinterpret_cast<Bytef*>(&z[0]), &size,
-                  reinterpret_cast<const Bytef*>(raw.data()), uLong(raw.size()), 9) != Z_OK) {
-        return false;
-    }
-    z.resize(size);
-    std::string ihdr;
-    put32(ihdr, unsigned(image.width));
-    put32(ihdr, unsigned(image.height));
-    ihdr += std::string("\x08\x02\x00\x00\x00", 5);
-    std::string png = "\x89PNG\r\n\x1a\n";
-    chunk(png, "IHDR", ihdr);
-    chunk(png, "IDAT", z);
-    chunk(png, "IEND", "");
-    std::ofstream out(path, std::ios::binary);
-    out << png;
-    return bool(out);
+    return saved;
 }
 
 } // namespace tolvane::capture

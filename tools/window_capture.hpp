@@ -25,7 +25,8 @@ struct WindowImage {
 // The pixels `window` shows now; width 0 when the window cannot be read.
 WindowImage captureWindow(unsigned long window);
 
-// Writes an image as an 8-bit RGB PNG; false when the file cannot be written.
-bool writePng(const std::string& path, const WindowImage& image);
+// Saves an image as an 8-bit RGB PNG through the one writer of files (whole or not at all);
+// false when it cannot be written, with the reason in `reason` when one is given.
+bool writePng(const std::string& path, const WindowImage& image, std::string* reason = nullptr);
 
 } // namespace tolvane::capture
