@@ -13,9 +13,10 @@ constexpr int kAnimationPauseMs = 250;
 // What the solves keep between calls: the hooks the viewer installed and the latest passes.
 struct SolveRecord {
     SolverHooks hooks;
-    int animatedDepth = 0; // animated solves currently on the call stack
-    int lastPasses = 0;    // counted passes of the most recent solve
-    int lastPassesRun = 0; // passes the most recent solve ran (a repeating cycle is counted)
+    int animatedDepth = 0;  // animated solves currently on the call stack
+    int lastPasses = 0;     // counted passes of the most recent solve
+    int lastPassesRun = 0;  // passes the most recent solve ran (a repeating cycle is counted)
+    SolveOutcome latest[2]; // each arm's most recent whole solve
 };
 
 SolveRecord& solveRecord() {
@@ -107,10 +108,18 @@ void printRefusal(const char* reason, const Vec3f& target) {
 }
 
 // A finished solve into the scene, and its report when asked.
+// Notes a refused solve as the arm's most recent.
+void storeRefusal(int arm, const char* refusal) {
+    SolveOutcome& latest = solveRecord().latest[armOf(arm) - 1];
+    latest = SolveOutcome{};
+    latest.refused = refusal;
+}
+
 void store(int arm, const ArmSolve& r, int report) {
     SolveRecord& rec = solveRecord();
     rec.lastPasses = r.passes;
     rec.lastPassesRun = r.passesRun;
+    rec.latest[armOf(arm) - 1] = SolveOutcome{nullptr, r.passes, r.error, r.reached};
     // The arm takes the whole pose; E2, W1, W2 are 0 where the wrist step could not set them.
     anglesOf(arm) = r.wrist.angles;
     storeWrist(arm, r.wrist);
@@ -175,6 +184,10 @@ int lastSolvePassesRun() {
     return solveRecord().lastPassesRun;
 }
 
+SolveOutcome lastSolveOutcome(int arm) {
+    return solveRecord().latest[armOf(arm) - 1];
+}
+
 void beginSolve(CcdStepper& stepper, int arm) {
     beginSolve(stepper, sceneArmModel(arm), targetOf(arm), scene.handOrientation);
     stepper.arm = armOf(arm);
@@ -195,6 +208,7 @@ bool stepSolve(CcdStepper& stepper) {
 void finishSolve(CcdStepper& stepper, int report) {
     const ArmSolve r = endSolve(stepper, sceneHandInputs(stepper.arm));
     if (r.refused != nullptr) {
+        storeRefusal(stepper.arm, r.refused);
         if (report != 0) {
             printRefusal(r.refused, r.target);
         }
@@ -207,6 +221,7 @@ void solveArm(int arm, int animate) {
     arm = armOf(arm);
     const char* refusal = solveInputError(targetOf(arm), scene.handOrientation);
     if (refusal != nullptr) {
+        storeRefusal(arm, refusal);
         if (animate != 0) {
             printRefusal(refusal, targetOf(arm));
         }

@@ -54,6 +54,16 @@ int lastSolvePasses();
 // Passes the most recent solve ran in full (a repeating cycle of passes is counted, not run).
 int lastSolvePassesRun();
 
+// What an arm's most recent whole solve (solveArm, or finishSolve at a stepper's end) came to.
+struct SolveOutcome {
+    const char* refused = nullptr; // why solveInputError refused it; nothing below holds then
+    int passes = 0;                // counted passes (0 to 201)
+    double error = 0;              // wrist centre to target at the end, cm
+    bool reached = false;          // the error is below 0.1 cm
+};
+// The outcome of arm 1's or arm 2's most recent whole solve; passes 0 before any.
+SolveOutcome lastSolveOutcome(int arm);
+
 // Solves arm 1 or 2 toward its target; animate = 1 redraws each pass and reports. An animated
 // solve is a CcdStepper driven from its start to its end: beginSolve, a redraw and pause for the
 // start pose and after every counted pass, finishSolve with the report. A solve refused by

@@ -256,15 +256,20 @@ void noteTrackedSolves() {
     if (scene.hapticsActive <= 0 || scene.continuousTracking == 0 || animatedSolveInProgress()) {
         return; // the frame's tracking solved nothing
     }
-    // The frame's tracking solved both arms toward their targets from the start pose: the same
-    // passes run again, on the kinematics alone, give that solve's passes and error.
+    // The frame's tracking solved both arms; what each solve came to replaces the arm's status.
     for (int arm = 1; arm <= 2; ++arm) {
         ArmSolve& s = of(arm);
-        beginSolve(s.stepper, sceneArmModel(arm), targetOf(arm), scene.handOrientation);
-        s.stepper.arm = arm;
-        while (!stepPass(s.stepper)) {
+        const SolveOutcome o = lastSolveOutcome(arm);
+        s.queued = false;
+        if (o.refused != nullptr) {
+            // The status names the refusal from the stepper, which a refused begin sets alone.
+            beginSolve(s.stepper, sceneArmModel(arm), targetOf(arm), scene.handOrientation);
+            s.stepper.arm = arm;
+            s.status = SolveStatus{SolveState::Refused, 0, 0.0};
+            continue;
         }
-        settleTracking(s);
+        s.status = SolveStatus{o.reached ? SolveState::Reached : SolveState::NotReached, o.passes,
+                               o.error};
     }
 }
 
