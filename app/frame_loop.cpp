@@ -54,18 +54,6 @@ void placeCamera() {
     }
 }
 
-// Reads the modelview matrix and stores it row-major (the transpose of GL's element order).
-void publishViewMatrix() {
-    GLfloat gl[16];
-    glGetFloatv(GL_MODELVIEW_MATRIX, gl);
-    for (int r = 0; r < 4; ++r) {
-        for (int c = 0; c < 4; ++c) {
-            scene.viewMatrix[4 * r + c] = gl[4 * c + r];
-        }
-    }
-    glMatrixMode(GL_MODELVIEW);
-}
-
 } // namespace
 
 void display() {
@@ -73,7 +61,7 @@ void display() {
     exitIfSignalled();
     updateFrame();
     clearFrame();
-    drawScene(placeCamera);
+    takeDrawnFrame(drawScene(placeCamera));
     presentFrame();
 }
 
@@ -89,7 +77,7 @@ void clearFrame() {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
-void drawScene(void (*applyCamera)()) {
+DrawnFrame drawScene(void (*applyCamera)()) {
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_CULL_FACE);
     glShadeModel(GL_SMOOTH);
@@ -103,11 +91,13 @@ void drawScene(void (*applyCamera)()) {
     applyCamera();
     glEnable(GL_NORMALIZE);
     glLightfv(GL_LIGHT0, GL_POSITION, lightPosition); // after the camera: fixed in the world
-    publishViewMatrix();
+    DrawnFrame drawn;
+    drawn.viewMatrix = readModelview();
+    glMatrixMode(GL_MODELVIEW);
 
     const SceneState& view = scene;
-    drawMarkers(view);
-    if (scene.showModel) {
+    drawMarkers(view, drawn.viewMatrix);
+    if (view.showModel) {
         drawArm(view, 1);
         glPushMatrix();
         const Vec3f& base2 = kArm2Model.base;
@@ -115,24 +105,25 @@ void drawScene(void (*applyCamera)()) {
         drawArm(view, 2);
         glPopMatrix();
     }
-    if (scene.showAxes) {
+    if (view.showAxes) {
         drawWorldAxes(view);
     }
-    if (scene.showCcdAxes) {
-        drawCcdFrames(view);
+    if (view.showCcdAxes) {
+        drawCcdFrames(view, drawn.viewMatrix);
     }
-    const bool printout = scene.printTransformsRequest != 0;
-    LinkFrames measured;
-    if (printout) {
-        measured = printGlTransforms(view);
+    drawn.printout = view.printTransformsRequest != 0;
+    if (drawn.printout) {
+        drawn.linkFrames = printGlTransforms(view);
     }
     glPopMatrix();
+    return drawn;
+}
 
-    // What the draw measured is taken in once it is done.
-    if (printout) {
-        takeTransformPrintout(measured);
+void takeDrawnFrame(const DrawnFrame& drawn) {
+    scene.viewMatrix = drawn.viewMatrix;
+    if (drawn.printout) {
+        takeTransformPrintout(drawn.linkFrames);
     }
-
     checkEulerRoundTrip();
 }
 

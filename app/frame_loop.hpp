@@ -7,17 +7,27 @@
 
 namespace tolvane {
 
-// One frame: the update (updateFrame), then clears, draws (drawScene) and swaps.
+// One frame: the update (updateFrame), then clears, draws (drawScene), takes in what the draw
+// measured (takeDrawnFrame) and swaps.
 void display();
 // The update of one frame, before anything is drawn: with haptics active, updateTracking.
 void updateFrame();
 // Clears the colour and depth buffers to the scene's background.
 void clearFrame();
-// The scene of one frame, drawn from what the update left: lights, then `applyCamera` on an
-// identity modelview (it multiplies in the view transform, world frame to eye), viewMatrix
-// published, markers, arms, axes, chain frames, the transform printout (taken in with
-// takeTransformPrintout) and the Euler check; the modelview is left as found.
-void drawScene(void (*applyCamera)());
+// What drawing a frame measured on the GL matrix stack.
+struct DrawnFrame {
+    Matrix4f viewMatrix;   // the view transform the camera set, row-major (world to eye)
+    bool printout = false; // the transform printout ran
+    LinkFrames linkFrames; // the link frames it measured, when it ran
+};
+// The scene of one frame, drawn from the scene as the update left it, which it does not change:
+// lights, then `applyCamera` on an identity modelview (it multiplies in the view transform,
+// world frame to eye), markers, arms, axes, chain frames and the transform printout when it was
+// requested; the modelview is left as found. Returns what it measured.
+DrawnFrame drawScene(void (*applyCamera)());
+// Takes in what a frame's draw measured: the view matrix, the printout's link frames
+// (takeTransformPrintout); then runs the Euler round-trip check of the hand goals.
+void takeDrawnFrame(const DrawnFrame& drawn);
 // Takes in the link frames a transform printout measured: stores them, clears the request, moves
 // the end proxy to arm 1's end point and arm 1's target to its wrist centre and remembers the
 // pose they were measured at.

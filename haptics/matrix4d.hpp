@@ -6,8 +6,11 @@
 //   * Points and vectors are columns, transformed as M v; a translation sits in elements 12,
 //   13, 14.
 //   * matrix4dMultiply(first, second) is the transform that applies `first`, then `second`.
-// Nothing here allocates.
+// Nothing here allocates. This is the one double-precision kit: the studio's camera and picking
+// use its vectors too.
 #pragma once
+
+#include <cmath>
 
 namespace tolvane {
 
@@ -40,6 +43,32 @@ struct Matrix4dInverse {
     Matrix4d matrix;
     bool ok = false;
 };
+
+// a - b.
+inline Vec3d vec3dSub(const Vec3d& a, const Vec3d& b) {
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+
+// a + s b.
+inline Vec3d vec3dAddScaled(const Vec3d& a, const Vec3d& b, double s) {
+    return {a.x + s * b.x, a.y + s * b.y, a.z + s * b.z};
+}
+
+// The dot product of a and b.
+inline double vec3dDot(const Vec3d& a, const Vec3d& b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+
+// The cross product a x b.
+inline Vec3d vec3dCross(const Vec3d& a, const Vec3d& b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+
+// v scaled to unit length; v itself when it has no length.
+inline Vec3d vec3dUnit(const Vec3d& v) {
+    const double n = std::sqrt(vec3dDot(v, v));
+    return n > 0 ? Vec3d{v.x / n, v.y / n, v.z / n} : v;
+}
 
 // m = identity.
 void matrix4dIdentity(Matrix4d& m);

@@ -24,18 +24,6 @@ constexpr float kReachTolerance = 0.1f; // cm: the wrist centre counts as on the
 constexpr int kPassLimit = 200;         // the loop stops once more passes than this are counted
 constexpr float kPerpendicularCos = 0.0001f; // shoulder step skipped when |cos| is at most this
 
-Vec4f difference(const Vec4f& p, const Vec4f& q) {
-    return Vec4f{p.x - q.x, p.y - q.y, p.z - q.z, 1.0f};
-}
-
-float dot3(const Vec4f& a, const Vec4f& b) {
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-
-Vec4f cross3(const Vec4f& a, const Vec4f& b) {
-    return Vec4f{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x, 1.0f};
-}
-
 // |p - q|, cm. Formed in float; only when the float squares overflow (a distance beyond about
 // 1.8e19 cm) is it formed again in double, where no finite float point can overflow it, so every
 // distance the float form gives is kept bit for bit and the report never shows "inf".

@@ -15,6 +15,24 @@ void matrixIdentity(Matrix4f& m) {
     }
 }
 
+Matrix4f fromGlOrder(const float gl[16]) {
+    Matrix4f m;
+    for (int r = 0; r < 4; ++r) {
+        for (int c = 0; c < 4; ++c) {
+            m[4 * r + c] = gl[4 * c + r];
+        }
+    }
+    return m;
+}
+
+void toGlOrder(const Matrix4f& m, float gl[16]) {
+    for (int r = 0; r < 4; ++r) {
+        for (int c = 0; c < 4; ++c) {
+            gl[4 * c + r] = m[4 * r + c];
+        }
+    }
+}
+
 void matrixCopy(Matrix4f& dst, const Matrix4f& src) {
     for (int i = 0; i < 16; ++i) {
         dst[i] = src[i];

@@ -5,8 +5,9 @@
 //   * `Matrix4f` is ROW-MAJOR: row r, column c is element 4r + c.
 //   * Matrices act on column vectors, p' = M p, so in a product A B the right factor B acts first.
 //   * A translation sits in elements 3, 7 and 11; the bottom row is (0, 0, 0, 1).
-//   * OpenGL uses the transposed element order: a matrix read with glGetFloatv is transposed
-//     before it is stored, and a Matrix4f is transposed before glLoadMatrixf.
+//   * OpenGL uses the transposed element order: a matrix read with glGetFloatv becomes a
+//     Matrix4f through fromGlOrder, and a Matrix4f goes to glLoadMatrixf through toGlOrder; no
+//     other code swaps the two orders.
 //   * Elementary rotations take degrees (factor kDegToRad, pi taken as 3.1415926); the Euler
 //     routines work in radians.
 // Lengths are centimetres. Nothing here allocates, keeps state or reports failure.
@@ -44,6 +45,36 @@ struct JointAngles {
 
 // Indices of the joints in a JointAngles record.
 enum Joint { S1 = 0, S2 = 1, S3 = 2, E1 = 3, E2 = 4, W1 = 5, W2 = 6 };
+
+// The Matrix4f whose OpenGL element order (element 4c + r) is `gl`, as glGetFloatv gives it.
+Matrix4f fromGlOrder(const float gl[16]);
+// m's elements in OpenGL's order, as glLoadMatrixf takes them.
+void toGlOrder(const Matrix4f& m, float gl[16]);
+
+// p - q in x, y, z, with w = 1.
+inline Vec4f difference(const Vec4f& p, const Vec4f& q) {
+    return Vec4f{p.x - q.x, p.y - q.y, p.z - q.z, 1.0f};
+}
+
+// The dot product of a.xyz and b.xyz.
+inline float dot3(const Vec4f& a, const Vec4f& b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+
+// The cross product a.xyz x b.xyz, with w = 1.
+inline Vec4f cross3(const Vec4f& a, const Vec4f& b) {
+    return Vec4f{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x, 1.0f};
+}
+
+// v's x, y, z.
+inline Vec3f xyzOf(const Vec4f& v) {
+    return Vec3f{v.x, v.y, v.z};
+}
+
+// a + s d.
+inline Vec3f addScaled(const Vec3f& a, const Vec3f& d, float s) {
+    return Vec3f{a.x + d.x * s, a.y + d.y * s, a.z + d.z * s};
+}
 
 // m = identity.
 void matrixIdentity(Matrix4f& m);

@@ -16,30 +16,14 @@ namespace tolvane {
 
 namespace {
 
-// Swaps a 4 x 4 matrix between row-major and GL element order, in place.
-void transposeInPlace(float m[16]) {
-    for (int r = 0; r < 4; ++r) {
-        for (int c = r + 1; c < 4; ++c) {
-            const float t = m[4 * r + c];
-            m[4 * r + c] = m[4 * c + r];
-            m[4 * c + r] = t;
-        }
-    }
-}
-
 // Replaces the modelview matrix by viewMatrix x frame, so that what is drawn next stands at the
 // stored world frame whatever the modelview held before.
 void loadWorldFrame(const Matrix4f& view, const Matrix4f& frame) {
     Matrix4f m;
     matrixMultiply(m, view, frame);
-    transposeInPlace(m.m);
-    glLoadMatrixf(m.m);
-}
-
-// Reads the current modelview matrix into `frame`, row-major.
-void readModelview(Matrix4f& frame) {
-    glGetFloatv(GL_MODELVIEW_MATRIX, frame.m);
-    transposeInPlace(frame.m);
+    GLfloat gl[16];
+    toGlOrder(m, gl);
+    glLoadMatrixf(gl);
 }
 
 // A frame from forward kinematics has a bottom row of (0, 0, 0, 1); until the first solve the
@@ -54,16 +38,22 @@ void printPoint(const char* label, const Vec3f& p) {
 
 } // namespace
 
+Matrix4f readModelview() {
+    GLfloat gl[16];
+    glGetFloatv(GL_MODELVIEW_MATRIX, gl);
+    return fromGlOrder(gl);
+}
+
 Vec3f frameOrigin(const Matrix4f& frame) {
     Vec4f p;
     transformPoint(p, frame, Vec4f{0, 0, 0, 1});
     return {p.x, p.y, p.z};
 }
 
-void drawMarkers(const SceneState& state) {
+void drawMarkers(const SceneState& state, const Matrix4f& viewMatrix) {
     // Arm 1's end-point frame as it stood at the last transform printout.
     glPushMatrix();
-    loadWorldFrame(state.viewMatrix, state.glEndPointFrame);
+    loadWorldFrame(viewMatrix, state.glEndPointFrame);
     drawAxisTriad(15);
     glPopMatrix();
 
@@ -119,7 +109,7 @@ void drawMarkers(const SceneState& state) {
     glDisable(GL_COLOR_MATERIAL);
 }
 
-void drawCcdFrames(const SceneState& state) {
+void drawCcdFrames(const SceneState& state, const Matrix4f& viewMatrix) {
     drawAxisTriad(30);
     drawSphere(2);
     glPushMatrix();
@@ -129,7 +119,7 @@ void drawCcdFrames(const SceneState& state) {
         if (!frameComputed(*frame)) {
             continue;
         }
-        loadWorldFrame(state.viewMatrix, *frame);
+        loadWorldFrame(viewMatrix, *frame);
         drawSphere(2);
         drawAxisTriad(5);
     }
@@ -148,7 +138,7 @@ LinkFrames printGlTransforms(const SceneState& state) {
                                  &measured.endPoint};
     for (int link = 0; link < 4; ++link) {
         applyChainLink(link, a, L);
-        readModelview(*frames[link]);
+        *frames[link] = readModelview();
     }
     glMatrixMode(GL_MODELVIEW);
     glLoadMatrixf(saved);

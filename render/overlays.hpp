@@ -18,10 +18,13 @@ struct LinkFrames {
 // The origin of a row-major frame: the frame applied to (0, 0, 0, 1).
 Vec3f frameOrigin(const Matrix4f& frame);
 
-// Draws the end-point axes, end proxy, both targets, hand-direction and device markers of `state`.
-void drawMarkers(const SceneState& state);
-// Draws the world triad and the four chain frames of the arm solved last, through viewMatrix.
-void drawCcdFrames(const SceneState& state);
+// The current modelview matrix, row-major.
+Matrix4f readModelview();
+// Draws the end-point axes, end proxy, both targets, hand-direction and device markers of
+// `state`; what stands at a stored world frame is placed through `viewMatrix` (world to eye).
+void drawMarkers(const SceneState& state, const Matrix4f& viewMatrix);
+// Draws the world triad and the four chain frames of the arm solved last, through `viewMatrix`.
+void drawCcdFrames(const SceneState& state, const Matrix4f& viewMatrix);
 // Rebuilds arm 1's link frames of `state` on the GL stack, prints them with the end point and
 // wrist centre they place, and returns them; the modelview matrix is left unchanged.
 LinkFrames printGlTransforms(const SceneState& state);

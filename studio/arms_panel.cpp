@@ -2,15 +2,15 @@
 // The arms panel's sections.
 #include "studio/arms_panel.hpp"
 
-#include <GL/gl.h>
 #include <imgui.h>
 
 #include <algorithm>
 #include <cstdio>
 
+#include "app/arm_solves.hpp"
 #include "app/scene_state.hpp"
 #include "kinematics/ccd_solver.hpp"
-#include "render/arm_model.hpp"
+#include "kinematics/forward_kinematics.hpp"
 #include "studio/pose_file.hpp"
 #include "studio/solve_driver.hpp"
 #include "studio/typed_fields.hpp"
@@ -110,7 +110,7 @@ void solveButtons(int arm) {
         if (arm == 1) {
             scene.printTransformsRequest = 1; // the viewer's "."
         } else {
-            const Vec3f w = chainPoint(scene.arm2Angles, 3);
+            const Vec3f w = chainPoint(2, scene.arm2Angles, 3);
             scene.arm2Target = w;
             std::printf("Arm 2 target set to its wrist centre (%6.2f  %6.2f %6.2f)\n", double(w.x),
                         double(w.y), double(w.z));
@@ -146,17 +146,9 @@ float fineSliderValue(float startValue, float startX, float x, float width) {
     return std::clamp(startValue + (x - startX) * perPixel, kJointLowest, kJointHighest);
 }
 
-Vec3f chainPoint(const JointAngles& angles, int links) {
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-    for (int link = 0; link < links; ++link) {
-        applyChainLink(link, angles, scene.linkLengths);
-    }
-    GLfloat m[16];
-    glGetFloatv(GL_MODELVIEW_MATRIX, m);
-    glPopMatrix();
-    return {m[12], m[13], m[14]};
+Vec3f chainPoint(int arm, const JointAngles& angles, int links) {
+    const ChainFrames chain = forwardKinematics(sceneArmModel(arm), angles);
+    return xyzOf(links >= 4 ? chain.endPoint : chain.wristCentre);
 }
 
 unsigned int statusColour(int arm) {
@@ -183,8 +175,8 @@ void drawArmSection(int arm) {
     for (int j = 0; j < 7; ++j) {
         jointRow(arm, j, angles[j]);
     }
-    readout("Wrist centre", chainPoint(angles, 3));
-    readout("Hand", chainPoint(angles, 4));
+    readout("Wrist centre", chainPoint(arm, angles, 3));
+    readout("Hand", chainPoint(arm, angles, 4));
 
     Vec3f& target = arm == 2 ? scene.arm2Target : scene.arm1Target;
     float t[3] = {target.x, target.y, target.z};

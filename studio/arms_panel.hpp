@@ -20,9 +20,9 @@ constexpr float kFineShare = 0.1f;
 // now stands at `x`, on a slider `width` pixels wide, at the fine rate; clamped to the range.
 float fineSliderValue(float startValue, float startX, float x, float width);
 
-// Where the chain of `angles` puts the wrist centre (links 0 to 2) or the hand's end point
-// (links 0 to 3), cm, the arm's base frame; uses the GL matrix stack, left as found.
-Vec3f chainPoint(const JointAngles& angles, int links);
+// Where forward kinematics of arm 1's or 2's model puts the wrist centre (links 0 to 2) or the
+// hand's end point (links 0 to 3) for `angles`, cm, the arm's base frame.
+Vec3f chainPoint(int arm, const JointAngles& angles, int links);
 
 // The section of arm 1 or 2 (its header, then the controls).
 void drawArmSection(int arm);

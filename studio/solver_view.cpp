@@ -23,15 +23,11 @@ SolverTrace& traceOf(int arm) {
     return traces[arm == 2 ? 1 : 0];
 }
 
-Vec3f xyz(const Vec4f& v) {
-    return Vec3f{v.x, v.y, v.z};
-}
-
 TracePass passOf(const CcdStepper& stepper, const JointAngles& angles) {
     TracePass p;
     p.angles = angles;
-    p.shoulder = xyz(stepper.chain.shoulder);
-    p.elbow = xyz(stepper.chain.elbow);
+    p.shoulder = xyzOf(stepper.chain.shoulder);
+    p.elbow = xyzOf(stepper.chain.elbow);
     p.wrist = stepper.wristCentre();
     p.error = stepper.error();
     p.elbowFrom = stepper.elbowAimFrom();
@@ -113,10 +109,6 @@ bool traceCurrent(const SolverTrace& t) {
 
 void vertex(const Vec3f& p) {
     glVertex3f(p.x, p.y, p.z);
-}
-
-Vec3f along(const Vec3f& from, const Vec3f& d, float length) {
-    return Vec3f{from.x + d.x * length, from.y + d.y * length, from.z + d.z * length};
 }
 
 // The chain of one pass: base, shoulder, elbow, wrist centre.
@@ -372,10 +364,10 @@ void drawSolverScene() {
         glBegin(GL_LINES);
         glColor4f(1.0f, 0.6f, 0.15f, 1);
         vertex(p.shoulder);
-        vertex(along(p.shoulder, p.shoulderAim, scene.linkLengths[1]));
+        vertex(addScaled(p.shoulder, p.shoulderAim, scene.linkLengths[1]));
         glColor4f(0.3f, 0.85f, 1.0f, 1);
         vertex(p.elbowFrom);
-        vertex(along(p.elbowFrom, p.elbowAim, scene.linkLengths[2]));
+        vertex(addScaled(p.elbowFrom, p.elbowAim, scene.linkLengths[2]));
         glEnd();
     }
     glPopMatrix();

@@ -19,14 +19,6 @@ constexpr double kZoomShare = 0.85;                 // distance kept per wheel n
 const Vec3d kHomeEye{200, 0, 50};
 const Vec3d kHomeCentre{0, 50, 50};
 
-Vec3d add(const Vec3d& a, const Vec3d& b, double s = 1.0) {
-    return {a.x + s * b.x, a.y + s * b.y, a.z + s * b.z};
-}
-
-Vec3d cross(const Vec3d& a, const Vec3d& b) {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-
 // The two horizontal axes and the up axis for an up-axis choice; the orbit formula then matches
 // the viewer's for each of its three view directions.
 void basis(int viewDirection, Vec3d& h1, Vec3d& h2, Vec3d& up) {
@@ -49,9 +41,9 @@ Vec3d eyeDirection(const Camera& c, int viewDirection) {
     Vec3d h1, h2, up;
     basis(viewDirection, h1, h2, up);
     const double ce = std::cos(c.elevation);
-    Vec3d d = add(Vec3d{}, h1, ce * std::cos(c.azimuth));
-    d = add(d, h2, ce * std::sin(c.azimuth));
-    return add(d, up, std::sin(c.elevation));
+    Vec3d d = vec3dAddScaled(Vec3d{}, h1, ce * std::cos(c.azimuth));
+    d = vec3dAddScaled(d, h2, ce * std::sin(c.azimuth));
+    return vec3dAddScaled(d, up, std::sin(c.elevation));
 }
 
 } // namespace
@@ -59,7 +51,7 @@ Vec3d eyeDirection(const Camera& c, int viewDirection) {
 Camera homeCamera() {
     Camera c;
     c.centre = kHomeCentre;
-    const Vec3d d = add(kHomeEye, kHomeCentre, -1.0);
+    const Vec3d d = vec3dSub(kHomeEye, kHomeCentre);
     c.distance = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
     c.azimuth = std::atan2(d.y, d.x);
     c.elevation = std::asin(d.z / c.distance);
@@ -89,7 +81,7 @@ void setView(Camera& camera, View view) {
 }
 
 Vec3d eyePosition(const Camera& camera, int viewDirection) {
-    return add(camera.centre, eyeDirection(camera, viewDirection), camera.distance);
+    return vec3dAddScaled(camera.centre, eyeDirection(camera, viewDirection), camera.distance);
 }
 
 Vec3d upVector(const Camera& camera, int viewDirection) {
@@ -97,9 +89,9 @@ Vec3d upVector(const Camera& camera, int viewDirection) {
     Vec3d h1, h2, up;
     basis(viewDirection, h1, h2, up);
     const double se = std::sin(camera.elevation);
-    Vec3d u = add(Vec3d{}, h1, -se * std::cos(camera.azimuth));
-    u = add(u, h2, -se * std::sin(camera.azimuth));
-    return add(u, up, std::cos(camera.elevation));
+    Vec3d u = vec3dAddScaled(Vec3d{}, h1, -se * std::cos(camera.azimuth));
+    u = vec3dAddScaled(u, h2, -se * std::sin(camera.azimuth));
+    return vec3dAddScaled(u, up, std::cos(camera.elevation));
 }
 
 void orbit(Camera& camera, int dx, int dy, bool coarse) {
@@ -118,10 +110,10 @@ void pan(Camera& camera, int dx, int dy, int viewportHeight, int viewDirection) 
         2.0 * camera.distance * std::tan(kFieldOfView / 2) / double(viewportHeight);
     const Vec3d forward = eyeDirection(camera, viewDirection); // centre to eye
     const Vec3d up = upVector(camera, viewDirection);
-    const Vec3d right = cross(up, forward);
+    const Vec3d right = vec3dCross(up, forward);
     // The scene follows the pointer: the centre moves the other way.
-    camera.centre = add(camera.centre, right, -dx * perPixel);
-    camera.centre = add(camera.centre, up, dy * perPixel);
+    camera.centre = vec3dAddScaled(camera.centre, right, -dx * perPixel);
+    camera.centre = vec3dAddScaled(camera.centre, up, dy * perPixel);
 }
 
 void zoom(Camera& camera, int notches) {

@@ -215,7 +215,7 @@ void studioDisplay() {
     const auto start = std::chrono::steady_clock::now();
     updateFrame();
     clearFrame();
-    drawScene(applyStudioCamera);
+    takeDrawnFrame(drawScene(applyStudioCamera));
     noteTrackedSolves(); // the panels then show the solves this frame's tracking ran
 
     InputState& in = input();

@@ -15,23 +15,6 @@ namespace {
 
 constexpr double kArm2BaseY = kArm2Model.base.y; // cm, arm 2's base along world y
 
-Vec3d sub(const Vec3d& a, const Vec3d& b) {
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-
-Vec3d add(const Vec3d& a, const Vec3d& b, double s) {
-    return {a.x + s * b.x, a.y + s * b.y, a.z + s * b.z};
-}
-
-double dot(const Vec3d& a, const Vec3d& b) {
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-
-Vec3d unit(const Vec3d& v) {
-    const double n = std::sqrt(dot(v, v));
-    return n > 0 ? Vec3d{v.x / n, v.y / n, v.z / n} : v;
-}
-
 // The eye-space depth of a world point (positive in front of the eye).
 double depthOf(const Projection& view, const Vec3d& p) {
     const double* m = view.modelview;
@@ -42,7 +25,7 @@ double depthOf(const Projection& view, const Vec3d& p) {
 // rotation, pointing from the scene to the eye.
 Vec3d towardEye(const Projection& view) {
     const double* m = view.modelview;
-    return unit(Vec3d{m[2], m[6], m[10]});
+    return vec3dUnit(Vec3d{m[2], m[6], m[10]});
 }
 
 // Where the pointer's ray at pixel (x, y) meets the plane through `point` facing the eye.
@@ -117,10 +100,10 @@ void dragTo(TargetDrag& drag, const Projection& view, double x, double y, bool a
         // the pixel size of its depth.
         const Vec3d toEye = towardEye(view);
         const double size = pixelSizeAt(view, depthOf(view, drag.start));
-        moved = add(drag.start, toEye, (y - drag.startY) * size);
+        moved = vec3dAddScaled(drag.start, toEye, (y - drag.startY) * size);
     } else {
         const Vec3d hit = onPlane(view, drag.start, x, y);
-        moved = add(drag.start, sub(hit, drag.grabPoint), 1.0);
+        moved = vec3dAddScaled(drag.start, vec3dSub(hit, drag.grabPoint), 1.0);
     }
     if (std::isfinite(moved.x) && std::isfinite(moved.y) && std::isfinite(moved.z)) {
         setTargetFromWorld(drag.arm, moved);

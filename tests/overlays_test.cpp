@@ -148,7 +148,7 @@ TEST_F(OverlaysTest, MarkersStandWhereTheSceneSaysInTheirColours) {
         matrixIdentity(scene.viewMatrix);
         c.setUp();
         lightForColourReadback();
-        const auto prims = test::captureFeedback([] { drawMarkers(scene); });
+        const auto prims = test::captureFeedback([] { drawMarkers(scene, scene.viewMatrix); });
         expectSpheres(test::verticesOf(prims, GL_POLYGON_TOKEN), c.spheres);
     }
 }
@@ -160,7 +160,8 @@ TEST_F(OverlaysTest, EndPointAxesStandAtTheStoredFrameThroughTheViewMatrix) {
     scene.glEndPointFrame = frame;
     glLoadIdentity();
     glScalef(3, 3, 3); // whatever the modelview held, the triad is loaded absolutely
-    const auto triads = triadsOf(test::captureFeedback([] { drawMarkers(scene); }));
+    const auto triads =
+        triadsOf(test::captureFeedback([] { drawMarkers(scene, scene.viewMatrix); }));
     ASSERT_EQ(triads.size(), 1u);
     const Matrix4f placed = product(view, frame);
     expectAt(triads[0].origin, apply(placed, {0, 0, 0}), "origin");
@@ -172,7 +173,7 @@ TEST_F(OverlaysTest, EndPointAxesStandAtTheStoredFrameThroughTheViewMatrix) {
 TEST_F(OverlaysTest, ChainFramesAreSkippedUntilASolveHasComputedThem) {
     matrixIdentity(scene.viewMatrix);
     glLoadIdentity();
-    const auto prims = test::captureFeedback([] { drawCcdFrames(scene); });
+    const auto prims = test::captureFeedback([] { drawCcdFrames(scene, scene.viewMatrix); });
     const auto triads = triadsOf(prims);
     ASSERT_EQ(triads.size(), 1u); // the world triad only
     expectAt(triads[0].origin, {0, 0, 0}, "world origin");
@@ -196,7 +197,7 @@ TEST_F(OverlaysTest, ChainFramesAreDrawnAtEachComputedFrameThroughTheViewMatrix)
     scene.ccdHandFrame = frames[3];
     scene.viewMatrix = view;
     loadRowMajor(view); // as the frame loop leaves it: the camera, published as viewMatrix
-    const auto prims = test::captureFeedback([] { drawCcdFrames(scene); });
+    const auto prims = test::captureFeedback([] { drawCcdFrames(scene, scene.viewMatrix); });
 
     const auto triads = triadsOf(prims);
     ASSERT_EQ(triads.size(), 5u);
@@ -228,8 +229,8 @@ TEST_F(OverlaysTest, MarkersAndChainFramesLeaveMatrixAndMaterialAsFound) {
     scene.hapticsActive = 1;
     loadRowMajor(scene.viewMatrix);
     const test::ModelviewSnapshot before;
-    for (void (*draw)(const SceneState&) : {drawMarkers, drawCcdFrames}) {
-        draw(scene);
+    for (void (*draw)(const SceneState&, const Matrix4f&) : {drawMarkers, drawCcdFrames}) {
+        draw(scene, scene.viewMatrix);
         before.expectUnchanged();
         EXPECT_FALSE(glIsEnabled(GL_COLOR_MATERIAL));
         test::expectFrontDiffuse(1, 1, 1);
