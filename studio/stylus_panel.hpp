@@ -21,9 +21,9 @@ struct Studio;
 // What the tab keeps between frames: the sources picked, the files named, and a recording whose
 // first frame is still to be named.
 struct StylusTab {
-    int kind[2] = {0, 0}; // each stylus's SourceKind in the tab's list
-    char replayFile[256] = "tolvane-recording.txt";
-    char recordFile[256] = "tolvane-recording.txt";
+    int kind[2] = {0, 0};                           // each stylus's SourceKind in the tab's list
+    char replayFile[256] = "tolvane-recording.txt"; // the recording a "Replay file" source plays
+    char recordFile[256] = "tolvane-recording.txt"; // the file Record writes
     bool announcePending = false; // a recording started and its first frame not yet named
     bool stopsAtExit = false;     // the recording is stopped at the process's exit
 };
