@@ -32,7 +32,7 @@ const GLfloat lightPosition[4] = {0.5f, 0.5f, 1.0f, 0.0f}; // directional, world
 
 // The orbiting camera: the eye circles (0, 0, 50) while it looks at (0, 50, 50), midway
 // between the two arm bases. Any other viewDirection applies no camera transform.
-void placeCamera() {
+void placeCamera(void*) {
     const double d = scene.cameraDistance;
     const double e = scene.cameraElevation;
     const double a = scene.cameraAzimuth;
@@ -61,7 +61,7 @@ void display() {
     exitIfSignalled();
     updateFrame();
     clearFrame();
-    takeDrawnFrame(drawScene(placeCamera));
+    takeDrawnFrame(drawScene(CameraPlacement{placeCamera, nullptr}));
     presentFrame();
 }
 
@@ -77,7 +77,7 @@ void clearFrame() {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
-DrawnFrame drawScene(void (*applyCamera)()) {
+DrawnFrame drawScene(const CameraPlacement& camera) {
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_CULL_FACE);
     glShadeModel(GL_SMOOTH);
@@ -88,7 +88,7 @@ DrawnFrame drawScene(void (*applyCamera)()) {
 
     glPushMatrix();
     glLoadIdentity();
-    applyCamera();
+    camera.apply(camera.context);
     glEnable(GL_NORMALIZE);
     glLightfv(GL_LIGHT0, GL_POSITION, lightPosition); // after the camera: fixed in the world
     DrawnFrame drawn;

@@ -20,11 +20,17 @@ struct DrawnFrame {
     bool printout = false; // the transform printout ran
     LinkFrames linkFrames; // the link frames it measured, when it ran
 };
+// How a front end places its camera: `apply(context)` multiplies the view transform (world frame
+// to eye) into the modelview.
+struct CameraPlacement {
+    void (*apply)(void* context) = nullptr;
+    void* context = nullptr; // what `apply` reads the camera from and keeps what it measured in
+};
 // The scene of one frame, drawn from the scene as the update left it, which it does not change:
-// lights, then `applyCamera` on an identity modelview (it multiplies in the view transform,
-// world frame to eye), markers, arms, axes, chain frames and the transform printout when it was
-// requested; the modelview is left as found. Returns what it measured.
-DrawnFrame drawScene(void (*applyCamera)());
+// lights, then the camera placed on an identity modelview, markers, arms, axes, chain frames and
+// the transform printout when it was requested; the modelview is left as found. Returns what it
+// measured.
+DrawnFrame drawScene(const CameraPlacement& camera);
 // Takes in what a frame's draw measured: the view matrix, the printout's link frames
 // (takeTransformPrintout); then runs the Euler round-trip check of the hand goals.
 void takeDrawnFrame(const DrawnFrame& drawn);

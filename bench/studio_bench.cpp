@@ -16,12 +16,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 
 #include "app/frame_loop.hpp"
 #include "app/scene_state.hpp"
 #include "studio/studio_frame.hpp"
+#include "studio/studio_state.hpp"
 #include "studio/studio_window.hpp"
 
 #ifndef TOLVANE_BINARY_DIR
@@ -38,7 +40,7 @@ constexpr int kWidth = 1280, kHeight = 800; // the studio's window before it gre
 
 // Mean microseconds of one frame of `frame` over `frames`, after a warm-up (Mesa's one-time
 // work is not a frame's).
-double microsecondsPerFrame(void (*frame)(), long frames) {
+double microsecondsPerFrame(const std::function<void()>& frame, long frames) {
     const Clock::time_point start = Clock::now();
     for (long i = 0; i < frames; ++i) {
         frame();
@@ -96,14 +98,6 @@ double idleCpu(const std::string& binary, const char* title, double seconds) {
     return before < 0 || after < 0 ? -1 : (after - before) / seconds;
 }
 
-void viewerFrame() {
-    display();
-}
-
-void studioFrame() {
-    studio::studioDisplay();
-}
-
 } // namespace
 
 StudioFigures measureStudio(long frames, double idleSeconds) {
@@ -122,6 +116,9 @@ StudioFigures measureStudio(long frames, double idleSeconds) {
     // The two front ends take turns in rounds, so that a change in the machine's load falls on
     // both; each one's fastest round counts.
     const long rounds = 10, perRound = frames / rounds > 0 ? frames / rounds : 1;
+    studio::Studio shown(scene);
+    const auto viewerFrame = [] { display(); };
+    const auto studioFrame = [&shown] { studio::studioDisplay(shown); };
     f.viewerFrameUs = f.studioFrameUs = 1e300;
     for (long round = 0; round <= rounds; ++round) {
         reshape(kWidth, kHeight);

@@ -12,8 +12,7 @@
 #include "kinematics/ccd_solver.hpp"
 #include "kinematics/forward_kinematics.hpp"
 #include "studio/pose_file.hpp"
-#include "studio/solve_driver.hpp"
-#include "studio/typed_fields.hpp"
+#include "studio/studio_state.hpp"
 
 namespace tolvane::studio {
 
@@ -24,16 +23,9 @@ constexpr const char* kJointRoles[7] = {"shoulder twist", "shoulder bend",   "up
                                         "elbow bend",     "lower arm twist", "wrist bend",
                                         "hand roll"};
 
-// A slider dragged at the fine rate: which one, and where its drag began.
-struct FineDrag {
-    ImGuiID id = 0;
-    float startValue = 0;
-    float startX = 0;
-};
-FineDrag fine;
-
-// One joint of arm 1 or 2: name, slider (Ctrl: finer), exact number field.
-void jointRow(int arm, int joint, float& value) {
+// One joint of arm 1 or 2: name, slider (Ctrl: finer), exact number field. `fine`: the slider
+// dragged at the fine rate, if any.
+void jointRow(FineDrag& fine, int arm, int joint, float& value) {
     ImGui::PushID(joint);
     ImGui::AlignTextToFramePadding();
     ImGui::TextUnformatted(kJointNames[joint]);
@@ -84,12 +76,14 @@ void readout(const char* label, const Vec3f& p) {
     ImGui::Text("x %7.2f  y %7.2f  z %7.2f cm", double(p.x), double(p.y), double(p.z));
 }
 
-void solveButtons(int arm) {
+void solveButtons(Studio& studio, int arm) {
+    SceneState& scene = studio.scene;
+    SolveDriver& solves = studio.solves;
     const bool tracking = scene.continuousTracking && scene.hapticsActive > 0;
-    const bool running = solveRunning(arm);
+    const bool running = solves.solveRunning(arm);
     ImGui::BeginDisabled(tracking);
     if (ImGui::Button("Solve")) {
-        startSolve(arm);
+        solves.startSolve(arm);
     }
     if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) {
         ImGui::SetTooltip(tracking ? "continuous tracking solves every frame"
@@ -97,13 +91,13 @@ void solveButtons(int arm) {
     }
     ImGui::SameLine();
     if (ImGui::Button("Solve instantly")) {
-        solveInstantly(arm);
+        solves.solveInstantly(arm);
     }
     ImGui::EndDisabled();
     ImGui::SameLine();
     ImGui::BeginDisabled(!running);
     if (ImGui::Button("Stop")) {
-        stopSolve(arm);
+        solves.stopSolve(arm);
     }
     ImGui::EndDisabled();
     if (ImGui::Button("Target here")) {
@@ -123,7 +117,7 @@ void solveButtons(int arm) {
     }
     ImGui::SameLine();
     if (ImGui::Button("Reset")) {
-        stopSolve(arm);
+        solves.stopSolve(arm);
         (arm == 2 ? scene.arm2Angles : scene.arm1Angles) = JointAngles{};
     }
     if (ImGui::IsItemHovered()) {
@@ -131,8 +125,8 @@ void solveButtons(int arm) {
     }
     ImGui::SameLine();
     if (ImGui::Button("Load ri10vod.txt")) {
-        stopSolve(arm);
-        loadAngleFileInto(arm);
+        solves.stopSolve(arm);
+        loadAngleFileInto(scene, arm);
     }
 }
 
@@ -151,21 +145,23 @@ Vec3f chainPoint(int arm, const JointAngles& angles, int links) {
     return xyzOf(links >= 4 ? chain.endPoint : chain.wristCentre);
 }
 
-unsigned int statusColour(int arm) {
-    return solveStatus(arm).state == SolveState::Reached ? IM_COL32(110, 230, 120, 255)
-                                                         : IM_COL32(255, 180, 70, 255);
+unsigned int statusColour(const SolveDriver& solves, int arm) {
+    return solves.status(arm).state == SolveState::Reached ? IM_COL32(110, 230, 120, 255)
+                                                           : IM_COL32(255, 180, 70, 255);
 }
 
-void drawArmSection(int arm) {
+void drawArmSection(Studio& studio, int arm) {
+    SceneState& scene = studio.scene;
+    SolveDriver& solves = studio.solves;
     ImGui::PushID(arm);
     const char* title = arm == 1 ? "Arm 1 (base at the origin)" : "Arm 2 (base at y = 100 cm)";
     if (!ImGui::CollapsingHeader(title, ImGuiTreeNodeFlags_DefaultOpen)) {
         ImGui::PopID();
         return;
     }
-    const std::string status = statusText(arm);
+    const std::string status = solves.statusText(arm);
     if (!status.empty()) {
-        ImGui::PushStyleColor(ImGuiCol_Text, statusColour(arm));
+        ImGui::PushStyleColor(ImGuiCol_Text, statusColour(solves, arm));
         ImGui::TextUnformatted(status.c_str());
         ImGui::PopStyleColor();
     } else {
@@ -173,7 +169,7 @@ void drawArmSection(int arm) {
     }
     JointAngles& angles = arm == 2 ? scene.arm2Angles : scene.arm1Angles;
     for (int j = 0; j < 7; ++j) {
-        jointRow(arm, j, angles[j]);
+        jointRow(studio.fineDrag, arm, j, angles[j]);
     }
     readout("Wrist centre", chainPoint(arm, angles, 3));
     readout("Hand", chainPoint(arm, angles, 4));
@@ -182,10 +178,10 @@ void drawArmSection(int arm) {
     float t[3] = {target.x, target.y, target.z};
     ImGui::SetNextItemWidth(-90);
     static constexpr const char* kAxes[3] = {"x", "y", "z"};
-    if (checkedDrag3("Target cm", arm == 2 ? "Target 2" : "Target 1", kAxes,
+    if (checkedDrag3(studio.typedEdit, "Target cm", arm == 2 ? "Target 2" : "Target 1", kAxes,
                      TypedField::targetCoordinate, t, 0.1f, "%.2f")) {
         target = Vec3f{t[0], t[1], t[2]};
-        followTargets();
+        solves.followTargets();
     }
     if (ImGui::IsItemHovered()) {
         ImGui::SetTooltip("x, y, z of the wrist centre's goal, this arm's base frame: drag or "
@@ -193,14 +189,14 @@ void drawArmSection(int arm) {
     }
     ImGui::SetNextItemWidth(-90);
     static constexpr const char* kHandParts[3] = {"azimuth", "elevation", "roll"};
-    if (checkedDrag3("Hand deg", "Hand orientation", kHandParts, TypedField::handAngle,
-                     scene.handOrientation, 0.5f, "%.1f")) {
-        followTargets();
+    if (checkedDrag3(studio.typedEdit, "Hand deg", "Hand orientation", kHandParts,
+                     TypedField::handAngle, scene.handOrientation, 0.5f, "%.1f")) {
+        solves.followTargets();
     }
     if (ImGui::IsItemHovered()) {
         ImGui::SetTooltip("hand azimuth, elevation and roll, shared by both arms");
     }
-    solveButtons(arm);
+    solveButtons(studio, arm);
     ImGui::PopID();
 }
 

@@ -10,6 +10,16 @@
 
 namespace tolvane::studio {
 
+class SolveDriver;
+struct Studio;
+
+// A slider dragged at the fine rate: which one, and where its drag began.
+struct FineDrag {
+    unsigned int id = 0; // the slider's ImGui id, 0 when none
+    float startValue = 0;
+    float startX = 0;
+};
+
 // Joint angles the sliders and number fields take, degrees.
 constexpr float kJointLowest = -180.0f;
 constexpr float kJointHighest = 180.0f;
@@ -25,10 +35,10 @@ float fineSliderValue(float startValue, float startX, float x, float width);
 Vec3f chainPoint(int arm, const JointAngles& angles, int links);
 
 // The section of arm 1 or 2 (its header, then the controls).
-void drawArmSection(int arm);
+void drawArmSection(Studio& studio, int arm);
 
 // The colour of an arm's status text: green once reached, amber otherwise (RGBA packed by
 // ImGui's IM_COL32).
-unsigned int statusColour(int arm);
+unsigned int statusColour(const SolveDriver& solves, int arm);
 
 } // namespace tolvane::studio

@@ -19,6 +19,8 @@ namespace tolvane::studio {
 
 namespace {
 
+// Shared by the main thread and the clipboard's, which serves the process's one selection from
+// its start until the process ends: kept here for the process, not in the studio's state.
 std::mutex lock;  // guards `text` and `wantOwnership`
 std::string text; // the clipboard's content
 bool wantOwnership = false;

@@ -5,76 +5,80 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include <cstdio>
-#include <string>
-
 namespace tolvane::studio {
 
-namespace {
+ConsoleLog::~ConsoleLog() {
+    restoreStandardOutput();
+}
 
-// The log: its text and what the panel showed of it.
-struct LogState {
-    std::string kept;
-    unsigned long version = 0; // counts the changes of `kept`
-    // The stream standard output was before the tee: the process's console stream, which waits
-    // for a stalled reader as the viewer's console does (app/console.hpp).
-    std::FILE* console = nullptr;
-    unsigned long shown = 0; // the version the panel last followed to its end
-    int follow = 0;          // frames the panel still scrolls to the end
-};
-
-LogState logState;
-
-// The stream's write: into the kept copy, then all of it to the console stream, flushed, so each
-// line reaches standard output as it is printed. A console that has gone away makes the write
-// fail as it would have without the copy.
-ssize_t writeBoth(void*, const char* buffer, size_t size) {
-    keepInLog(buffer, size);
-    const size_t written = std::fwrite(buffer, 1, size, logState.console);
-    if (std::fflush(logState.console) != 0 || written < size) {
+// A console that has gone away makes the write fail as it would have without the copy.
+ssize_t ConsoleLog::writeBoth(void* cookie, const char* buffer, size_t size) {
+    ConsoleLog& log = *static_cast<ConsoleLog*>(cookie);
+    log.keep(buffer, size);
+    const size_t written = std::fwrite(buffer, 1, size, log.console_);
+    if (std::fflush(log.console_) != 0 || written < size) {
         return written > 0 ? ssize_t(written) : -1;
     }
     return ssize_t(size);
 }
 
-} // namespace
-
-bool teeStandardOutput() {
+bool ConsoleLog::teeStandardOutput() {
     cookie_io_functions_t functions{};
     functions.write = writeBoth;
-    std::FILE* stream = fopencookie(nullptr, "w", functions);
+    std::FILE* stream = fopencookie(this, "w", functions);
     if (stream == nullptr) {
         return false;
     }
     std::fflush(stdout);
     std::setvbuf(stream, nullptr, _IOLBF, BUFSIZ);
-    logState.console = stdout;
+    console_ = stdout;
+    tee_ = stream;
     stdout = stream; // glibc's stdout is a variable: printf writes through it from now on
     return true;
 }
 
-unsigned long logVersion() {
-    return logState.version;
-}
-
-void keepInLog(const char* text, std::size_t length) {
-    logState.kept.append(text, length);
-    if (logState.kept.size() > kLogCapacity) {
-        // Let the oldest lines go, whole, down to three quarters of the room.
-        std::size_t cut = logState.kept.size() - kLogCapacity * 3 / 4;
-        const std::size_t lineEnd = logState.kept.find('\n', cut);
-        cut = lineEnd == std::string::npos ? logState.kept.size() : lineEnd + 1;
-        logState.kept.erase(0, cut);
+void ConsoleLog::restoreStandardOutput() {
+    if (tee_ == nullptr) {
+        return;
     }
-    ++logState.version;
+    if (stdout == tee_) {
+        std::fflush(tee_);
+        stdout = console_;
+        std::fclose(tee_);
+    }
+    tee_ = nullptr;
 }
 
-void clearLog() {
-    logState.kept.clear();
-    ++logState.version;
+void ConsoleLog::keep(const char* text, std::size_t length) {
+    kept_.append(text, length);
+    if (kept_.size() > kLogCapacity) {
+        // Let the oldest lines go, whole, down to three quarters of the room.
+        std::size_t cut = kept_.size() - kLogCapacity * 3 / 4;
+        const std::size_t lineEnd = kept_.find('\n', cut);
+        cut = lineEnd == std::string::npos ? kept_.size() : lineEnd + 1;
+        kept_.erase(0, cut);
+    }
+    ++version_;
 }
 
-void drawLogPanel(float x, float y, float width, float height) {
+void ConsoleLog::clear() {
+    kept_.clear();
+    ++version_;
+}
+
+bool ConsoleLog::followEnd() {
+    if (shown_ != version_) {
+        shown_ = version_;
+        follow_ = 2;
+    }
+    if (follow_ == 0) {
+        return false;
+    }
+    --follow_;
+    return true;
+}
+
+void drawLogPanel(ConsoleLog& log, float x, float y, float width, float height) {
     ImGui::SetNextWindowPos(ImVec2(x, y), ImGuiCond_Always);
     ImGui::SetNextWindowSize(ImVec2(width, height), ImGuiCond_Always);
     const ImGuiWindowFlags flags = ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize |
@@ -86,29 +90,23 @@ void drawLogPanel(float x, float y, float width, float height) {
         return;
     }
     if (ImGui::Button("Copy all")) {
-        ImGui::SetClipboardText(logState.kept.c_str());
+        ImGui::SetClipboardText(log.text().c_str());
     }
     ImGui::SameLine();
     if (ImGui::Button("Clear")) {
-        clearLog();
+        log.clear();
     }
     ImGui::SameLine();
     ImGui::TextDisabled("select with the mouse, Ctrl+C copies");
     // Read-only text: selectable and copyable, never edited, so the buffer is not written.
     const ImGuiID id = ImGui::GetID("##log");
     ImGui::PushStyleColor(ImGuiCol_FrameBg, IM_COL32(0, 0, 0, 0)); // on the painted background
-    ImGui::InputTextMultiline("##log", const_cast<char*>(logState.kept.c_str()),
-                              logState.kept.size() + 1, ImVec2(-1, -1),
-                              ImGuiInputTextFlags_ReadOnly);
+    ImGui::InputTextMultiline("##log", const_cast<char*>(log.text().c_str()), log.text().size() + 1,
+                              ImVec2(-1, -1), ImGuiInputTextFlags_ReadOnly);
     ImGui::PopStyleColor();
     // New text: keep the end in sight, as a console would, for two frames (the text's height
     // is known one frame late). The text box is a child window named after its parent and id.
-    if (logState.shown != logState.version) {
-        logState.shown = logState.version;
-        logState.follow = 2;
-    }
-    if (logState.follow > 0) {
-        --logState.follow;
+    if (log.followEnd()) {
         char name[512];
         ImFormatString(name, sizeof name, "%s/%s_%08X", ImGui::GetCurrentWindow()->Name, "##log",
                        id);

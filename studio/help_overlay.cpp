@@ -41,23 +41,11 @@ const HelpEntry kEntries[] = {
     {"Ctrl+Q", "quit"},
 };
 
-bool open = false;
-bool hintRetired = false;
-
 } // namespace
 
-bool helpOpen() {
-    return open;
-}
-
-void setHelpOpen(bool value) {
-    open = value;
-    hintRetired = hintRetired || value;
-}
-
-void drawHelp(float width, float height, float left, float bottom) {
-    if (!open) {
-        if (!hintRetired) {
+void drawHelp(HelpOverlay& help, float width, float height, float left, float bottom) {
+    if (!help.open()) {
+        if (help.hintShown()) {
             ImDrawList* list = ImGui::GetBackgroundDrawList();
             const char* hint = "New here? Press F1 or ? for every key and mouse action. Drag a "
                                "target ball to move it; the wheel zooms.";
@@ -98,7 +86,7 @@ void drawHelp(float width, float height, float left, float bottom) {
     }
     ImGui::End();
     if (!keepOpen) {
-        open = false;
+        help.setOpen(false);
     }
 }
 

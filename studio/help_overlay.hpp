@@ -5,14 +5,27 @@
 
 namespace tolvane::studio {
 
-// Whether the help overlay is open.
-bool helpOpen();
-// Opens or closes the help overlay; opening it also retires the hint line.
-void setHelpOpen(bool open);
+// Whether the help is open, and whether the hint line has been retired.
+class HelpOverlay {
+  public:
+    // Whether the help overlay is open.
+    bool open() const { return open_; }
+    // Opens or closes the help overlay; opening it also retires the hint line.
+    void setOpen(bool open) {
+        open_ = open;
+        hintRetired_ = hintRetired_ || open;
+    }
+    // Whether the hint line is still shown while the help is closed.
+    bool hintShown() const { return !hintRetired_; }
+
+  private:
+    bool open_ = false;
+    bool hintRetired_ = false; // the help has been opened once
+};
 
 // Draws the help overlay when it is open, centred in a window of width x height pixels (its
 // Close button closes it), and otherwise the hint line at the bottom of the 3-D view, starting
 // at x = left, until the help has been opened once.
-void drawHelp(float width, float height, float left, float bottom);
+void drawHelp(HelpOverlay& help, float width, float height, float left, float bottom);
 
 } // namespace tolvane::studio

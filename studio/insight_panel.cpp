@@ -9,20 +9,14 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/scene_state.hpp"
 #include "files/png_file.hpp"
 #include "haptics/stylus_sim/stylus_session.hpp"
 #include "studio/reach_view.hpp"
-#include "studio/run_files.hpp"
-#include "studio/solver_view.hpp"
-#include "studio/stylus_panel.hpp"
-#include "studio/timeline_panel.hpp"
+#include "studio/studio_state.hpp"
 
 namespace tolvane::studio {
 
 namespace {
-
-bool requested = false;
 
 // Whether `path` is taken: any file there, a symbolic link too (also one that leads nowhere, so
 // that a picture never goes through a link to a file of someone else's).
@@ -32,10 +26,11 @@ bool exists(const std::string& path) {
 }
 
 // Saves the pixels of `viewport` as the PNG `path`; false with the reason.
-bool writeView(const std::string& path, const int viewport[4], std::string& reason) {
+bool writeView(const RunFiles& runFiles, const std::string& path, const int viewport[4],
+               std::string& reason) {
     reason = files::pictureSizeError(viewport[2], viewport[3]);
     if (reason.empty()) {
-        reason = runFiles().clash(path, FileRole::Picture);
+        reason = runFiles.clash(path, FileRole::Picture);
     }
     if (!reason.empty()) {
         return false;
@@ -44,10 +39,6 @@ bool writeView(const std::string& path, const int viewport[4], std::string& reas
 }
 
 } // namespace
-
-void requestViewPicture() {
-    requested = true;
-}
 
 std::vector<unsigned char> readViewPixels(const int viewport[4]) {
     const int w = viewport[2], h = viewport[3];
@@ -74,12 +65,12 @@ std::string nextViewPictureName() {
     return "tolvane-view-1000000.png";
 }
 
-void savePicturesOfFrame(const int viewport[4], bool takeNow) {
+void savePicturesOfFrame(Studio& studio, const int viewport[4], bool takeNow) {
     std::string reason;
-    if (requested && takeNow) {
-        requested = false;
+    if (studio.pictureRequested && takeNow) {
+        studio.pictureRequested = false;
         const std::string name = nextViewPictureName();
-        if (writeView(name, viewport, reason)) {
+        if (writeView(studio.files, name, viewport, reason)) {
             std::printf("View saved to %s (%d x %d pixels)\n", name.c_str(), viewport[2],
                         viewport[3]);
         } else {
@@ -87,17 +78,18 @@ void savePicturesOfFrame(const int viewport[4], bool takeNow) {
         }
     }
     const auto replay = shownReplay();
-    if (sequenceRecording() && replay != nullptr && replay->playing()) {
-        const std::string name = nextSequenceFile();
+    PictureSequence& sequence = studio.sequence;
+    if (sequence.recording() && replay != nullptr && replay->playing()) {
+        const std::string name = sequence.nextFile();
         // Even sides, as video encoders want them: an odd last column or bottom row is left out.
         const int even[4] = {viewport[0], viewport[1] + (viewport[3] & 1), viewport[2] & ~1,
                              viewport[3] & ~1};
-        if (writeView(name, even, reason)) {
-            sequenceFileSaved();
+        if (writeView(studio.files, name, even, reason)) {
+            sequence.fileSaved();
         } else {
             std::printf("Sequence stopped: %s cannot be written: %s\n", name.c_str(),
                         reason.c_str());
-            setSequenceRecording(false);
+            sequence.setRecording(false);
         }
     }
 }
@@ -112,7 +104,7 @@ constexpr double kReachMillisecondsPerFrame = 7.0;
 
 } // namespace
 
-void drawInsightPanel(float left, float width, float height) {
+void drawInsightPanel(Studio& studio, float left, float width, float height) {
     ImGui::SetNextWindowPos(ImVec2(left, 0), ImGuiCond_Always);
     ImGui::SetNextWindowSize(ImVec2(width, height), ImGuiCond_Always);
     const ImGuiWindowFlags flags = ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize |
@@ -120,25 +112,25 @@ void drawInsightPanel(float left, float width, float height) {
                                    ImGuiWindowFlags_NoBackground;
     if (ImGui::Begin("Solver, reach, styluses and replays", nullptr, flags)) {
         if (ImGui::Button("Save view as PNG (F12)")) {
-            requestViewPicture();
+            studio.pictureRequested = true;
         }
         ImGui::SameLine();
         ImGui::TextDisabled("next: %s", nextViewPictureName().c_str());
         if (ImGui::BeginTabBar("insight")) {
             if (ImGui::BeginTabItem("Solver")) {
-                drawSolverTab();
+                drawSolverTab(studio.solverView, studio.solves);
                 ImGui::EndTabItem();
             }
             if (ImGui::BeginTabItem("Reach")) {
-                drawReachTab();
+                drawReachTab(studio.reach, studio.solves);
                 ImGui::EndTabItem();
             }
             if (ImGui::BeginTabItem("Styluses")) {
-                drawStylusTab();
+                drawStylusTab(studio);
                 ImGui::EndTabItem();
             }
             if (ImGui::BeginTabItem("Replay")) {
-                drawReplayTab();
+                drawReplayTab(studio.sequence);
                 ImGui::EndTabItem();
             }
             ImGui::EndTabBar();
@@ -147,17 +139,17 @@ void drawInsightPanel(float left, float width, float height) {
     ImGui::End();
 }
 
-void drawInsightScene() {
-    drawReachScene();
-    drawSolverScene();
+void drawInsightScene(Studio& studio) {
+    drawReachScene(studio.reach, studio.scene);
+    drawSolverScene(studio.solverView, studio.solves);
 }
 
-bool insightBetweenFrames() {
-    announceRecordingStart();
-    return computeReachBetweenFrames(kReachMillisecondsPerFrame);
+bool insightBetweenFrames(Studio& studio) {
+    announceRecordingStart(studio.stylusTab, studio.frames.schedule.drawn);
+    return computeReachBetweenFrames(studio.reach, studio.scene, kReachMillisecondsPerFrame);
 }
 
-bool stylusesMoving() {
+bool stylusesMoving(const SceneState& scene) {
     // An attached stylus may move at any time; a detached one holds still.
     const bool styluses =
         !devsim::stylusStatus(1).source.empty() || !devsim::stylusStatus(2).source.empty();

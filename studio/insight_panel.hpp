@@ -18,24 +18,27 @@
 #include <string>
 #include <vector>
 
+namespace tolvane {
+struct SceneState;
+}
+
 namespace tolvane::studio {
+
+struct Studio;
 
 // Width of the insight panel on the right of the window, pixels.
 constexpr float kInsightWidth = 400;
 
 // The panel, `width` pixels wide from window x `left`, from the top down `height` pixels.
-void drawInsightPanel(float left, float width, float height);
+void drawInsightPanel(Studio& studio, float left, float width, float height);
 // What the tabs draw in the scene (ghosts, path, aims, heat map), in the world frame (the
 // current modelview).
-void drawInsightScene();
-// The work between frames (a reach slice being computed); true when it solved cells, which the
-// next frame shows (the last ones too).
-bool insightBetweenFrames();
+void drawInsightScene(Studio& studio);
+// The work between frames (a recording's first frame named, a reach slice being computed); true
+// when it solved cells, which the next frame shows (the last ones too).
+bool insightBetweenFrames(Studio& studio);
 // Whether a stylus is attached (live, or a replay running), so may move without an event.
-bool stylusesMoving();
-
-// Asks for a picture of the view at the end of the frames in flight.
-void requestViewPicture();
+bool stylusesMoving(const SceneState& scene);
 
 // The RGB pixels of the rectangle x, y, width, height of the frame just drawn (GL's back
 // buffer, origin bottom left), rows from the top, 3 bytes a pixel.
@@ -44,10 +47,11 @@ std::vector<unsigned char> readViewPixels(const int viewport[4]);
 // The first "tolvane-view-NNN.png" in the working directory that does not exist.
 std::string nextViewPictureName();
 
-// At the end of a drawn frame, before its swap: saves the picture asked for when `takeNow` (no
+// At the end of a drawn frame, before its swap: saves the picture asked for
+// (Studio::pictureRequested) when `takeNow` (no
 // further frame is owed, so the window goes on showing this one, or frames follow one another
 // anyway), and a picture of the sequence while a replay plays. `viewport`: the 3-D view's
 // rectangle, GL's origin.
-void savePicturesOfFrame(const int viewport[4], bool takeNow);
+void savePicturesOfFrame(Studio& studio, const int viewport[4], bool takeNow);
 
 } // namespace tolvane::studio

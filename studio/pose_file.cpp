@@ -56,7 +56,7 @@ bool readNumbers(std::istringstream& in, float* values, int n) {
 
 } // namespace
 
-Pose currentPose() {
+Pose currentPose(const SceneState& scene) {
     Pose p;
     p.arm1Angles = scene.arm1Angles;
     p.arm2Angles = scene.arm2Angles;
@@ -68,7 +68,7 @@ Pose currentPose() {
     return p;
 }
 
-void applyPose(const Pose& pose) {
+void applyPose(SceneState& scene, const Pose& pose) {
     scene.arm1Angles = pose.arm1Angles;
     scene.arm2Angles = pose.arm2Angles;
     scene.arm1Target = pose.arm1Target;
@@ -172,14 +172,14 @@ bool parsePose(const std::string& text, Pose& pose, std::string& error) {
     return true;
 }
 
-bool savePoseFile(const std::string& path) {
-    const std::string clash = runFiles().clash(path, FileRole::Pose);
+bool savePoseFile(const SceneState& scene, const RunFiles& runFiles, const std::string& path) {
+    const std::string clash = runFiles.clash(path, FileRole::Pose);
     if (!clash.empty()) {
         std::printf("Pose not saved: %s\n", clash.c_str());
         return false;
     }
     std::string reason;
-    if (!files::writeWholeFile(path, formatPose(currentPose()), reason)) {
+    if (!files::writeWholeFile(path, formatPose(currentPose(scene)), reason)) {
         std::printf("Pose not saved: %s: %s\n", path.c_str(), reason.c_str());
         return false;
     }
@@ -187,7 +187,7 @@ bool savePoseFile(const std::string& path) {
     return true;
 }
 
-bool loadPoseFile(const std::string& path) {
+bool loadPoseFile(SceneState& scene, const std::string& path) {
     std::string text, error;
     if (!files::readRegularFile(path, kLargestFile, text, error)) {
         if (error.rfind("larger than", 0) == 0) {
@@ -196,17 +196,17 @@ bool loadPoseFile(const std::string& path) {
         std::printf("Pose not loaded: %s: %s\n", path.c_str(), error.c_str());
         return false;
     }
-    Pose pose = currentPose();
+    Pose pose = currentPose(scene);
     if (!parsePose(text, pose, error)) {
         std::printf("Pose not loaded: %s: %s\n", path.c_str(), error.c_str());
         return false;
     }
-    applyPose(pose);
+    applyPose(scene, pose);
     std::printf("Pose loaded from %s\n", path.c_str());
     return true;
 }
 
-void loadAngleFileInto(int arm) {
+void loadAngleFileInto(SceneState& scene, int arm) {
     JointAngles& angles = arm == 2 ? scene.arm2Angles : scene.arm1Angles;
     const AngleFileRead read = readAngleFileInto(angles);
     if (!read.read) {

@@ -20,7 +20,13 @@
 
 #include "kinematics/matrix4f.hpp"
 
+namespace tolvane {
+struct SceneState;
+}
+
 namespace tolvane::studio {
+
+class RunFiles;
 
 // Everything a pose file holds.
 struct Pose {
@@ -29,26 +35,26 @@ struct Pose {
     float hand[3] = {0, 0, 0};          // hand azimuth, elevation, roll, degrees
 };
 
-// The scene's current pose.
-Pose currentPose();
-// Puts `pose` into the scene.
-void applyPose(const Pose& pose);
+// The current pose of `scene`.
+Pose currentPose(const SceneState& scene);
+// Puts `pose` into `scene`.
+void applyPose(SceneState& scene, const Pose& pose);
 
 // The text of a pose file for `pose`.
 std::string formatPose(const Pose& pose);
 // Reads the text of a pose file into `pose`; false with the reason in `error` (pose unchanged).
 bool parsePose(const std::string& text, Pose& pose, std::string& error);
 
-// Writes the scene's pose to `path` whole or not at all (files/beside_file.hpp), refusing a file
-// of the run (run_files.hpp) and one that is not a regular file; prints one line saying what
+// Writes the pose of `scene` to `path` whole or not at all (files/beside_file.hpp), refusing a
+// file of the run (`runFiles`) and one that is not a regular file; prints one line saying what
 // happened; true when written.
-bool savePoseFile(const std::string& path);
-// Reads `path` into the scene, refusing a file that is not a regular one without waiting on it;
+bool savePoseFile(const SceneState& scene, const RunFiles& runFiles, const std::string& path);
+// Reads `path` into `scene`, refusing a file that is not a regular one without waiting on it;
 // prints one line saying what happened; true when loaded.
-bool loadPoseFile(const std::string& path);
+bool loadPoseFile(SceneState& scene, const std::string& path);
 
-// Reads "ri10vod.txt" in the working directory into arm 1's or arm 2's angles, as the viewer's
-// "g" reads it into arm 1, and prints one line naming the angles taken and those kept.
-void loadAngleFileInto(int arm);
+// Reads "ri10vod.txt" in the working directory into arm 1's or arm 2's angles of `scene`, as the
+// viewer's "g" reads it into arm 1, and prints one line naming the angles taken and those kept.
+void loadAngleFileInto(SceneState& scene, int arm);
 
 } // namespace tolvane::studio

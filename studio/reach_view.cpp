@@ -24,18 +24,11 @@ namespace {
 constexpr float kArm2BaseY = kArm2Model.base.y; // arm 2's base in the world frame, cm
 constexpr unsigned char kHeatAlpha = 150;
 
-ReachViewSettings settings;
-ReachSlice slice;
-bool announced = false;
-double longest = 0, total = 0;
+Vec3f& targetOf(SceneState& scene, int arm) {
+    return arm == 2 ? scene.arm2Target : scene.arm1Target;
+}
 
-// The heat map's texture: one texel a cell, refreshed as cells are solved.
-GLuint texture = 0;
-int textureGrid = 0;
-int texelsSolved = -1;
-std::vector<unsigned char> texels;
-
-Vec3f& targetOf(int arm) {
+const Vec3f& targetOf(const SceneState& scene, int arm) {
     return arm == 2 ? scene.arm2Target : scene.arm1Target;
 }
 
@@ -55,14 +48,16 @@ Vec3f corner(const SliceSetup& s, float u, float v) {
     return Vec3f{u * s.size * s.dirX, u * s.size * s.dirY, shoulder + v * s.size};
 }
 
-void refreshTexture() {
+void refreshTexture(ReachView& reach) {
+    const ReachSlice& slice = reach.slice;
+    std::vector<unsigned char>& texels = reach.texels;
     const int grid = slice.setup().grid;
-    if (textureGrid != grid || texels.size() != std::size_t(grid) * std::size_t(grid) * 4) {
+    if (reach.textureGrid != grid || texels.size() != std::size_t(grid) * std::size_t(grid) * 4) {
         texels.assign(std::size_t(grid) * std::size_t(grid) * 4, 0);
-        textureGrid = grid;
-        texelsSolved = -1;
+        reach.textureGrid = grid;
+        reach.texelsSolved = -1;
     }
-    if (texelsSolved == slice.solvedCells()) {
+    if (reach.texelsSolved == slice.solvedCells()) {
         return;
     }
     for (int row = 0; row < grid; ++row) {
@@ -77,10 +72,12 @@ void refreshTexture() {
             t[3] = c.solved ? kHeatAlpha : 60;
         }
     }
-    if (texture == 0) {
-        glGenTextures(1, &texture);
+    if (reach.texture == 0) {
+        GLuint made = 0;
+        glGenTextures(1, &made);
+        reach.texture = made;
     }
-    glBindTexture(GL_TEXTURE_2D, texture);
+    glBindTexture(GL_TEXTURE_2D, reach.texture);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -88,7 +85,7 @@ void refreshTexture() {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, grid, grid, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                  texels.data());
-    texelsSolved = slice.solvedCells();
+    reach.texelsSolved = slice.solvedCells();
 }
 
 void legendBar(const char* low, const char* high, bool reached) {
@@ -116,13 +113,15 @@ void legendBar(const char* low, const char* high, bool reached) {
 
 // The slice seen square on, its row 0 at the bottom, the target's cell marked; a click on a
 // cell puts the target there.
-void sliceMap() {
-    if (!settings.show || !slice.configured() || texture == 0) {
+void sliceMap(const ReachView& reach, SolveDriver& solves) {
+    const ReachViewSettings& settings = reach.settings;
+    const ReachSlice& slice = reach.slice;
+    if (!settings.show || !slice.configured() || reach.texture == 0) {
         return;
     }
     const float side = 200;
     const ImVec2 at = ImGui::GetCursorScreenPos();
-    ImGui::Image(reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(texture)),
+    ImGui::Image(reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(reach.texture)),
                  ImVec2(side, side), ImVec2(0, 1), ImVec2(1, 0));
     const int grid = slice.setup().grid;
     auto cellOf = [&](float x, float y, int& col, int& row) {
@@ -141,12 +140,12 @@ void sliceMap() {
                                   double(c.error));
             }
             if (ImGui::IsItemClicked()) {
-                pickReachCell(col, row);
+                pickReachCell(reach, solves, col, row);
             }
         }
     }
     int col = 0, row = 0;
-    if (slice.cellAt(targetOf(settings.arm), col, row)) {
+    if (slice.cellAt(targetOf(solves.scene(), settings.arm), col, row)) {
         const float cell = side / float(grid);
         const ImVec2 c(at.x + (float(col) + 0.5f) * cell, at.y + (float(grid - row) - 0.5f) * cell);
         ImDrawList* draw = ImGui::GetWindowDrawList();
@@ -159,16 +158,10 @@ void sliceMap() {
 
 } // namespace
 
-ReachViewSettings& reachView() {
-    return settings;
-}
-
-const ReachSlice& reachSlice() {
-    return slice;
-}
-
-SliceSetup currentReachSetup() {
-    const Vec3f& target = targetOf(settings.arm);
+SliceSetup currentReachSetup(const ReachView& reach, const SceneState& scene) {
+    const ReachViewSettings& settings = reach.settings;
+    const ReachSlice& slice = reach.slice;
+    const Vec3f& target = targetOf(scene, settings.arm);
     if (slice.configured() && slice.setup().arm == settings.arm &&
         (slice.setup().plane == SlicePlane::vertical) == settings.vertical &&
         slice.setup().size == settings.size && slice.setup().grid == settings.grid &&
@@ -181,17 +174,18 @@ SliceSetup currentReachSetup() {
                              : horizontalSlice(settings.arm, target, settings.size, settings.grid);
 }
 
-bool computeReachBetweenFrames(double milliseconds) {
-    if (!settings.show) {
+bool computeReachBetweenFrames(ReachView& reach, const SceneState& scene, double milliseconds) {
+    if (!reach.settings.show) {
         return false;
     }
-    const SliceSetup setup = currentReachSetup();
+    ReachSlice& slice = reach.slice;
+    const SliceSetup setup = currentReachSetup(reach, scene);
     if (!slice.configured() || setup != slice.setup()) {
         if (!slice.configure(setup)) {
             return false;
         }
-        announced = false;
-        longest = total = 0;
+        reach.announced = false;
+        reach.longest = reach.total = 0;
     }
     if (slice.complete()) {
         return false;
@@ -207,10 +201,10 @@ bool computeReachBetweenFrames(double milliseconds) {
         chunk = now - spent;
         spent = now;
     }
-    longest = std::max(longest, spent);
-    total += spent;
-    if (done && !announced) {
-        announced = true;
+    reach.longest = std::max(reach.longest, spent);
+    reach.total += spent;
+    if (done && !reach.announced) {
+        reach.announced = true;
         int reached = 0;
         for (int row = 0; row < setup.grid; ++row) {
             for (int col = 0; col < setup.grid; ++col) {
@@ -218,21 +212,22 @@ bool computeReachBetweenFrames(double milliseconds) {
             }
         }
         std::printf("Reach slice of arm %d: %d x %d cells, %d reached (%.3f s)\n", setup.arm,
-                    setup.grid, setup.grid, reached, total / 1000);
+                    setup.grid, setup.grid, reached, reach.total / 1000);
     }
     return true;
 }
 
-bool pickReachCell(int col, int row) {
-    if (!settings.show || !slice.configured() || col < 0 || row < 0 || col >= slice.setup().grid ||
-        row >= slice.setup().grid || !slice.cell(col, row).solved) {
+bool pickReachCell(const ReachView& reach, SolveDriver& solves, int col, int row) {
+    const ReachSlice& slice = reach.slice;
+    if (!reach.settings.show || !slice.configured() || col < 0 || row < 0 ||
+        col >= slice.setup().grid || row >= slice.setup().grid || !slice.cell(col, row).solved) {
         return false;
     }
     const SliceSetup& s = slice.setup();
-    stopSolve(s.arm);
-    targetOf(s.arm) = slice.cellCentre(col, row);
+    solves.stopSolve(s.arm);
+    Vec3f& tgt = targetOf(solves.scene(), s.arm);
+    tgt = slice.cellCentre(col, row);
     const SliceCell& c = slice.cell(col, row);
-    const Vec3f& tgt = targetOf(s.arm);
     char outcome[64];
     if (c.reached) {
         std::snprintf(outcome, sizeof outcome, "reached in %d passes", int(c.passes));
@@ -241,12 +236,14 @@ bool pickReachCell(int col, int row) {
     }
     std::printf("Target %d set to slice cell (%d, %d) at (%.2f, %.2f, %.2f) cm: %s\n", s.arm, col,
                 row, double(tgt.x), double(tgt.y), double(tgt.z), outcome);
-    followTargets();
+    solves.followTargets();
     return true;
 }
 
-bool clickReachCell(const Projection& view, int x, int y) {
-    if (!settings.show || !slice.configured()) {
+bool clickReachCell(const ReachView& reach, SolveDriver& solves, const Projection& view, int x,
+                    int y) {
+    const ReachSlice& slice = reach.slice;
+    if (!reach.settings.show || !slice.configured()) {
         return false;
     }
     const SliceSetup& s = slice.setup();
@@ -264,10 +261,12 @@ bool clickReachCell(const Projection& view, int x, int y) {
     const Vec3d at = pointOnRay(ray, t);
     const Vec3f hit{float(at.x), float(at.y), float(at.z)};
     int col = 0, row = 0;
-    return slice.cellAt(hit, col, row) && pickReachCell(col, row);
+    return slice.cellAt(hit, col, row) && pickReachCell(reach, solves, col, row);
 }
 
-void drawReachTab() {
+void drawReachTab(ReachView& reach, SolveDriver& solves) {
+    ReachViewSettings& settings = reach.settings;
+    const ReachSlice& slice = reach.slice;
     ImGui::Checkbox("Show where the arm reaches", &settings.show);
     ImGui::TextUnformatted("Arm:");
     for (int arm = 1; arm <= 2; ++arm) {
@@ -302,7 +301,8 @@ void drawReachTab() {
     }
     // A setup the slice refuses (a target not at a finite point) is said so, and the slice of
     // an earlier target is not shown as if it were this one's.
-    const char* refused = settings.show ? sliceSetupError(currentReachSetup()) : nullptr;
+    const char* refused =
+        settings.show ? sliceSetupError(currentReachSetup(reach, solves.scene())) : nullptr;
     if (refused != nullptr) {
         ImGui::TextColored(ImVec4(1.0f, 0.7f, 0.3f, 1), "No slice: %s", refused);
     } else if (settings.show && slice.configured()) {
@@ -317,12 +317,12 @@ void drawReachTab() {
                     reached += slice.cell(col, row).reached ? 1 : 0;
                 }
             }
-            ImGui::Text("%d cells reached; %.3f s, at most %.1f ms a frame", reached, total / 1000,
-                        longest);
+            ImGui::Text("%d cells reached; %.3f s, at most %.1f ms a frame", reached,
+                        reach.total / 1000, reach.longest);
         }
     }
     if (refused == nullptr) {
-        sliceMap();
+        sliceMap(reach, solves);
     }
     ImGui::TextUnformatted("Reached, in passes:");
     legendBar("0 passes", "201 passes", true);
@@ -333,11 +333,13 @@ void drawReachTab() {
     ImGui::PopStyleColor();
 }
 
-void drawReachScene() {
-    if (!settings.show || !slice.configured() || sliceSetupError(currentReachSetup()) != nullptr) {
+void drawReachScene(ReachView& reach, const SceneState& scene) {
+    const ReachSlice& slice = reach.slice;
+    if (!reach.settings.show || !slice.configured() ||
+        sliceSetupError(currentReachSetup(reach, scene)) != nullptr) {
         return;
     }
-    refreshTexture();
+    refreshTexture(reach);
     const SliceSetup& s = slice.setup();
     glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_DEPTH_BUFFER_BIT | GL_COLOR_BUFFER_BIT |
                  GL_TEXTURE_BIT | GL_POLYGON_BIT);
@@ -347,7 +349,7 @@ void drawReachScene() {
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
     glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, texture);
+    glBindTexture(GL_TEXTURE_2D, reach.texture);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
     glPushMatrix();
     if (s.arm == 2) {

@@ -7,6 +7,9 @@
 // Points are in the arm's base frame, cm.
 #pragma once
 
+#include <vector>
+
+#include "app/scene_state.hpp"
 #include "kinematics/reach_slice.hpp"
 #include "studio/studio_camera.hpp"
 
@@ -21,31 +24,45 @@ struct ReachViewSettings {
     int grid = kSliceDefaultGrid; // cells along each side
 };
 
-// The view's settings.
-ReachViewSettings& reachView();
-// The slice as it stands.
-const ReachSlice& reachSlice();
+class SolveDriver;
 
-// The setup the settings and the arm's target give now. The plane goes through the target; a
-// target that lies on the current slice's plane (moved there by a cell click) keeps it.
-SliceSetup currentReachSetup();
+// The view: its settings, the slice as it stands with what computing it took, and the heat
+// map's texture (made in the GL context of the first frame that draws it).
+struct ReachView {
+    ReachViewSettings settings;
+    ReachSlice slice;
+    bool announced = false; // the complete slice's line has been printed
+    double longest = 0;     // the longest work between two frames on this slice, ms
+    double total = 0;       // all the work on this slice, ms
+    // The heat map's texture: one texel a cell, refreshed as cells are solved.
+    unsigned int texture = 0;
+    int textureGrid = 0;
+    int texelsSolved = -1;
+    std::vector<unsigned char> texels;
+};
+
+// The setup the settings and the arm's target in `scene` give now. The plane goes through the
+// target; a target that lies on the current slice's plane (moved there by a cell click) keeps it.
+SliceSetup currentReachSetup(const ReachView& reach, const SceneState& scene);
 // The work between two frames: configures the slice from the settings and solves cells for up
 // to `milliseconds`; true when it solved cells (the window then draws another frame to show
 // them, the slice's last ones too). Prints one line when a slice is complete.
-bool computeReachBetweenFrames(double milliseconds);
+bool computeReachBetweenFrames(ReachView& reach, const SceneState& scene, double milliseconds);
 
 // Sets the arm's target at the centre of cell (col, row) of the shown slice and prints
 // "Target N set to slice cell (col, row) at (x, y, z) cm: reached in P passes" (or "not reached,
-// error E cm"); false when there is no such solved cell.
-bool pickReachCell(int col, int row);
+// error E cm"); false when there is no such solved cell. The arm's solve gives way, and live
+// tracking follows the target.
+bool pickReachCell(const ReachView& reach, SolveDriver& solves, int col, int row);
 // A left click (no drag) at window pixel (x, y) of the 3-D view: when the pointer's ray meets a
 // solved cell of the shown slice, sets the arm's target at the cell's centre, prints a line and
 // returns true.
-bool clickReachCell(const Projection& view, int x, int y);
+bool clickReachCell(const ReachView& reach, SolveDriver& solves, const Projection& view, int x,
+                    int y);
 
 // The tab's contents (inside an ImGui window).
-void drawReachTab();
+void drawReachTab(ReachView& reach, SolveDriver& solves);
 // The heat map in the world frame (the current modelview), GL state left as found.
-void drawReachScene();
+void drawReachScene(ReachView& reach, const SceneState& scene);
 
 } // namespace tolvane::studio

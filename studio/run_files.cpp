@@ -4,7 +4,6 @@
 
 #include "haptics/stylus_sim/replay_timeline.hpp"
 #include "haptics/stylus_sim/session_recording.hpp"
-#include "studio/studio_input.hpp"
 
 namespace tolvane::studio {
 
@@ -33,7 +32,7 @@ std::vector<files::FileInUse> RunFiles::inUse(FileRole role) const {
         list.push_back({"the replayed file", replayed});
     }
     if (role != FileRole::Pose) {
-        list.push_back({"the pose file", input().poseFile});
+        list.push_back({"the pose file", poseFile});
     }
     return list;
 }
@@ -42,11 +41,6 @@ std::string RunFiles::clash(const std::string& path, FileRole role) const {
     const std::vector<files::FileInUse> list = inUse(role);
     const files::FileInUse* clash = files::clashingFile(path, list);
     return clash != nullptr ? files::clashMessage(path, *clash) : "";
-}
-
-RunFiles& runFiles() {
-    static RunFiles files;
-    return files;
 }
 
 } // namespace tolvane::studio

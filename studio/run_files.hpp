@@ -25,6 +25,9 @@ enum class FileRole {
 // The files of the run.
 class RunFiles {
   public:
+    // The pose file named in the panel, as its field edits it.
+    char poseFile[256] = "tolvane-pose.txt";
+
     // The command line's outputs (empty: none).
     void setOutputs(const OutputPaths& outputs);
     // The files a file taken for `role` must not be: for a save or a recording, every file the
@@ -38,8 +41,5 @@ class RunFiles {
   private:
     std::vector<files::FileInUse> outputs_;
 };
-
-// The process's run files.
-RunFiles& runFiles();
 
 } // namespace tolvane::studio

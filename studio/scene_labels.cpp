@@ -7,7 +7,6 @@
 
 #include <string>
 
-#include "app/scene_state.hpp"
 #include "kinematics/arm_geometry.hpp"
 #include "render/primitives.hpp"
 #include "studio/arms_panel.hpp"
@@ -49,33 +48,32 @@ void label(ImDrawList* list, const Projection& view, const Vec3d& p, const char*
     outlinedText(list, ImVec2(left, float(y) + offsetY), colour, text);
 }
 
-// The marker's sphere, tessellated once into a display list of the context it was made in (a
-// new context, as a test's window makes, gets a list of its own): the same vertices every frame
-// without GLU computing them again.
-void drawMarkerSphere() {
-    static GLuint list = 0;
-    static GLXContext madeIn = nullptr;
-    if (list == 0 || madeIn != glXGetCurrentContext() || glIsList(list) == GL_FALSE) {
-        madeIn = glXGetCurrentContext();
-        list = glGenLists(1);
-        if (list == 0) {
+// The marker's sphere from its display list, made in the current context first when it has
+// none there (a new context, as a test's window makes, gets a list of its own): the same
+// vertices every frame without GLU computing them again.
+void drawMarkerSphere(MarkerSphere& sphere) {
+    const void* current = glXGetCurrentContext();
+    if (sphere.list == 0 || sphere.madeIn != current || glIsList(sphere.list) == GL_FALSE) {
+        sphere.madeIn = current;
+        sphere.list = glGenLists(1);
+        if (sphere.list == 0) {
             drawSphere(kMarkerRadius);
             return;
         }
-        glNewList(list, GL_COMPILE);
+        glNewList(sphere.list, GL_COMPILE);
         drawSphere(kMarkerRadius);
         glEndList();
     }
-    glCallList(list);
+    glCallList(sphere.list);
 }
 
 } // namespace
 
-void drawTargetMarkers(int highlighted) {
+void drawTargetMarkers(MarkerSphere& sphere, const SceneState& scene, int highlighted) {
     glPushMatrix();
     glEnable(GL_COLOR_MATERIAL);
     for (int arm = 1; arm <= 2; ++arm) {
-        const Vec3d p = targetInWorld(arm);
+        const Vec3d p = targetInWorld(scene, arm);
         glPushMatrix();
         glTranslated(p.x, p.y, p.z);
         if (arm == highlighted) {
@@ -85,7 +83,7 @@ void drawTargetMarkers(int highlighted) {
         } else {
             glColor3f(0.2f, 0.8f, 1.0f);
         }
-        drawMarkerSphere();
+        drawMarkerSphere(sphere);
         glPopMatrix();
     }
     glColor3f(1, 1, 1);
@@ -93,7 +91,8 @@ void drawTargetMarkers(int highlighted) {
     glPopMatrix();
 }
 
-void drawSceneLabels(const Projection& view) {
+void drawSceneLabels(const SolveDriver& solves, const Projection& view) {
+    const SceneState& scene = solves.scene();
     ImDrawList* list = ImGui::GetBackgroundDrawList();
     const unsigned int white = IM_COL32(235, 235, 245, 255);
     for (int arm = 1; arm <= 2; ++arm) {
@@ -103,18 +102,19 @@ void drawSceneLabels(const Projection& view) {
     const unsigned int targetColours[2] = {IM_COL32(255, 220, 60, 255),
                                            IM_COL32(90, 210, 255, 255)};
     for (int arm = 1; arm <= 2; ++arm) {
-        const Vec3d p = targetInWorld(arm);
+        const Vec3d p = targetInWorld(scene, arm);
         label(list, view, p, arm == 1 ? "Target 1" : "Target 2", targetColours[arm - 1], -30);
-        const std::string status = statusText(arm);
+        const std::string status = solves.statusText(arm);
         if (!status.empty()) {
-            label(list, view, p, status.c_str(), statusColour(arm), 14);
+            label(list, view, p, status.c_str(), statusColour(solves, arm), 14);
         }
     }
     const Vec3d proxy{scene.endProxy.x, scene.endProxy.y, scene.endProxy.z};
     label(list, view, proxy, "End proxy", IM_COL32(140, 255, 140, 255), -22, true);
 }
 
-void drawInfoOverlay(const FrameInfo& info, float width) {
+void drawInfoOverlay(const FrameInfo& info, const SolveDriver& solves, float width) {
+    const SceneState& scene = solves.scene();
     const float margin = 10;
     ImGui::SetNextWindowPos(ImVec2(width - margin, margin), ImGuiCond_Always, ImVec2(1, 0));
     ImGui::SetNextWindowBgAlpha(0.6f);
@@ -132,12 +132,12 @@ void drawInfoOverlay(const FrameInfo& info, float width) {
         } else {
             ImGui::Text("Styluses: %d attached", info.styluses);
         }
-        const bool running = solveRunning(0);
-        ImGui::Text("Solve: %s", running
-                                     ? (solveRunning(1) && solveRunning(2) ? "arms 1 and 2 running"
-                                        : solveRunning(1)                  ? "arm 1 running"
-                                                                           : "arm 2 running")
-                                     : "idle");
+        const bool running = solves.solveRunning(0);
+        const bool first = solves.solveRunning(1), second = solves.solveRunning(2);
+        ImGui::Text("Solve: %s", running ? (first && second ? "arms 1 and 2 running"
+                                            : first         ? "arm 1 running"
+                                                            : "arm 2 running")
+                                         : "idle");
     }
     ImGui::End();
 }

@@ -6,15 +6,27 @@
 
 #include "studio/studio_camera.hpp"
 
+namespace tolvane {
+struct SceneState;
+}
+
 namespace tolvane::studio {
 
-// Draws both targets as larger spheres in the world frame of `view` (arm `highlighted`'s in
-// white: grabbed or under the pointer; 0: none).
-void drawTargetMarkers(int highlighted);
+class SolveDriver;
+
+// The markers' sphere, tessellated once into a display list of the GL context it was made in.
+struct MarkerSphere {
+    unsigned int list = 0;        // the display list, 0 before the first frame
+    const void* madeIn = nullptr; // the GLX context it belongs to
+};
+
+// Draws both targets of `scene` as larger spheres in the world frame of `view` (arm
+// `highlighted`'s in white: grabbed or under the pointer; 0: none).
+void drawTargetMarkers(MarkerSphere& sphere, const SceneState& scene, int highlighted);
 
 // Labels "Arm 1" and "Arm 2" at their bases, "Target 1", "Target 2" with their arm's solve
 // status, and "End proxy", at their window positions in `view`.
-void drawSceneLabels(const Projection& view);
+void drawSceneLabels(const SolveDriver& solves, const Projection& view);
 
 // What the info overlay reports.
 struct FrameInfo {
@@ -22,7 +34,8 @@ struct FrameInfo {
     int styluses = 0;             // styluses attached: 0, 1 or 2
 };
 
-// The info overlay in the top right corner of a window `width` pixels wide.
-void drawInfoOverlay(const FrameInfo& info, float width);
+// The info overlay in the top right corner of a window `width` pixels wide: the frame, the
+// tracking switches, the styluses and the solves running.
+void drawInfoOverlay(const FrameInfo& info, const SolveDriver& solves, float width);
 
 } // namespace tolvane::studio

@@ -5,63 +5,23 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/arm_solves.hpp"
-#include "app/scene_state.hpp"
-#include "studio/solver_view.hpp"
-
 namespace tolvane::studio {
 
 namespace {
 
 constexpr int kDefaultPassMilliseconds = 250; // the viewer's pause between animated passes
 
-struct ArmSolve {
-    CcdStepper stepper;
-    SolveStatus status;
-    bool queued = false; // starts when the other arm's solve ends
-};
-
-ArmSolve solves[2];
-int pace = kDefaultPassMilliseconds;
-
-ArmSolve& of(int arm) {
-    return solves[arm == 2 ? 1 : 0];
-}
-
-// Continuous tracking with styluses solves both arms every frame: a solve paced over many frames
-// would be overtaken by it, so the studio's solves then run at once.
-bool trackingSolvesEveryFrame() {
-    return scene.continuousTracking != 0 && scene.hapticsActive > 0;
-}
-
-const JointAngles& anglesOf(int arm) {
+const JointAngles& anglesOf(const SceneState& scene, int arm) {
     return arm == 2 ? scene.arm2Angles : scene.arm1Angles;
 }
 
-const Vec3f& targetOf(int arm) {
+const Vec3f& targetOf(const SceneState& scene, int arm) {
     return arm == 2 ? scene.arm2Target : scene.arm1Target;
 }
 
-// Begins and steps the arm's stepper, keeping its passes for the solver view; a refused solve
-// has no passes, and the view keeps the last solve's as history.
-void begin(ArmSolve& s, int arm) {
-    beginSolve(s.stepper, arm);
-    if (s.stepper.refused() == nullptr) {
-        traceBegin(s.stepper, anglesOf(arm));
-    }
-}
-
-bool step(ArmSolve& s) {
-    const bool ended = stepSolve(s.stepper);
-    if (s.stepper.refused() == nullptr) {
-        traceStep(s.stepper, anglesOf(s.stepper.arm));
-    }
-    return ended;
-}
-
-void follow(ArmSolve& s) {
-    s.status.passes = s.stepper.passes();
-    s.status.error = s.stepper.error();
+void follow(SolveStatus& status, const CcdStepper& stepper) {
+    status.passes = stepper.passes();
+    status.error = stepper.error();
 }
 
 // The state an ended stepper leaves its solve in.
@@ -71,20 +31,40 @@ SolveState endState(const CcdStepper& stepper) {
                                         : SolveState::NotReached;
 }
 
-// A tracking solve's end: it replaces whatever the arm's latest solve was.
-void settleTracking(ArmSolve& s) {
-    s.queued = false;
-    follow(s);
-    s.status.state = endState(s.stepper);
+} // namespace
+
+SolveDriver::SolveDriver(SceneState& scene) : scene_(scene), pace_(kDefaultPassMilliseconds) {}
+
+// Continuous tracking with styluses solves both arms every frame: a solve paced over many frames
+// would be overtaken by it, so the studio's solves then run at once.
+bool SolveDriver::trackingSolvesEveryFrame() const {
+    return scene_.continuousTracking != 0 && scene_.hapticsActive > 0;
+}
+
+// Begins and steps the arm's stepper, keeping its passes for the solver view; a refused solve
+// has no passes, and the view keeps the last solve's as history.
+void SolveDriver::begin(ArmSolve& s, int arm) {
+    beginSolve(s.stepper, arm);
+    if (s.stepper.refused() == nullptr) {
+        traceBegin(s.trace, s.stepper, anglesOf(scene_, arm));
+    }
+}
+
+bool SolveDriver::step(ArmSolve& s) {
+    const bool ended = stepSolve(s.stepper);
+    if (s.stepper.refused() == nullptr) {
+        traceStep(s.trace, s.stepper, anglesOf(scene_, s.stepper.arm));
+    }
+    return ended;
 }
 
 // The end of a solve: the wrist step and the report, preceded by the arm's line; then the solve
 // queued after it, if any.
-void finish(int arm) {
+void SolveDriver::finish(int arm) {
     ArmSolve& s = of(arm);
     std::printf("Arm %d:\n", arm);
     finishSolve(s.stepper, 1);
-    follow(s);
+    follow(s.status, s.stepper);
     s.status.state = endState(s.stepper);
     const int other = arm == 2 ? 1 : 2;
     if (of(other).queued) {
@@ -93,9 +73,7 @@ void finish(int arm) {
     }
 }
 
-} // namespace
-
-void solveInstantly(int arm) {
+void SolveDriver::solveInstantly(int arm) {
     ArmSolve& s = of(arm);
     s.queued = false;
     begin(s, arm);
@@ -105,7 +83,7 @@ void solveInstantly(int arm) {
     finish(arm);
 }
 
-void startSolve(int arm) {
+void SolveDriver::startSolve(int arm) {
     if (trackingSolvesEveryFrame()) {
         solveInstantly(arm);
         return;
@@ -113,14 +91,14 @@ void startSolve(int arm) {
     ArmSolve& s = of(arm);
     s.queued = false;
     begin(s, arm); // the start pose is shown by the next frame
-    follow(s);
+    follow(s.status, s.stepper);
     s.status.state = SolveState::Running;
     if (s.stepper.ended()) {
         finish(arm); // the start pose reaches the target already
     }
 }
 
-void startBothSolves() {
+void SolveDriver::startBothSolves() {
     stopAllSolves();
     if (trackingSolvesEveryFrame()) {
         solveInstantly(1);
@@ -131,7 +109,7 @@ void startBothSolves() {
     startSolve(1);
 }
 
-bool stopSolve(int arm) {
+bool SolveDriver::stopSolve(int arm) {
     ArmSolve& s = of(arm);
     const bool ran = s.status.state == SolveState::Running || s.queued;
     s.queued = false;
@@ -144,20 +122,20 @@ bool stopSolve(int arm) {
     return ran;
 }
 
-bool stopAllSolves() {
+bool SolveDriver::stopAllSolves() {
     const bool first = stopSolve(1);
     const bool second = stopSolve(2);
     return first || second;
 }
 
-bool solveRunning(int arm) {
+bool SolveDriver::solveRunning(int arm) const {
     if (arm == 0) {
         return solveRunning(1) || solveRunning(2);
     }
     return of(arm).status.state == SolveState::Running;
 }
 
-bool stepSolves() {
+bool SolveDriver::stepSolves() {
     bool ran = false;
     for (int arm = 1; arm <= 2; ++arm) {
         ArmSolve& s = of(arm);
@@ -166,7 +144,7 @@ bool stepSolves() {
         }
         ran = true;
         const bool ended = step(s);
-        follow(s);
+        follow(s.status, s.stepper);
         if (ended) {
             finish(arm);
         }
@@ -174,14 +152,14 @@ bool stepSolves() {
     return ran;
 }
 
-void stepOnce(int arm) {
+void SolveDriver::stepOnce(int arm) {
     ArmSolve& s = of(arm);
     s.queued = false;
     const bool inProgress = s.status.state == SolveState::Running ||
                             (s.status.state == SolveState::Stopped && !s.stepper.ended());
     if (!inProgress) {
         begin(s, arm);
-        follow(s);
+        follow(s.status, s.stepper);
         if (s.stepper.ended()) {
             finish(arm); // the start pose reaches the target already
             return;
@@ -189,17 +167,17 @@ void stepOnce(int arm) {
     }
     s.status.state = SolveState::Stopped; // held after this pass until the next Step or Solve
     const bool ended = step(s);
-    follow(s);
+    follow(s.status, s.stepper);
     if (ended) {
         finish(arm);
     }
 }
 
-const SolveStatus& solveStatus(int arm) {
+const SolveStatus& SolveDriver::status(int arm) const {
     return of(arm).status;
 }
 
-std::string statusText(int arm) {
+std::string SolveDriver::statusText(int arm) const {
     const SolveStatus& s = of(arm).status;
     char text[128];
     switch (s.state) {
@@ -226,15 +204,15 @@ std::string statusText(int arm) {
     return text;
 }
 
-int passMilliseconds() {
-    return pace;
+const SolverTrace& SolveDriver::trace(int arm) const {
+    return of(arm).trace;
 }
 
-void setPassMilliseconds(int ms) {
-    pace = std::clamp(ms, 0, 1000);
+void SolveDriver::setPassMilliseconds(int ms) {
+    pace_ = std::clamp(ms, 0, 1000);
 }
 
-void trackArm(int arm) {
+void SolveDriver::trackArm(int arm) {
     // The viewer's solve without animation, run as the studio's passes are: its poses, passes
     // and angles are the same; no report and no trace in the solver view.
     ArmSolve& s = of(arm);
@@ -242,18 +220,21 @@ void trackArm(int arm) {
     while (!stepSolve(s.stepper)) {
     }
     finishSolve(s.stepper, 0);
-    settleTracking(s);
+    // It replaces whatever the arm's latest solve was.
+    s.queued = false;
+    follow(s.status, s.stepper);
+    s.status.state = endState(s.stepper);
 }
 
-void followTargets() {
-    if (scene.interactiveTracking && !solveRunning(0)) {
+void SolveDriver::followTargets() {
+    if (scene_.interactiveTracking && !solveRunning(0)) {
         trackArm(1);
         trackArm(2);
     }
 }
 
-void noteTrackedSolves() {
-    if (scene.hapticsActive <= 0 || scene.continuousTracking == 0 || animatedSolveInProgress()) {
+void SolveDriver::noteTrackedSolves() {
+    if (scene_.hapticsActive <= 0 || scene_.continuousTracking == 0 || animatedSolveInProgress()) {
         return; // the frame's tracking solved nothing
     }
     // The frame's tracking solved both arms; what each solve came to replaces the arm's status.
@@ -263,7 +244,8 @@ void noteTrackedSolves() {
         s.queued = false;
         if (o.refused != nullptr) {
             // The status names the refusal from the stepper, which a refused begin sets alone.
-            beginSolve(s.stepper, sceneArmModel(arm), targetOf(arm), scene.handOrientation);
+            beginSolve(s.stepper, sceneArmModel(arm), targetOf(scene_, arm),
+                       scene_.handOrientation);
             s.stepper.arm = arm;
             s.status = SolveStatus{SolveState::Refused, 0, 0.0};
             continue;
@@ -271,12 +253,6 @@ void noteTrackedSolves() {
         s.status = SolveStatus{o.reached ? SolveState::Reached : SolveState::NotReached, o.passes,
                                o.error};
     }
-}
-
-void resetSolves() {
-    solves[0] = ArmSolve{};
-    solves[1] = ArmSolve{};
-    pace = kDefaultPassMilliseconds;
 }
 
 } // namespace tolvane::studio

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/arm_solves.hpp"
+#include "studio/solver_view.hpp"
 
 namespace tolvane::studio {
 
@@ -28,48 +29,79 @@ struct SolveStatus {
     double error = 0.0; // wrist centre to target, cm
 };
 
-// Starts an animated solve of arm 1 or 2 (a running one of that arm starts over).
-void startSolve(int arm);
-// Solves arm 1 or 2 at once, as the viewer's solve without animation, with its report.
-void solveInstantly(int arm);
-// Starts arm 1's animated solve and arm 2's once it ends (the viewer's "@").
-void startBothSolves();
-// Stops arm 1's or arm 2's solve (and a queued one); false when none ran.
-bool stopSolve(int arm);
-// Stops every solve; false when none ran.
-bool stopAllSolves();
-// Whether arm 1's or arm 2's solve is running (arm 0: either's).
-bool solveRunning(int arm);
-// Runs one pass of every running solve, ending those that are done; true when any ran.
-bool stepSolves();
+// The studio's solves of both arms: each arm's latest solve (its stepper, status and trace)
+// and the pace of animated solves. Every solve of the studio, tracking's too, goes through it.
+class SolveDriver {
+  public:
+    // A driver with no solve yet, at the viewer's pace, over `scene`: the record app/'s solves
+    // read and write (app/scene_state.hpp's).
+    explicit SolveDriver(SceneState& scene);
 
-// Runs exactly one pass of arm 1's or arm 2's solve and holds it there: a solve running or held
-// goes on from where it stands, otherwise a new one begins from the start pose. The solve ends
-// (wrist step and report) when that pass ends it.
-void stepOnce(int arm);
+    // The scene the driver solves in.
+    SceneState& scene() const { return scene_; }
 
-// The latest solve of arm 1 or 2.
-const SolveStatus& solveStatus(int arm);
-// The status as the panel and the scene show it, e.g. "reached in 12 passes, error 0.078 cm";
-// empty before the first solve.
-std::string statusText(int arm);
+    // Starts an animated solve of arm 1 or 2 (a running one of that arm starts over).
+    void startSolve(int arm);
+    // Solves arm 1 or 2 at once, as the viewer's solve without animation, with its report.
+    void solveInstantly(int arm);
+    // Starts arm 1's animated solve and arm 2's once it ends (the viewer's "@").
+    void startBothSolves();
+    // Stops arm 1's or arm 2's solve (and a queued one); false when none ran.
+    bool stopSolve(int arm);
+    // Stops every solve; false when none ran.
+    bool stopAllSolves();
+    // Whether arm 1's or arm 2's solve is running (arm 0: either's).
+    bool solveRunning(int arm) const;
+    // Runs one pass of every running solve, ending those that are done; true when any ran.
+    bool stepSolves();
 
-// Milliseconds between two animated passes; 0: one pass a drawn frame (default 250).
-int passMilliseconds();
-// Sets the pause between two animated passes, 0 to 1000 ms.
-void setPassMilliseconds(int ms);
+    // Runs exactly one pass of arm 1's or arm 2's solve and holds it there: a solve running or
+    // held goes on from where it stands, otherwise a new one begins from the start pose. The
+    // solve ends (wrist step and report) when that pass ends it.
+    void stepOnce(int arm);
 
-// Solves arm 1 or 2 at once without a report, as the viewer's tracking does; the solve becomes
-// the arm's latest, a miss replacing an earlier "reached".
-void trackArm(int arm);
-// Re-solves both arms at once, as the viewer's target keys do, when live tracking is on and no
-// solve of the studio's is running.
-void followTargets();
-// Takes the solves the frame's continuous tracking ran (both arms, after the styluses were
-// read) as each arm's latest; nothing when the frame tracked nothing.
-void noteTrackedSolves();
+    // The latest solve of arm 1 or 2.
+    const SolveStatus& status(int arm) const;
+    // The status as the panel and the scene show it, e.g. "reached in 12 passes, error 0.078
+    // cm"; empty before the first solve.
+    std::string statusText(int arm) const;
+    // The passes of arm 1's or arm 2's latest studio solve; empty before its first. Tracking
+    // solves leave it as it was.
+    const SolverTrace& trace(int arm) const;
 
-// Forgets every solve and restores the pace (for tests).
-void resetSolves();
+    // Milliseconds between two animated passes; 0: one pass a drawn frame (default 250).
+    int passMilliseconds() const { return pace_; }
+    // Sets the pause between two animated passes, 0 to 1000 ms.
+    void setPassMilliseconds(int ms);
+
+    // Solves arm 1 or 2 at once without a report, as the viewer's tracking does; the solve
+    // becomes the arm's latest, a miss replacing an earlier "reached".
+    void trackArm(int arm);
+    // Re-solves both arms at once, as the viewer's target keys do, when live tracking is on and
+    // no solve of the studio's is running.
+    void followTargets();
+    // Takes the solves the frame's continuous tracking ran (both arms, after the styluses were
+    // read) as each arm's latest; nothing when the frame tracked nothing.
+    void noteTrackedSolves();
+
+  private:
+    struct ArmSolve {
+        CcdStepper stepper;
+        SolveStatus status;
+        SolverTrace trace;
+        bool queued = false; // starts when the other arm's solve ends
+    };
+
+    ArmSolve& of(int arm) { return solves_[arm == 2 ? 1 : 0]; }
+    const ArmSolve& of(int arm) const { return solves_[arm == 2 ? 1 : 0]; }
+    bool trackingSolvesEveryFrame() const;
+    void begin(ArmSolve& s, int arm);
+    bool step(ArmSolve& s);
+    void finish(int arm);
+
+    SceneState& scene_;
+    ArmSolve solves_[2];
+    int pace_;
+};
 
 } // namespace tolvane::studio

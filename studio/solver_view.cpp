@@ -9,19 +9,12 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/scene_state.hpp"
 #include "kinematics/arm_geometry.hpp"
 #include "studio/solve_driver.hpp"
 
 namespace tolvane::studio {
 
 namespace {
-
-SolverTrace traces[2];
-
-SolverTrace& traceOf(int arm) {
-    return traces[arm == 2 ? 1 : 0];
-}
 
 TracePass passOf(const CcdStepper& stepper, const JointAngles& angles) {
     TracePass p;
@@ -39,8 +32,7 @@ TracePass passOf(const CcdStepper& stepper, const JointAngles& angles) {
 
 } // namespace
 
-void traceBegin(const CcdStepper& stepper, const JointAngles& angles) {
-    SolverTrace& t = traceOf(stepper.arm);
+void traceBegin(SolverTrace& t, const CcdStepper& stepper, const JointAngles& angles) {
     t = SolverTrace{};
     t.arm = stepper.arm;
     t.target = stepper.targetPoint();
@@ -52,8 +44,7 @@ void traceBegin(const CcdStepper& stepper, const JointAngles& angles) {
     t.ended = stepper.ended();
 }
 
-void traceStep(const CcdStepper& stepper, const JointAngles& angles) {
-    SolverTrace& t = traceOf(stepper.arm);
+void traceStep(SolverTrace& t, const CcdStepper& stepper, const JointAngles& angles) {
     if (t.arm != stepper.arm || t.passes.empty()) {
         return; // not begun by traceBegin
     }
@@ -70,12 +61,7 @@ void traceStep(const CcdStepper& stepper, const JointAngles& angles) {
     t.ended = stepper.ended();
 }
 
-const SolverTrace& solverTrace(int arm) {
-    return traceOf(arm);
-}
-
-std::vector<double> passErrors(int arm) {
-    const SolverTrace& t = traceOf(arm);
+std::vector<double> passErrors(const SolverTrace& t) {
     std::vector<double> errors;
     for (std::size_t i = 1; i < t.passes.size() && int(i) <= t.counted; ++i) {
         errors.push_back(t.passes[i].error);
@@ -83,26 +69,15 @@ std::vector<double> passErrors(int arm) {
     return errors;
 }
 
-void clearTraces() {
-    traces[0] = SolverTrace{};
-    traces[1] = SolverTrace{};
-}
-
 // --- the view ---
 
 namespace {
 
-SolverViewSettings settings;
-
 constexpr float kSuccessLog = -1.0f; // log10 of the 0.1 cm the solver counts as reached
 
-const Vec3f& targetOf(int arm) {
-    return arm == 2 ? scene.arm2Target : scene.arm1Target;
-}
-
 // Whether the trace still belongs to the arm's target (a moved target makes it history).
-bool traceCurrent(const SolverTrace& t) {
-    const Vec3f& now = targetOf(t.arm);
+bool traceCurrent(const SceneState& scene, const SolverTrace& t) {
+    const Vec3f& now = t.arm == 2 ? scene.arm2Target : scene.arm1Target;
     return t.arm != 0 && !t.passes.empty() && now.x == t.target.x && now.y == t.target.y &&
            now.z == t.target.z;
 }
@@ -144,8 +119,8 @@ void decadeLabel(char* text, std::size_t size, int decade) {
     }
 }
 
-void errorPlot(const SolverTrace& t) {
-    const std::vector<float> values = plotValues(t.arm);
+void errorPlot(SolverViewSettings& view, SolveDriver& solves, const SolverTrace& t) {
+    const std::vector<float> values = plotValues(t);
     float low = 0, high = 0;
     plotScale(values, low, high);
     ImGui::TextUnformatted("Error per pass (cm, log scale); click a pass to show it");
@@ -189,7 +164,7 @@ void errorPlot(const SolverTrace& t) {
     auto xOf = [&](int pass) {
         return n <= 1 ? left : left + float(pass - 1) / float(n - 1) * (right - left);
     };
-    const int shown = shownPass();
+    const int shown = shownPass(view, solves);
     if (shown >= 1 && shown <= n) {
         draw->AddLine(ImVec2(xOf(shown), top), ImVec2(xOf(shown), bottom),
                       IM_COL32(255, 160, 40, 255));
@@ -202,21 +177,21 @@ void errorPlot(const SolverTrace& t) {
                                 1, n);
         ImGui::SetTooltip("pass %d: error %.3f cm", pass, t.passes[std::size_t(pass)].error);
         if (clicked) {
-            pickPass(pass);
+            pickPass(view, solves, pass);
         }
     }
 }
 
-void passSection(const SolverTrace& t) {
-    int k = shownPass();
+void passSection(SolverViewSettings& view, SolveDriver& solves, const SolverTrace& t) {
+    int k = shownPass(view, solves);
     const int last = int(t.passes.size()) - 1;
     ImGui::SetNextItemWidth(-150);
     if (ImGui::SliderInt("pass shown", &k, 0, last, k == 0 ? "start pose" : "pass %d")) {
-        pickPass(k);
+        pickPass(view, solves, k);
     }
     ImGui::SameLine();
     if (ImGui::SmallButton("Latest")) {
-        settings.picked = -1;
+        view.picked = -1;
     }
     const TracePass& p = t.passes[std::size_t(std::clamp(k, 0, last))];
     ImGui::Text("Wrist centre (%.2f, %.2f, %.2f) cm, error %.3f cm", double(p.wrist.x),
@@ -232,39 +207,36 @@ void passSection(const SolverTrace& t) {
 
 } // namespace
 
-SolverViewSettings& solverView() {
-    return settings;
-}
-
-int shownPass() {
-    const SolverTrace& t = solverTrace(settings.arm);
+int shownPass(const SolverViewSettings& view, const SolveDriver& solves) {
+    const SolverTrace& t = solves.trace(view.arm);
     if (t.passes.empty()) {
         return -1;
     }
     const int last = int(t.passes.size()) - 1;
-    return settings.picked < 0 || settings.picked > last ? last : settings.picked;
+    return view.picked < 0 || view.picked > last ? last : view.picked;
 }
 
-bool pickPass(int k) {
-    const SolverTrace& t = solverTrace(settings.arm);
+bool pickPass(SolverViewSettings& view, SolveDriver& solves, int k) {
+    const SolverTrace& t = solves.trace(view.arm);
     if (k < 0 || k >= int(t.passes.size())) {
         return false;
     }
-    stopSolve(t.arm);
-    settings.picked = k;
+    solves.stopSolve(t.arm);
+    view.picked = k;
+    SceneState& scene = solves.scene();
     (t.arm == 2 ? scene.arm2Angles : scene.arm1Angles) = t.passes[std::size_t(k)].angles;
     return true;
 }
 
-std::vector<float> plotValues(int arm) {
+std::vector<float> plotValues(const SolverTrace& trace) {
     std::vector<float> values;
-    for (double e : passErrors(arm)) {
+    for (double e : passErrors(trace)) {
         values.push_back(float(std::log10(std::max(e, 1e-6))));
     }
     return values;
 }
 
-void drawSolverTab() {
+void drawSolverTab(SolverViewSettings& settings, SolveDriver& solves) {
     ImGui::TextUnformatted("Arm watched:");
     for (int arm = 1; arm <= 2; ++arm) {
         ImGui::SameLine();
@@ -277,20 +249,20 @@ void drawSolverTab() {
     }
     if (ImGui::Button("Solve##watch")) {
         settings.picked = -1;
-        startSolve(settings.arm);
+        solves.startSolve(settings.arm);
     }
     ImGui::SameLine();
     if (ImGui::Button("Step: one pass")) {
         settings.picked = -1;
-        stepOnce(settings.arm);
+        solves.stepOnce(settings.arm);
     }
     ImGui::SameLine();
-    ImGui::BeginDisabled(!solveRunning(settings.arm));
+    ImGui::BeginDisabled(!solves.solveRunning(settings.arm));
     if (ImGui::Button("Stop##watch")) {
-        stopSolve(settings.arm);
+        solves.stopSolve(settings.arm);
     }
     ImGui::EndDisabled();
-    const std::string status = statusText(settings.arm);
+    const std::string status = solves.statusText(settings.arm);
     ImGui::TextUnformatted(status.empty() ? "not solved yet: Solve or Step" : status.c_str());
 
     ImGui::Checkbox("Ghosts of the last", &settings.showGhosts);
@@ -301,24 +273,25 @@ void drawSolverTab() {
     ImGui::SameLine();
     ImGui::Checkbox("Aims of the pass shown", &settings.showAims);
 
-    const SolverTrace& t = solverTrace(settings.arm);
+    const SolverTrace& t = solves.trace(settings.arm);
     if (t.passes.empty()) {
         return;
     }
-    if (!traceCurrent(t)) {
+    if (!traceCurrent(solves.scene(), t)) {
         ImGui::TextColored(ImVec4(1, 0.75f, 0.3f, 1),
                            "The target moved since: Solve or Step to trace again.");
     }
-    errorPlot(t);
-    passSection(t);
+    errorPlot(settings, solves, t);
+    passSection(settings, solves, t);
 }
 
-void drawSolverScene() {
-    const SolverTrace& t = solverTrace(settings.arm);
-    if (!traceCurrent(t)) {
+void drawSolverScene(const SolverViewSettings& settings, const SolveDriver& solves) {
+    const SolverTrace& t = solves.trace(settings.arm);
+    const SceneState& scene = solves.scene();
+    if (!traceCurrent(scene, t)) {
         return;
     }
-    const int shown = shownPass();
+    const int shown = shownPass(settings, solves);
     glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_LINE_BIT | GL_POINT_BIT | GL_DEPTH_BUFFER_BIT |
                  GL_COLOR_BUFFER_BIT);
     glDisable(GL_LIGHTING);

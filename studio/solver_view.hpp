@@ -4,10 +4,10 @@
 // scene, the faint ghosts of the passes before the one shown, fading with age, the path of the
 // wrist centre and the two directions the shown pass aimed at.
 //
-// The trace it draws: the passes of each arm's latest studio solve, filled by the solve driver
-// as its stepper runs (plain data, no GL): the pose of every pass, its chain up to the wrist
-// centre, its error and the two directions the pass aimed at. Points and directions are in the
-// arm's base frame, lengths in cm, angles in degrees.
+// The trace it draws: the passes of each arm's latest studio solve, which the solve driver keeps
+// and fills as its stepper runs (plain data, no GL): the pose of every pass, its chain up to the
+// wrist centre, its error and the two directions the pass aimed at. Points and directions are in
+// the arm's base frame, lengths in cm, angles in degrees.
 #pragma once
 
 #include <vector>
@@ -39,20 +39,16 @@ struct SolverTrace {
     bool ended = false;            // the solve is over (reached or at the pass limit)
 };
 
-// Starts arm `stepper.arm`'s trace from a stepper just begun (beginSolve), with `angles` the
+// Starts `trace` from a stepper just begun (beginSolve) for arm `stepper.arm`, with `angles` the
 // arm's joints as beginSolve left them.
-void traceBegin(const CcdStepper& stepper, const JointAngles& angles);
+void traceBegin(SolverTrace& trace, const CcdStepper& stepper, const JointAngles& angles);
 // Adds the pass the stepper has just run (stepSolve). A step that reached the target by its
 // elbow step without counting a pass takes the place of the last pass, so that the trace holds
 // one entry per counted pass and its last entry is where the solve ended.
-void traceStep(const CcdStepper& stepper, const JointAngles& angles);
-// Arm `arm`'s trace; empty before its first solve.
-const SolverTrace& solverTrace(int arm);
-// The error of each counted pass of arm `arm`'s trace, pass 1 first (cm): as many values as
-// the passes the solve counted, the last one the error the solve ended with.
-std::vector<double> passErrors(int arm);
-// Forgets both traces (for tests).
-void clearTraces();
+void traceStep(SolverTrace& trace, const CcdStepper& stepper, const JointAngles& angles);
+// The error of each counted pass of `trace`, pass 1 first (cm): as many values as the passes the
+// solve counted, the last one the error the solve ended with.
+std::vector<double> passErrors(const SolverTrace& trace);
 
 // --- the view ---
 
@@ -66,22 +62,21 @@ struct SolverViewSettings {
     int picked = -1;        // the pass shown, 0 (start pose) on; -1: the latest
 };
 
-// The view's settings.
-SolverViewSettings& solverView();
+class SolveDriver;
 
 // The pass the view shows for its arm's trace: the one picked, or the latest; -1 when the arm
 // has no trace.
-int shownPass();
+int shownPass(const SolverViewSettings& view, const SolveDriver& solves);
 // Shows pass k of the watched arm's trace: the arm takes that pass's pose (its solve, if one
 // runs, is stopped first); false when the trace has no pass k.
-bool pickPass(int k);
-// The values the error plot draws for arm `arm`: log10 of each counted pass's error (cm).
-std::vector<float> plotValues(int arm);
+bool pickPass(SolverViewSettings& view, SolveDriver& solves, int k);
+// The values the error plot draws for a trace: log10 of each counted pass's error (cm).
+std::vector<float> plotValues(const SolverTrace& trace);
 
 // The tab's contents (inside an ImGui window).
-void drawSolverTab();
+void drawSolverTab(SolverViewSettings& view, SolveDriver& solves);
 // The ghosts, the path and the aims, in the world frame (the current modelview), with GL state
 // left as found.
-void drawSolverScene();
+void drawSolverScene(const SolverViewSettings& view, const SolveDriver& solves);
 
 } // namespace tolvane::studio

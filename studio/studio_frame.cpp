@@ -14,30 +14,21 @@
 
 #include "app/exit_path.hpp"
 #include "app/frame_loop.hpp"
-#include "app/scene_state.hpp"
 #include "haptics/haptic_session.hpp"
-#include "studio/arms_panel.hpp"
-#include "studio/console_log.hpp"
-#include "studio/help_overlay.hpp"
 #include "studio/insight_panel.hpp"
 #include "studio/pose_file.hpp"
-#include "studio/reach_view.hpp"
-#include "studio/scene_labels.hpp"
-#include "studio/solve_driver.hpp"
-#include "studio/studio_input.hpp"
+#include "studio/studio_state.hpp"
 
 namespace tolvane::studio {
 
 namespace {
 
-// The studio's frames: when the next is owed, and what the last one measured and showed.
-struct Frames {
-    FrameSchedule schedule;
-    double lastMilliseconds = 0; // how long the last frame took to draw
-    unsigned long logSeen = 0;   // the log's version the last frame showed
-};
-
-Frames studioFrames;
+// Places the studio's orbit camera and keeps the projection it gave; `context` is the Studio
+// being drawn.
+void applyDrawnCamera(void* context) {
+    Studio& studio = *static_cast<Studio*>(context);
+    applyStudioCamera(studio.input, studio.scene.viewDirection);
+}
 
 // The depth buffer's value at window pixel (x, y), top-left origin; 1 (far) outside the view.
 double depthAt(const Projection& view, int x, int y) {
@@ -88,8 +79,9 @@ void sampleFontAtlasNearest() {
     glBindTexture(GL_TEXTURE_2D, GLuint(bound));
 }
 
-void viewButtons() {
-    Camera& camera = input().camera;
+void viewButtons(Studio& studio) {
+    SceneState& scene = studio.scene;
+    Camera& camera = studio.input.camera;
     const struct {
         const char* label;
         View view;
@@ -132,29 +124,31 @@ void viewButtons() {
     }
 }
 
-void solvingSection() {
-    int ms = passMilliseconds();
+void solvingSection(Studio& studio) {
+    SceneState& scene = studio.scene;
+    SolveDriver& solves = studio.solves;
+    int ms = solves.passMilliseconds();
     ImGui::SetNextItemWidth(-150);
     if (ImGui::SliderInt("ms per pass", &ms, 0, 1000, ms == 0 ? "one pass a frame" : "%d ms",
                          ImGuiSliderFlags_AlwaysClamp)) {
-        setPassMilliseconds(ms);
+        solves.setPassMilliseconds(ms);
     }
     if (ImGui::IsItemHovered()) {
         ImGui::SetTooltip("the pause between two passes of a solve (the viewer's: 250 ms)");
     }
     if (ImGui::Button("Solve both (@)")) {
-        startBothSolves();
+        solves.startBothSolves();
     }
     ImGui::SameLine();
-    ImGui::BeginDisabled(!solveRunning(0));
+    ImGui::BeginDisabled(!solves.solveRunning(0));
     if (ImGui::Button("Stop all (Escape)")) {
-        stopAllSolves();
+        solves.stopAllSolves();
     }
     ImGui::EndDisabled();
     bool live = scene.interactiveTracking != 0;
     if (ImGui::Checkbox("Live tracking: both arms follow their targets", &live)) {
         scene.interactiveTracking = live ? 1 : 0;
-        followTargets();
+        solves.followTargets();
     }
     bool continuous = scene.continuousTracking != 0;
     ImGui::BeginDisabled(scene.hapticsActive == 0);
@@ -164,26 +158,26 @@ void solvingSection() {
     ImGui::EndDisabled();
 }
 
-void posesSection() {
-    InputState& in = input();
+void posesSection(Studio& studio) {
+    char* poseFile = studio.files.poseFile;
     ImGui::SetNextItemWidth(-1);
-    ImGui::InputText("##posefile", in.poseFile, sizeof in.poseFile);
+    ImGui::InputText("##posefile", poseFile, sizeof studio.files.poseFile);
     if (ImGui::IsItemHovered()) {
         ImGui::SetTooltip("the pose file: both arms' angles and targets, the hand orientation");
     }
     if (ImGui::Button("Save pose (Ctrl+S)")) {
-        savePoseFile(in.poseFile);
+        savePoseFile(studio.scene, studio.files, poseFile);
     }
     ImGui::SameLine();
     if (ImGui::Button("Load pose (Ctrl+O)")) {
-        stopAllSolves();
-        loadPoseFile(in.poseFile);
+        studio.solves.stopAllSolves();
+        loadPoseFile(studio.scene, poseFile);
     }
 }
 
 } // namespace
 
-void drawPanel(float height) {
+void drawPanel(Studio& studio, float height) {
     ImGui::SetNextWindowPos(ImVec2(0, 0), ImGuiCond_Always);
     ImGui::SetNextWindowSize(ImVec2(kPanelWidth, height), ImGuiCond_Always);
     const ImGuiWindowFlags flags = ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize |
@@ -191,79 +185,83 @@ void drawPanel(float height) {
                                    ImGuiWindowFlags_NoBackground;
     if (ImGui::Begin("Tolvane Studio", nullptr, flags)) {
         if (ImGui::Button("Help (F1)")) {
-            setHelpOpen(!helpOpen());
+            studio.help.setOpen(!studio.help.open());
         }
         ImGui::SameLine();
         ImGui::TextDisabled("angles in degrees, lengths in cm");
-        drawArmSection(1);
-        drawArmSection(2);
+        drawArmSection(studio, 1);
+        drawArmSection(studio, 2);
         if (ImGui::CollapsingHeader("Solving and tracking", ImGuiTreeNodeFlags_DefaultOpen)) {
-            solvingSection();
+            solvingSection(studio);
         }
         if (ImGui::CollapsingHeader("View", ImGuiTreeNodeFlags_DefaultOpen)) {
-            viewButtons();
+            viewButtons(studio);
         }
         if (ImGui::CollapsingHeader("Pose file", ImGuiTreeNodeFlags_DefaultOpen)) {
-            posesSection();
+            posesSection(studio);
         }
     }
     ImGui::End();
 }
 
-void studioDisplay() {
+void studioDisplay(Studio& studio) {
     exitIfSignalled();
     const auto start = std::chrono::steady_clock::now();
+    StudioFrames& frames = studio.frames;
+    const SceneState& scene = studio.scene;
+    // The update: the styluses' frame and tracking's solves, whose outcomes the panels show.
     updateFrame();
+    studio.solves.noteTrackedSolves();
     clearFrame();
-    takeDrawnFrame(drawScene(applyStudioCamera));
-    noteTrackedSolves(); // the panels then show the solves this frame's tracking ran
+    takeDrawnFrame(drawScene(CameraPlacement{applyDrawnCamera, &studio}));
 
-    InputState& in = input();
-    const Projection& view = lastProjection();
+    InputState& in = studio.input;
+    const Projection& view = in.projection;
     if (in.recentreRequested) {
-        recentreAt(depthAt(view, in.recentreX, in.recentreY));
-        wantFrames(1);
+        recentreAt(in, depthAt(view, in.recentreX, in.recentreY));
+        frames.schedule.want(1);
     }
     glPushMatrix();
     glLoadMatrixd(view.modelview);
-    drawTargetMarkers(in.target.arm != 0 ? in.target.arm : in.hovered);
-    drawInsightScene();
+    drawTargetMarkers(studio.marker, scene, in.target.arm != 0 ? in.target.arm : in.hovered);
+    drawInsightScene(studio);
     glPopMatrix();
 
     ImGui_ImplOpenGL2_NewFrame(); // makes the font atlas on the first frame
     sampleFontAtlasNearest();
     ImGui_ImplGLUT_NewFrame();
     const ImVec2 size = ImGui::GetIO().DisplaySize;
-    drawSceneLabels(view);
-    drawPanel(size.y);
-    drawInsightPanel(size.x - kInsightWidth, kInsightWidth, size.y);
+    drawSceneLabels(studio.solves, view);
+    drawPanel(studio, size.y);
+    drawInsightPanel(studio, size.x - kInsightWidth, kInsightWidth, size.y);
     const float viewRight = size.x - kInsightWidth; // the view and the log end at the insight panel
-    drawLogPanel(kPanelWidth, size.y - kLogHeight, viewRight - kPanelWidth, kLogHeight);
+    drawLogPanel(studio.log, kPanelWidth, size.y - kLogHeight, viewRight - kPanelWidth, kLogHeight);
     FrameInfo info;
-    info.frameMilliseconds = studioFrames.lastMilliseconds;
+    info.frameMilliseconds = frames.lastMilliseconds;
     info.styluses = scene.hapticsActive > 0 ? (hapticSession.hapticContext2 != 0 ? 2 : 1) : 0;
-    drawInfoOverlay(info, viewRight);
-    drawHelp(viewRight, size.y, kPanelWidth, size.y - kLogHeight);
+    drawInfoOverlay(info, studio.solves, viewRight);
+    drawHelp(studio.help, viewRight, size.y, kPanelWidth, size.y - kLogHeight);
     ImGui::Render();
     paintPanelBackgrounds(int(size.x), int(size.y));
     ImGui_ImplOpenGL2_RenderDrawData(ImGui::GetDrawData());
 
-    studioFrames.lastMilliseconds =
+    frames.lastMilliseconds =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    ++studioFrames.schedule.drawn;
-    if (logVersion() != studioFrames.logSeen) {
-        studioFrames.logSeen = logVersion();
-        wantFrames(2); // the log panel follows its end over two frames
+    ++frames.schedule.drawn;
+    if (studio.log.version() != frames.logSeen) {
+        frames.logSeen = studio.log.version();
+        frames.schedule.want(2); // the log panel follows its end over two frames
     }
     // A picture is taken once no frame follows this one, so that it is what the window goes on
     // showing; while frames follow one another anyway (styluses, a solve a frame, a slice being
     // computed), at once.
-    const bool continuous = scene.hapticsActive > 0 ||
-                            (passMilliseconds() == 0 && solveRunning(0)) ||
-                            (reachView().show && !reachSlice().complete());
-    savePicturesOfFrame(view.viewport, studioFrames.schedule.owed == 0 || continuous);
+    const bool continuous =
+        scene.hapticsActive > 0 ||
+        (studio.solves.passMilliseconds() == 0 && studio.solves.solveRunning(0)) ||
+        (studio.reach.settings.show && !studio.reach.slice.complete());
+    savePicturesOfFrame(studio, view.viewport, frames.schedule.owed == 0 || continuous);
     presentFrame();
-    studioFrames.schedule.sliceWorked = insightBetweenFrames();
+    frames.schedule.sliceWorked = insightBetweenFrames(studio);
 }
 
 void fitView(int width, int height) {
@@ -282,21 +280,14 @@ void fitView(int width, int height) {
     glLoadIdentity();
 }
 
-void wantFrames(int frames) {
-    studioFrames.schedule.want(frames);
-}
-
-FrameDue takeFrameDue(bool solveEachFrame) {
+FrameDue takeFrameDue(Studio& studio, bool solveEachFrame) {
+    FrameSchedule& schedule = studio.frames.schedule;
     FrameEvents events;
     events.solveEachFrame = solveEachFrame;
-    events.sliceWorked = studioFrames.schedule.sliceWorked;
-    events.stylusesMoving = stylusesMoving();
-    studioFrames.schedule.sliceWorked = false;
-    return studioFrames.schedule.next(events);
-}
-
-long framesDrawn() {
-    return studioFrames.schedule.drawn;
+    events.sliceWorked = schedule.sliceWorked;
+    events.stylusesMoving = stylusesMoving(studio.scene);
+    schedule.sliceWorked = false;
+    return schedule.next(events);
 }
 
 } // namespace tolvane::studio

@@ -8,30 +8,35 @@
 
 namespace tolvane::studio {
 
+struct Studio;
+
 // Width of the panel on the left, pixels; the 3-D view lies right of it.
 constexpr float kPanelWidth = 400;
 // Height of the log panel along the bottom, pixels.
 constexpr float kLogHeight = 190;
 
-// Draws one whole frame (GLUT's display callback), and owes the frames that follow it
-// (wantFrames): a re-centring, new log text; then solves reach slice cells for the next.
-void studioDisplay();
+// The studio's frames: when the next is owed, and what the last one measured and showed.
+struct StudioFrames {
+    FrameSchedule schedule;
+    double lastMilliseconds = 0; // how long the last frame took to draw
+    unsigned long logSeen = 0;   // the log's version the last frame showed
+};
 
-// Asks for at least `frames` more frames (input arrived: the panels settle over two).
-void wantFrames(int frames);
+// Draws one whole frame of `studio` (GLUT's display callback), and owes the frames that follow
+// it (studio.frames): a re-centring, new log text; then solves reach slice cells for the next.
+void studioDisplay(Studio& studio);
+
 // After a frame: whether another is due and the idle callback wanted (the schedule's decision on
 // what stands, `solveEachFrame` when a solve runs one pass a frame).
-FrameDue takeFrameDue(bool solveEachFrame);
+FrameDue takeFrameDue(Studio& studio, bool solveEachFrame);
 
 // Sizes the GL view for a window of width x height pixels: the viewer's reshape (which sizes an
 // oversized window back and refits the workspaces), then the viewport and the same 65 degree
 // perspective for the part of the window right of the panel and above the log.
 void fitView(int width, int height);
 
-// Frames drawn since start-up.
-long framesDrawn();
-
-// The left panel's sections other than the arms: solving, view, tracking, poses, help.
-void drawPanel(float height);
+// The left panel, `height` pixels high: the help button, both arms' sections, then solving and
+// tracking, the view and the pose file.
+void drawPanel(Studio& studio, float height);
 
 } // namespace tolvane::studio

@@ -9,24 +9,17 @@
 
 #include "app/exit_path.hpp"
 #include "app/input.hpp"
-#include "app/scene_state.hpp"
-#include "studio/help_overlay.hpp"
-#include "studio/insight_panel.hpp"
 #include "studio/pose_file.hpp"
-#include "studio/reach_view.hpp"
-#include "studio/solve_driver.hpp"
+#include "studio/studio_state.hpp"
 #include "studio/view_ray.hpp"
 
 namespace tolvane::studio {
 
 namespace {
 
-InputState state;
-Projection projection;
-
 constexpr unsigned char kCtrlO = 15, kCtrlQ = 17, kCtrlS = 19; // GLUT's Ctrl+letter characters
 
-void endTargetDrag() {
+void endTargetDrag(InputState& state, const SceneState& scene) {
     const int arm = state.target.arm;
     if (arm == 0) {
         return;
@@ -38,28 +31,29 @@ void endTargetDrag() {
 }
 
 // The studio's own keys; false when the key is not one of them.
-bool studioOwnKey(unsigned char key, int modifiers) {
+bool studioOwnKey(Studio& studio, unsigned char key, int modifiers) {
+    InputState& state = studio.input;
     const bool ctrl = (modifiers & kModCtrl) != 0;
     switch (key) {
     case kCtrlS:
-        savePoseFile(state.poseFile);
+        savePoseFile(studio.scene, studio.files, studio.files.poseFile);
         return true;
     case kCtrlO:
-        stopAllSolves();
-        loadPoseFile(state.poseFile);
+        studio.solves.stopAllSolves();
+        loadPoseFile(studio.scene, studio.files.poseFile);
         return true;
     case 27:
         // Escape never quits the studio: it stops a solve, else closes the help. Character 27
         // with Ctrl held (Ctrl+3, Ctrl+[) does neither.
-        if (!ctrl && !stopAllSolves()) {
-            setHelpOpen(false);
+        if (!ctrl && !studio.solves.stopAllSolves()) {
+            studio.help.setOpen(false);
         }
         return true;
     case '?':
-        setHelpOpen(!helpOpen());
+        studio.help.setOpen(!studio.help.open());
         return true;
     case '@':
-        startBothSolves();
+        studio.solves.startBothSolves();
         return true;
     case 'f':
         setView(state.camera, View::Front);
@@ -83,53 +77,51 @@ bool studioOwnKey(unsigned char key, int modifiers) {
 
 } // namespace
 
-InputState& input() {
-    return state;
-}
-
-void studioKey(unsigned char key, int modifiers, bool uiHasKeyboard) {
+void studioKey(Studio& studio, unsigned char key, int modifiers, bool uiHasKeyboard) {
     const bool ctrl = (modifiers & kModCtrl) != 0;
     if (key == kCtrlQ || (ctrl && (key == 'q' || key == 'Q'))) {
         exitViewer(); // the viewer's exit path: devices shut down, files closed
     }
-    if (uiHasKeyboard || studioOwnKey(key, modifiers)) {
+    if (uiHasKeyboard || studioOwnKey(studio, key, modifiers)) {
         return;
     }
     handleKey(key, modifiers); // the viewer's keys: jogs, view keys, g, #, .
 }
 
-void studioSpecialKey(int key, int modifiers, bool uiHasKeyboard) {
+void studioSpecialKey(Studio& studio, int key, int modifiers, bool uiHasKeyboard) {
     if (key == GLUT_KEY_F1) {
-        setHelpOpen(!helpOpen());
+        studio.help.setOpen(!studio.help.open());
         return;
     }
     if (key == GLUT_KEY_F12) {
-        requestViewPicture();
+        studio.pictureRequested = true; // taken at the end of the frames in flight
         return;
     }
     if (uiHasKeyboard) {
         return;
     }
     if (key == GLUT_KEY_HOME) {
-        setView(state.camera, View::Home);
+        setView(studio.input.camera, View::Home);
         return;
     }
-    if (scene.interactiveTracking) {
-        stopAllSolves(); // the keys re-solve both arms: a solve in progress gives way
+    if (studio.scene.interactiveTracking) {
+        studio.solves.stopAllSolves(); // the keys re-solve both arms: a solve in progress gives way
     }
     handleSpecialKey(key, modifiers); // target 1 and the hand orientation
 }
 
-void studioMouseButton(int button, bool down, int x, int y, int modifiers, int ms,
+void studioMouseButton(Studio& studio, int button, bool down, int x, int y, int modifiers, int ms,
                        bool uiHasMouse) {
+    InputState& state = studio.input;
+    const Projection& projection = state.projection;
     if (!down) {
         // Releases end a drag wherever the pointer is, over the panel too.
         if (button == GLUT_LEFT_BUTTON) {
-            endTargetDrag();
+            endTargetDrag(state, studio.scene);
             // A click that did not drag: a reach slice cell under it takes the target.
             if (state.orbiting && std::abs(x - state.lastClickX) <= kDoubleClickPixels &&
                 std::abs(y - state.lastClickY) <= kDoubleClickPixels) {
-                clickReachCell(projection, x, y);
+                clickReachCell(studio.reach, studio.solves, projection, x, y);
             }
             state.orbiting = false;
         } else if (button == GLUT_RIGHT_BUTTON || button == GLUT_MIDDLE_BUTTON) {
@@ -155,10 +147,10 @@ void studioMouseButton(int button, bool down, int x, int y, int modifiers, int m
         state.lastClickTime = ms;
         state.lastClickX = x;
         state.lastClickY = y;
-        const int arm = targetUnder(projection, x, y);
+        const int arm = targetUnder(studio.scene, projection, x, y);
         if (arm != 0) {
-            stopSolve(arm); // the target moves: that arm's solve gives way
-            beginDrag(state.target, arm, projection, x, y, shift);
+            studio.solves.stopSolve(arm); // the target moves: that arm's solve gives way
+            beginDrag(state.target, studio.scene, arm, projection, x, y, shift);
             return;
         }
         state.orbiting = true;
@@ -166,49 +158,47 @@ void studioMouseButton(int button, bool down, int x, int y, int modifiers, int m
     } else if (button == GLUT_RIGHT_BUTTON || button == GLUT_MIDDLE_BUTTON) {
         state.panning = true;
     } else if (button == 3 || button == 4) {
-        studioWheel(button == 3 ? 1 : -1, x, y, uiHasMouse); // a wheel seen as buttons
+        studioWheel(state, button == 3 ? 1 : -1, x, y, uiHasMouse); // a wheel seen as buttons
         return;
     }
     state.lastX = x;
     state.lastY = y;
 }
 
-void studioMotion(int x, int y, int modifiers) {
+void studioMotion(Studio& studio, int x, int y, int modifiers) {
+    InputState& state = studio.input;
+    const Projection& projection = state.projection;
     if (state.target.arm != 0) {
-        dragTo(state.target, projection, x, y, (modifiers & kModShift) != 0);
-        followTargets();
+        dragTo(state.target, studio.scene, projection, x, y, (modifiers & kModShift) != 0);
+        studio.solves.followTargets();
     } else if (state.orbiting) {
         orbit(state.camera, x - state.lastX, y - state.lastY, state.orbitCoarse);
     } else if (state.panning) {
         pan(state.camera, x - state.lastX, y - state.lastY, projection.viewport[3],
-            scene.viewDirection);
+            studio.scene.viewDirection);
     } else {
-        state.hovered = targetUnder(projection, x, y);
+        state.hovered = targetUnder(studio.scene, projection, x, y);
     }
     state.lastX = x;
     state.lastY = y;
 }
 
-void studioWheel(int direction, int, int, bool uiHasMouse) {
+void studioWheel(InputState& input, int direction, int, int, bool uiHasMouse) {
     if (!uiHasMouse && direction != 0) {
-        zoom(state.camera, direction > 0 ? 1 : -1);
+        zoom(input.camera, direction > 0 ? 1 : -1);
     }
 }
 
-void applyStudioCamera() {
-    applyCamera(state.camera, scene.viewDirection);
-    projection = readProjection();
+void applyStudioCamera(InputState& input, int viewDirection) {
+    applyCamera(input.camera, viewDirection);
+    input.projection = readProjection();
 }
 
-const Projection& lastProjection() {
-    return projection;
-}
-
-void recentreAt(double depth) {
-    state.recentreRequested = false;
+void recentreAt(InputState& input, double depth) {
+    input.recentreRequested = false;
     if (depth < 1.0) {
-        state.camera.centre = fromWindow(projection, pixelCentre(state.recentreX),
-                                         pixelCentre(state.recentreY), depth);
+        input.camera.centre = fromWindow(input.projection, pixelCentre(input.recentreX),
+                                         pixelCentre(input.recentreY), depth);
     }
 }
 

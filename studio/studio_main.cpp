@@ -4,7 +4,6 @@
 // attached.
 #include "app/exit_path.hpp"
 #include "app/sim_options.hpp"
-#include "studio/run_files.hpp"
 #include "studio/studio_window.hpp"
 
 int main(int argc, char** argv) {
@@ -14,6 +13,5 @@ int main(int argc, char** argv) {
     if (code >= 0) {
         return code;
     }
-    tolvane::studio::runFiles().setOutputs(settings.outputs);
-    return tolvane::studio::runStudio(argc, argv, settings.limits.seconds);
+    return tolvane::studio::runStudio(argc, argv, settings.limits.seconds, settings.outputs);
 }

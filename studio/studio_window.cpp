@@ -6,6 +6,7 @@
 #include "studio/studio_window.hpp"
 
 #include <GL/freeglut.h>
+#include <GL/freeglut_ext.h>
 #include <backends/imgui_impl_glut.h>
 #include <backends/imgui_impl_opengl2.h>
 #include <imgui.h>
@@ -23,10 +24,7 @@
 #include "haptics/haptic_session.hpp"
 #include "haptics/stylus_sim/simulation.hpp"
 #include "studio/clipboard.hpp"
-#include "studio/console_log.hpp"
-#include "studio/solve_driver.hpp"
-#include "studio/studio_frame.hpp"
-#include "studio/studio_input.hpp"
+#include "studio/studio_state.hpp"
 #include "studio/x_errors.hpp"
 
 namespace tolvane::studio {
@@ -35,9 +33,13 @@ namespace {
 
 constexpr int kWatchMilliseconds = 100; // how often quit signals and --seconds are looked at
 
-// What the window's callbacks share (GLUT hands a callback no pointer of its own, so the
-// window's one record is reached from them directly).
+// What the window's callbacks share: the studio, and what only the callbacks keep. GLUT hands a
+// callback no pointer of its own: the record is the window's data (glutSetWindowData), and a
+// timer, which is handed an int alone, is handed the window's number.
 struct WindowState {
+    explicit WindowState(SceneState& scene) : studio(scene) {}
+    Studio studio;
+    int window = 0; // GLUT's number of the window
     double secondsLimit = -1.0;
     bool solveTimerPending = false;
     int heldModifiers = 0; // modifier keys held, as app/input.hpp's bits
@@ -50,26 +52,35 @@ struct WindowState {
     std::string pasted;   // the clipboard's text as ImGui last asked for it
 };
 
-WindowState win;
+// The record of the current window (GLUT makes a callback's window current).
+WindowState& current() {
+    return *static_cast<WindowState*>(glutGetWindowData());
+}
 
-void drawNow();
+// The record of window `window`, made current (a timer's callback is handed the number).
+WindowState& ofWindow(int window) {
+    glutSetWindow(window);
+    return current();
+}
+
+void drawNow(WindowState& win);
 
 // Draws a frame first when the event about to be forwarded would overwrite a state ImGui has
 // not read yet.
-void showFirstIf(bool unseen) {
+void showFirstIf(WindowState& win, bool unseen) {
     if (unseen) {
-        drawNow();
+        drawNow(win);
     }
 }
 
-bool& keySlot(int index) {
+bool& keySlot(WindowState& win, int index) {
     win.outside = false;
     return index >= 0 && index < 512 ? win.keyUnseen[index] : win.outside;
 }
 
 // The modifiers ImGui uses, from the keys held (GLUT reports a modifier's own key before it
 // counts it as held).
-void syncModifiers() {
+void syncModifiers(const WindowState& win) {
     ImGuiIO& io = ImGui::GetIO();
     io.KeyShift = (win.heldModifiers & kModShift) != 0;
     io.KeyCtrl = (win.heldModifiers & kModCtrl) != 0;
@@ -113,50 +124,54 @@ bool uiHasKeyboard() {
     return g.ActiveId != 0 && g.ActiveId == g.InputTextState.ID;
 }
 
-void onSolveTimer(int);
+void onSolveTimer(int window);
 
 // A solve paced by the timer gets its next pass; one a frame is stepped after each frame.
-void scheduleSolveTimer() {
-    if (!win.solveTimerPending && solveRunning(0) && passMilliseconds() > 0) {
+void scheduleSolveTimer(WindowState& win) {
+    const SolveDriver& solves = win.studio.solves;
+    if (!win.solveTimerPending && solves.solveRunning(0) && solves.passMilliseconds() > 0) {
         win.solveTimerPending = true;
-        glutTimerFunc(unsigned(passMilliseconds()), onSolveTimer, 0);
+        glutTimerFunc(unsigned(solves.passMilliseconds()), onSolveTimer, win.window);
     }
 }
 
-void onSolveTimer(int) {
+void onSolveTimer(int window) {
+    WindowState& win = ofWindow(window);
     win.solveTimerPending = false;
-    if (passMilliseconds() > 0 && stepSolves()) {
+    SolveDriver& solves = win.studio.solves;
+    if (solves.passMilliseconds() > 0 && solves.stepSolves()) {
         glutPostRedisplay();
     }
-    scheduleSolveTimer();
+    scheduleSolveTimer(win);
 }
 
 // After any input: a redraw, and the frames the panels need to settle.
-void changed() {
-    wantFrames(2);
+void changed(WindowState& win) {
+    win.studio.frames.schedule.want(2);
     glutPostRedisplay();
-    scheduleSolveTimer();
+    scheduleSolveTimer(win);
 }
 
-void onWatch(int) {
+void onWatch(int window) {
+    WindowState& win = ofWindow(window);
     exitIfSignalled();
     // An X error the clipboard's thread dropped is logged here, on the thread that prints.
     const std::string dropped = takeXErrorLogLine();
     if (!dropped.empty()) {
         std::printf("%s\n", dropped.c_str());
-        changed();
+        changed(win);
     }
     if (win.secondsLimit >= 0 && devsim::clockSeconds() >= win.secondsLimit) {
         glutPostRedisplay(); // the frame's observer ends the run
     }
-    glutTimerFunc(kWatchMilliseconds, onWatch, 0);
+    glutTimerFunc(kWatchMilliseconds, onWatch, window);
 }
 
-void drawNow() {
+void drawNow(WindowState& win) {
     win.buttonUnseen = false;
     win.pointerUnseen = false;
     std::fill(std::begin(win.keyUnseen), std::end(win.keyUnseen), false);
-    studioDisplay();
+    studioDisplay(win.studio);
 }
 
 void onIdle() {
@@ -165,97 +180,109 @@ void onIdle() {
 }
 
 void onDisplay() {
-    drawNow();
-    const bool solveEachFrame = passMilliseconds() == 0 && solveRunning(0);
+    WindowState& win = current();
+    SolveDriver& solves = win.studio.solves;
+    drawNow(win);
+    const bool solveEachFrame = solves.passMilliseconds() == 0 && solves.solveRunning(0);
     if (solveEachFrame) {
-        stepSolves();
+        solves.stepSolves();
     }
-    const FrameDue due = takeFrameDue(solveEachFrame);
+    const FrameDue due = takeFrameDue(win.studio, solveEachFrame);
     if (due.draw) {
         glutPostRedisplay();
     }
     if (due.idleChanges) {
         glutIdleFunc(due.idle ? onIdle : nullptr);
     }
-    scheduleSolveTimer();
+    scheduleSolveTimer(win);
 }
 
 void onReshape(int width, int height) {
     ImGui_ImplGLUT_ReshapeFunc(width, height);
     fitView(width, height);
-    changed();
+    changed(current());
 }
 
 void onKeyboard(unsigned char key, int x, int y) {
-    showFirstIf(keySlot(key));
+    WindowState& win = current();
+    showFirstIf(win, keySlot(win, key));
     ImGui_ImplGLUT_KeyboardFunc(key, x, y);
-    keySlot(key) = true;
+    keySlot(win, key) = true;
     win.heldModifiers = glutGetModifiers();
-    syncModifiers();
-    studioKey(key, win.heldModifiers, uiHasKeyboard());
-    changed();
+    syncModifiers(win);
+    studioKey(win.studio, key, win.heldModifiers, uiHasKeyboard());
+    changed(win);
 }
 
 void onKeyboardUp(unsigned char key, int x, int y) {
-    showFirstIf(keySlot(key));
+    WindowState& win = current();
+    showFirstIf(win, keySlot(win, key));
     ImGui_ImplGLUT_KeyboardUpFunc(key, x, y);
-    syncModifiers();
-    changed();
+    syncModifiers(win);
+    changed(win);
 }
 
 void onSpecial(int key, int x, int y) {
-    showFirstIf(keySlot(256 + key));
+    WindowState& win = current();
+    showFirstIf(win, keySlot(win, 256 + key));
     ImGui_ImplGLUT_SpecialFunc(key, x, y);
-    keySlot(256 + key) = true;
+    keySlot(win, 256 + key) = true;
     win.heldModifiers = glutGetModifiers() | modifierBit(key);
-    syncModifiers();
+    syncModifiers(win);
     if (modifierBit(key) == 0) {
-        studioSpecialKey(key, win.heldModifiers, uiHasKeyboard());
+        studioSpecialKey(win.studio, key, win.heldModifiers, uiHasKeyboard());
     }
-    changed();
+    changed(win);
 }
 
 void onSpecialUp(int key, int x, int y) {
-    showFirstIf(keySlot(256 + key));
+    WindowState& win = current();
+    showFirstIf(win, keySlot(win, 256 + key));
     ImGui_ImplGLUT_SpecialUpFunc(key, x, y);
     win.heldModifiers = glutGetModifiers() & ~modifierBit(key);
-    syncModifiers();
-    changed();
+    syncModifiers(win);
+    changed(win);
 }
 
 void onMouse(int button, int state, int x, int y) {
+    WindowState& win = current();
     win.heldModifiers = glutGetModifiers();
     // A release waits for a frame that shows where the pointer went, so a drag ends there.
-    showFirstIf(win.buttonUnseen || (state == GLUT_UP && win.pointerUnseen));
+    showFirstIf(win, win.buttonUnseen || (state == GLUT_UP && win.pointerUnseen));
     const bool overUi = overPanels(x, y);
     ImGui_ImplGLUT_MouseFunc(button, state, x, y);
     win.buttonUnseen = true;
-    syncModifiers();
+    syncModifiers(win);
     // Where the press is, not ImGui's last frame, decides: that frame may predate the move.
-    studioMouseButton(button, state == GLUT_DOWN, x, y, win.heldModifiers,
+    studioMouseButton(win.studio, button, state == GLUT_DOWN, x, y, win.heldModifiers,
                       glutGet(GLUT_ELAPSED_TIME), overUi);
-    changed();
+    changed(win);
 }
 
 void onMotion(int x, int y) {
-    showFirstIf(win.buttonUnseen); // the press is seen where it happened
+    WindowState& win = current();
+    showFirstIf(win, win.buttonUnseen); // the press is seen where it happened
     ImGui_ImplGLUT_MotionFunc(x, y);
     win.pointerUnseen = true;
-    studioMotion(x, y, win.heldModifiers);
-    changed();
+    studioMotion(win.studio, x, y, win.heldModifiers);
+    changed(win);
 }
 
 void onWheel(int wheel, int direction, int x, int y) {
+    WindowState& win = current();
     ImGui_ImplGLUT_MouseWheelFunc(wheel, direction, x, y);
-    studioWheel(direction, x, y, overPanels(x, y));
-    changed();
+    studioWheel(win.studio.input, direction, x, y, overPanels(x, y));
+    changed(win);
 }
 
 } // namespace
 
-int runStudio(int argc, char** argv, double seconds) {
+int runStudio(int argc, char** argv, double seconds, const OutputPaths& outputs) {
+    // The studio of this run, over app/'s scene record; it lives until the process ends.
+    WindowState win(scene);
+    win.studio.files.setOutputs(outputs);
     // Each printed line reaches a file or a pipe as soon as it is printed, and the log panel.
-    if (!teeStandardOutput()) {
+    if (!win.studio.log.teeStandardOutput()) {
         std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
     }
     installExitHandlers();
@@ -267,7 +294,8 @@ int runStudio(int argc, char** argv, double seconds) {
     glutInitWindowPosition(120, 80);
     glutInitWindowSize(1680, 800);
     glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
-    glutCreateWindow(kStudioTitle);
+    win.window = glutCreateWindow(kStudioTitle);
+    glutSetWindowData(&win); // before any callback can run
     setWindowClass(kStudioInstanceName, kStudioClassName);
     // GLUT's connection is open: the handler is set again, over any GLUT or GL set meanwhile,
     // and passes that connection's errors on to it.
@@ -301,12 +329,14 @@ int runStudio(int argc, char** argv, double seconds) {
     glutMotionFunc(onMotion);
     glutPassiveMotionFunc(onMotion);
     glutMouseWheelFunc(onWheel);
-    glutTimerFunc(kWatchMilliseconds, onWatch, 0);
+    glutTimerFunc(kWatchMilliseconds, onWatch, win.window);
 
-    scene.hapticsActive = startHaptics(); // the first frame installs the idle callback for them
+    // The first frame installs the idle callback for them.
+    win.studio.scene.hapticsActive = startHaptics();
 
     glutMainLoop();
     std::printf("Program Ended\n");
+    win.studio.log.restoreStandardOutput(); // before the log it writes into goes
     return 0;
 }
 

@@ -5,6 +5,8 @@
 // stylus is attached.
 #pragma once
 
+#include "app/sim_outputs.hpp"
+
 namespace tolvane::studio {
 
 // Window title of the studio.
@@ -13,10 +15,12 @@ inline constexpr const char* kStudioTitle = "Tolvane Studio";
 inline constexpr const char* kStudioInstanceName = "tolvane-studio";
 inline constexpr const char* kStudioClassName = "Tolvane-studio";
 
-// Starts GLUT, the window, ImGui and the haptic devices, then runs the main loop; returns 0
-// after printing "Program Ended" should the loop ever return. Standard output is teed into the
-// log panel first, line-buffered, and the exit handlers are installed. `seconds`: the run limit
-// of --seconds (negative: none), which the studio wakes up for even when nothing is drawn.
-int runStudio(int argc, char** argv, double seconds);
+// Makes the studio's state for the run, over app/'s scene record, then starts GLUT, the window,
+// ImGui and the haptic devices and runs the main loop; returns 0 after printing "Program Ended"
+// should the loop ever return. Standard output is teed into the log panel first, line-buffered,
+// and the exit handlers are installed. `seconds`: the run limit of --seconds (negative: none),
+// which the studio wakes up for even when nothing is drawn; `outputs`: the command line's
+// output files, which the studio's own files may not be.
+int runStudio(int argc, char** argv, double seconds, const OutputPaths& outputs);
 
 } // namespace tolvane::studio

@@ -8,23 +8,14 @@
 #include <cstdlib>
 
 #include "app/exit_path.hpp"
-#include "app/scene_state.hpp"
 #include "haptics/stylus_sim/session_recording.hpp"
 #include "haptics/stylus_sim/stylus_session.hpp"
 #include "studio/run_files.hpp"
-#include "studio/studio_frame.hpp"
+#include "studio/studio_state.hpp"
 
 namespace tolvane::studio {
 
 namespace {
-
-bool announcePending = false; // a recording started and its first frame not yet named
-
-struct TabState {
-    int kind[2] = {0, 0};
-    char replayFile[256] = "tolvane-recording.txt";
-    char recordFile[256] = "tolvane-recording.txt";
-} tab;
 
 const char* connectionText(devsim::StylusConnection c) {
     switch (c) {
@@ -40,7 +31,8 @@ const char* connectionText(devsim::StylusConnection c) {
     return "";
 }
 
-void stylusSection(int stylus) {
+void stylusSection(Studio& studio, int stylus) {
+    StylusTab& tab = studio.stylusTab;
     const devsim::StylusStatus s = devsim::stylusStatus(stylus);
     ImGui::PushID(stylus);
     ImGui::Text("Stylus %d (%s)", stylus, stylus == 1 ? "Default PHANToM" : "PHANToM2");
@@ -66,7 +58,8 @@ void stylusSection(int stylus) {
     ImGui::Combo("##kind", &tab.kind[stylus - 1], kinds, 4);
     ImGui::SameLine();
     if (ImGui::Button("Attach")) {
-        attachFromPanel(stylus, SourceKind(tab.kind[stylus - 1]), tab.replayFile);
+        attachFromPanel(studio.scene, studio.files, stylus, SourceKind(tab.kind[stylus - 1]),
+                        tab.replayFile);
     }
     ImGui::SameLine();
     ImGui::BeginDisabled(s.source.empty());
@@ -93,11 +86,12 @@ std::string sourceName(SourceKind kind, const std::string& replayFile) {
     return "";
 }
 
-bool attachFromPanel(int stylus, SourceKind kind, const std::string& replayFile) {
+bool attachFromPanel(SceneState& scene, const RunFiles& runFiles, int stylus, SourceKind kind,
+                     const std::string& replayFile) {
     const std::string name = sourceName(kind, replayFile);
     // A replay of a file the run writes as it goes would play what it is writing.
     const std::string clash =
-        kind == SourceKind::Replay ? runFiles().clash(replayFile, FileRole::Replay) : "";
+        kind == SourceKind::Replay ? runFiles.clash(replayFile, FileRole::Replay) : "";
     if (!clash.empty()) {
         std::printf("Stylus %d: %s not attached: %s\n", stylus, name.c_str(), clash.c_str());
         return false;
@@ -124,15 +118,15 @@ void detachFromPanel(int stylus) {
     std::printf("Stylus %d detached\n", stylus);
 }
 
-bool startRecordingFromPanel(const std::string& path) {
+bool startRecordingFromPanel(StylusTab& tab, const RunFiles& runFiles, const std::string& path) {
     std::string error;
     if (devsim::stylusStatus(1).source.empty() && devsim::stylusStatus(2).source.empty()) {
         error = "no stylus is attached";
     } else if (!devsim::recordingFileStatus().running) {
-        error = runFiles().clash(path, FileRole::Recording);
+        error = runFiles.clash(path, FileRole::Recording);
     }
     std::vector<std::string> inUse;
-    for (const files::FileInUse& f : runFiles().inUse(FileRole::Recording)) {
+    for (const files::FileInUse& f : runFiles.inUse(FileRole::Recording)) {
         inUse.push_back(f.path);
     }
     if (!error.empty() || !devsim::startRecordingFile(path, inUse, error)) {
@@ -141,28 +135,29 @@ bool startRecordingFromPanel(const std::string& path) {
     }
     // The process may end while it records: the file is then put in place, or its failure
     // counts in the exit status.
-    static const bool stoppedAtExit = std::atexit([] { stopRecordingFromPanel(); }) == 0;
-    static_cast<void>(stoppedAtExit);
-    announcePending = true; // the frame that writes the first readings is named once known
+    if (!tab.stopsAtExit) {
+        tab.stopsAtExit = std::atexit([] { stopRecordingFromPanel(); }) == 0;
+    }
+    tab.announcePending = true; // the frame that writes the first readings is named once known
     return true;
 }
 
-void announceRecordingStart() {
+void announceRecordingStart(StylusTab& tab, long framesDrawn) {
     const devsim::RecordingFileStatus rec = devsim::recordingFileStatus();
     if (rec.running && !rec.error.empty()) {
-        announcePending = false;
+        tab.announcePending = false;
         stopRecordingFromPanel(); // a write failed: said at once, and the recording ends
         return;
     }
-    if (!announcePending) {
+    if (!tab.announcePending) {
         return;
     }
     if (!rec.running) {
-        announcePending = false;
+        tab.announcePending = false;
     } else if (rec.lines > 0) {
-        announcePending = false;
+        tab.announcePending = false;
         // Tracking takes a reading at the frame after the one that read it.
-        std::printf("Recording into %s from frame %ld\n", rec.path.c_str(), framesDrawn() + 1);
+        std::printf("Recording into %s from frame %ld\n", rec.path.c_str(), framesDrawn + 1);
     }
 }
 
@@ -180,10 +175,12 @@ bool stopRecordingFromPanel() {
     return true;
 }
 
-void drawStylusTab() {
-    stylusSection(1);
+void drawStylusTab(Studio& studio) {
+    StylusTab& tab = studio.stylusTab;
+    SceneState& scene = studio.scene;
+    stylusSection(studio, 1);
     ImGui::Separator();
-    stylusSection(2);
+    stylusSection(studio, 2);
     ImGui::SetNextItemWidth(-110);
     ImGui::InputText("replay file", tab.replayFile, sizeof tab.replayFile);
     ImGui::Separator();
@@ -200,7 +197,7 @@ void drawStylusTab() {
     ImGui::EndDisabled();
     if (!rec.running) {
         if (ImGui::Button("Record")) {
-            startRecordingFromPanel(tab.recordFile);
+            startRecordingFromPanel(tab, studio.files, tab.recordFile);
         }
     } else if (ImGui::Button("Stop recording")) {
         stopRecordingFromPanel();

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/scene_state.hpp"
 #include "studio/typed_values.hpp"
 #include "studio/view_ray.hpp"
 
@@ -43,12 +42,12 @@ double pixelSizeAt(const Projection& view, double depth) {
 
 } // namespace
 
-Vec3d targetInWorld(int arm) {
+Vec3d targetInWorld(const SceneState& scene, int arm) {
     const Vec3f& t = arm == 2 ? scene.arm2Target : scene.arm1Target;
     return {t.x, t.y + (arm == 2 ? kArm2BaseY : 0.0), t.z};
 }
 
-void setTargetFromWorld(int arm, const Vec3d& world) {
+void setTargetFromWorld(SceneState& scene, int arm, const Vec3d& world) {
     Vec3f& t = arm == 2 ? scene.arm2Target : scene.arm1Target;
     // A target stays within the range its fields take.
     auto held = [](double v) {
@@ -57,11 +56,11 @@ void setTargetFromWorld(int arm, const Vec3d& world) {
     t = {held(world.x), held(world.y - (arm == 2 ? kArm2BaseY : 0.0)), held(world.z)};
 }
 
-int targetUnder(const Projection& view, double x, double y) {
+int targetUnder(const SceneState& scene, const Projection& view, double x, double y) {
     int found = 0;
     double nearest = 0;
     for (int arm = 1; arm <= 2; ++arm) {
-        const Vec3d p = targetInWorld(arm);
+        const Vec3d p = targetInWorld(scene, arm);
         double px = 0, py = 0;
         if (!toWindow(view, p, px, py) ||
             std::hypot(px - pixelCentre(x), py - pixelCentre(y)) > kGrabRadius) {
@@ -76,22 +75,23 @@ int targetUnder(const Projection& view, double x, double y) {
     return found;
 }
 
-void beginDrag(TargetDrag& drag, int arm, const Projection& view, double x, double y,
-               bool alongSight) {
+void beginDrag(TargetDrag& drag, const SceneState& scene, int arm, const Projection& view, double x,
+               double y, bool alongSight) {
     drag.arm = arm;
     drag.alongSight = alongSight;
-    drag.start = targetInWorld(arm);
+    drag.start = targetInWorld(scene, arm);
     drag.grabPoint = onPlane(view, drag.start, x, y);
     drag.startX = x;
     drag.startY = y;
 }
 
-void dragTo(TargetDrag& drag, const Projection& view, double x, double y, bool alongSight) {
+void dragTo(TargetDrag& drag, SceneState& scene, const Projection& view, double x, double y,
+            bool alongSight) {
     if (drag.arm == 0) {
         return;
     }
     if (alongSight != drag.alongSight) {
-        beginDrag(drag, drag.arm, view, x, y, alongSight);
+        beginDrag(drag, scene, drag.arm, view, x, y, alongSight);
         return;
     }
     Vec3d moved;
@@ -106,7 +106,7 @@ void dragTo(TargetDrag& drag, const Projection& view, double x, double y, bool a
         moved = vec3dAddScaled(drag.start, vec3dSub(hit, drag.grabPoint), 1.0);
     }
     if (std::isfinite(moved.x) && std::isfinite(moved.y) && std::isfinite(moved.z)) {
-        setTargetFromWorld(drag.arm, moved);
+        setTargetFromWorld(scene, drag.arm, moved);
     }
 }
 

@@ -15,14 +15,6 @@ namespace tolvane::studio {
 
 namespace {
 
-// The picture sequence.
-struct Sequence {
-    bool on = false;
-    long first = 1; // the number of its first picture
-    long saved = 0; // pictures saved so far
-    char prefix[200] = "tolvane-frame";
-} sequence;
-
 // The highest number NNN of a file "<prefix>-NNN.png" there is (six digits or more), 0 when none.
 long highestPictureNumber(const std::string& prefix) {
     const size_t slash = prefix.find_last_of('/');
@@ -71,33 +63,23 @@ bool seekReplay(long k) {
     return true;
 }
 
-bool sequenceRecording() {
-    return sequence.on;
-}
-
-void setSequenceRecording(bool on) {
-    if (on && !sequence.on) {
-        sequence.first = highestPictureNumber(sequence.prefix) + 1;
-        sequence.saved = 0;
-    } else if (!on && sequence.on && sequence.saved > 0) {
-        std::printf("Sequence stopped: %ld pictures, %s-%06ld.png on\n", sequence.saved,
-                    sequence.prefix, sequence.first);
+void PictureSequence::setRecording(bool on) {
+    if (on && !on_) {
+        first_ = highestPictureNumber(prefix) + 1;
+        saved_ = 0;
+    } else if (!on && on_ && saved_ > 0) {
+        std::printf("Sequence stopped: %ld pictures, %s-%06ld.png on\n", saved_, prefix, first_);
     }
-    sequence.on = on;
+    on_ = on;
 }
 
-std::string nextSequenceFile() {
+std::string PictureSequence::nextFile() const {
     char name[256];
-    std::snprintf(name, sizeof name, "%s-%06ld.png", sequence.prefix,
-                  sequence.first + sequence.saved);
+    std::snprintf(name, sizeof name, "%s-%06ld.png", prefix, first_ + saved_);
     return name;
 }
 
-void sequenceFileSaved() {
-    ++sequence.saved;
-}
-
-void drawReplayTab() {
+void drawReplayTab(PictureSequence& sequence) {
     const std::shared_ptr<devsim::ReplayTimeline> t = shownReplay();
     if (t == nullptr) {
         ImGui::TextWrapped("No replay is attached. On the Styluses tab, pick \"Replay file\", "
@@ -135,12 +117,12 @@ void drawReplayTab() {
     ImGui::Text("Reading %ld of %ld, at %.3f s of %.3f s", t->reading(), readings,
                 t->secondsAt(t->reading()), t->secondsAt(readings));
     ImGui::Separator();
-    bool on = sequence.on;
+    bool on = sequence.recording();
     if (ImGui::Checkbox("Save each frame as a PNG while it plays", &on)) {
-        setSequenceRecording(on);
+        sequence.setRecording(on);
     }
     ImGui::SetNextItemWidth(-120);
-    ImGui::BeginDisabled(sequence.on);
+    ImGui::BeginDisabled(sequence.recording());
     ImGui::InputText("file prefix", sequence.prefix, sizeof sequence.prefix);
     ImGui::EndDisabled();
     ImGui::TextDisabled("%s-NNNNNN.png, one a drawn frame, after the last there", sequence.prefix);

@@ -23,19 +23,32 @@ inline constexpr double kReplaySpeeds[] = {0.25, 0.5, 1.0, 2.0, 4.0};
 // refusal; false when there is no replay or no reading k.
 bool seekReplay(long k);
 
-// Whether the picture sequence runs: one PNG of the view per frame while a replay plays.
-bool sequenceRecording();
-// Starts or stops the picture sequence. A start numbers from one after the highest "<prefix>-N.png"
-// there is, so that a take never writes over an earlier one; a stop prints how many pictures it
-// saved and the first.
-void setSequenceRecording(bool on);
-// The file of the sequence's next picture: "<prefix>-NNNNNN.png", one a drawn frame. Its sides
-// are even (an odd last column or bottom row of the view is left out), as video encoders want.
-std::string nextSequenceFile();
-// Counts the picture just saved as nextSequenceFile().
-void sequenceFileSaved();
+// The picture sequence: one PNG of the view per frame while a replay plays.
+class PictureSequence {
+  public:
+    // The file names' prefix, as the tab's field edits it.
+    char prefix[200] = "tolvane-frame";
+
+    // Whether the sequence runs.
+    bool recording() const { return on_; }
+    // Starts or stops the sequence. A start numbers from one after the highest
+    // "<prefix>-N.png" there is, so that a take never writes over an earlier one; a stop prints
+    // how many pictures it saved and the first.
+    void setRecording(bool on);
+    // The file of the sequence's next picture: "<prefix>-NNNNNN.png", one a drawn frame. Its
+    // sides are even (an odd last column or bottom row of the view is left out), as video
+    // encoders want.
+    std::string nextFile() const;
+    // Counts the picture just saved as nextFile().
+    void fileSaved() { ++saved_; }
+
+  private:
+    bool on_ = false;
+    long first_ = 1; // the number of its first picture
+    long saved_ = 0; // pictures saved so far
+};
 
 // The tab's contents (inside an ImGui window).
-void drawReplayTab();
+void drawReplayTab(PictureSequence& sequence);
 
 } // namespace tolvane::studio

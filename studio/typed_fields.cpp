@@ -12,29 +12,14 @@ namespace tolvane::studio {
 
 namespace {
 
-// The number being typed into a drag field, kept until its edit ends: ImGui hands over the
-// value of every keystroke, and only the last one counts.
-struct TypedEdit {
-    ImGuiID item = 0; // the field, 0 when no edit is pending
-    float typed = 0;
-};
-
-// The one edit in progress (only one field can be edited at a time). Kept here rather than in
-// the panel's callers, which are plain functions drawn every frame.
-TypedEdit& pendingEdit() {
-    static TypedEdit edit;
-    return edit;
-}
-
 // One drag field of `field` for `value`: a drag is taken as it moves, a typed number when its
 // edit ends.
-bool checkedDrag(const char* what, const char* part, TypedField field, float& value, float speed,
-                 const char* format) {
+bool checkedDrag(TypedEdit& edit, const char* what, const char* part, TypedField field,
+                 float& value, float speed, const char* format) {
     const TypedRange range = typedRange(field);
     float shown = value;
     const bool edited = ImGui::DragFloat("", &shown, speed, range.lowest, range.highest, format);
     const ImGuiID item = ImGui::GetItemID();
-    TypedEdit& edit = pendingEdit();
     if (ImGui::TempInputIsActive(item)) {
         if (edited) {
             edit = TypedEdit{item, shown};
@@ -75,8 +60,8 @@ bool takeTyped(const char* what, const char* part, TypedField field, float typed
     return changed;
 }
 
-bool checkedDrag3(const char* label, const char* what, const char* const parts[3], TypedField field,
-                  float values[3], float speed, const char* format) {
+bool checkedDrag3(TypedEdit& edit, const char* label, const char* what, const char* const parts[3],
+                  TypedField field, float values[3], float speed, const char* format) {
     const ImGuiStyle& style = ImGui::GetStyle();
     bool changed = false;
     ImGui::BeginGroup();
@@ -87,7 +72,7 @@ bool checkedDrag3(const char* label, const char* what, const char* const parts[3
         if (i > 0) {
             ImGui::SameLine(0, style.ItemInnerSpacing.x);
         }
-        changed = checkedDrag(what, parts[i], field, values[i], speed, format) || changed;
+        changed = checkedDrag(edit, what, parts[i], field, values[i], speed, format) || changed;
         ImGui::PopID();
         ImGui::PopItemWidth();
     }

@@ -13,6 +13,13 @@
 
 namespace tolvane::studio {
 
+// The number being typed into a drag field, kept until its edit ends: ImGui hands over the
+// value of every keystroke, and only the last one counts. One edit is in progress at a time.
+struct TypedEdit {
+    unsigned int item = 0; // the field's ImGui id, 0 when no edit is pending
+    float typed = 0;       // the number as the last keystroke left it
+};
+
 // Takes `typed` into `value` as checkTyped allows (the number, or the nearest end of a clamping
 // field's range); when it is refused, prints "<what> <part> not changed: <reason>" and leaves
 // `value`. True when `value` changed.
@@ -20,8 +27,9 @@ bool takeTyped(const char* what, const char* part, TypedField field, float typed
 
 // Three drag fields in a row with `label` after them, laid out as ImGui's DragFloat3, for
 // numbers of `field`; `what` and `parts` name a field in a refusal's line ("Target 1", "x").
-// True when one of `values` changed this frame.
-bool checkedDrag3(const char* label, const char* what, const char* const parts[3], TypedField field,
-                  float values[3], float speed, const char* format);
+// `edit`: the edit in progress, which the fields share. True when one of `values` changed this
+// frame.
+bool checkedDrag3(TypedEdit& edit, const char* label, const char* what, const char* const parts[3],
+                  TypedField field, float values[3], float speed, const char* format);
 
 } // namespace tolvane::studio

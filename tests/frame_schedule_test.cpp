@@ -65,16 +65,15 @@ TEST(FrameSchedule, TheIdleCallbackGoesWhenTheLastStylusDoes) {
 
 TEST(ReachSliceFrames, TheCallThatSolvesTheLastCellsOwesAFrame) {
     resetSceneState();
-    ReachViewSettings& settings = reachView();
-    settings = ReachViewSettings{};
-    settings.show = true;
-    settings.grid = 24; // several budgets' worth of cells at the smallest budget
+    ReachView reach;
+    reach.settings.show = true;
+    reach.settings.grid = 24; // several budgets' worth of cells at the smallest budget
     testing::internal::CaptureStdout();
     int calls = 0;
     bool lastWorkCompleted = false;
-    while (computeReachBetweenFrames(0.001)) {
+    while (computeReachBetweenFrames(reach, scene, 0.001)) {
         ++calls;
-        lastWorkCompleted = reachSlice().complete();
+        lastWorkCompleted = reach.slice.complete();
         ASSERT_LT(calls, 24 * 24) << "the slice never completes";
     }
     const std::string out = testing::internal::GetCapturedStdout();
@@ -82,8 +81,7 @@ TEST(ReachSliceFrames, TheCallThatSolvesTheLastCellsOwesAFrame) {
     EXPECT_TRUE(lastWorkCompleted) << "the slice's last cells were solved with no frame owed";
     EXPECT_NE(out.find("Reach slice of arm 1: 24 x 24 cells"), std::string::npos) << out;
     // A complete slice owes nothing more.
-    EXPECT_FALSE(computeReachBetweenFrames(0.001));
-    settings = ReachViewSettings{};
+    EXPECT_FALSE(computeReachBetweenFrames(reach, scene, 0.001));
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <limits>
 #include <string>
 
+#include "app/scene_state.hpp"
 #include "studio/pose_file.hpp"
 #include "tests/support/work_dir.hpp"
 
@@ -114,9 +115,10 @@ TEST(PoseFile, LoadRefusesWhatIsNotAPlainFileWithoutWaiting) {
         {"big.txt", "Pose not loaded: big.txt: larger than a pose file can be\n"},
         {"none.txt", "Pose not loaded: none.txt: No such file or directory\n"},
     };
+    tolvane::SceneState scene;
     for (const auto& c : cases) {
         testing::internal::CaptureStdout();
-        EXPECT_FALSE(tolvane::studio::loadPoseFile(c.path));
+        EXPECT_FALSE(tolvane::studio::loadPoseFile(scene, c.path));
         EXPECT_EQ(testing::internal::GetCapturedStdout(), c.said);
     }
 }

@@ -4,13 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "app/arm_solves.hpp"
 #include "app/scene_state.hpp"
 #include "kinematics/ccd_solver.hpp"
 #include "studio/solve_driver.hpp"
-#include "studio/solver_view.hpp"
 
 namespace tolvane::studio {
 namespace {
@@ -25,15 +25,15 @@ class SolveDriverTest : public ::testing::Test {
         fresh();
         testing::internal::CaptureStdout(); // the reports of the solves
     }
-    // A session with no solve yet.
-    static void fresh() {
+    // A session with no solve yet: the scene as at start-up and a new driver over it.
+    void fresh() {
         resetSceneState();
         resetKinematicsState();
-        resetSolves();
-        clearTraces();
         scene.arm2Target = kNear2;
+        driver = std::make_unique<SolveDriver>(scene);
     }
     void TearDown() override { testing::internal::GetCapturedStdout(); }
+    std::unique_ptr<SolveDriver> driver;
 };
 
 // What the kinematics alone make of arm 1's solve toward its target from the start pose.
@@ -44,17 +44,17 @@ CcdOutcome expectedOfArm1() {
 // The earlier solves an arm's status may hold before a tracking solve replaces it.
 enum class Earlier { Solve, Step, LiveTracking };
 
-void runEarlier(Earlier e) {
+void runEarlier(SolveDriver& driver, Earlier e) {
     switch (e) {
     case Earlier::Solve:
-        solveInstantly(1);
+        driver.solveInstantly(1);
         break;
     case Earlier::Step:
-        stepOnce(1);
+        driver.stepOnce(1);
         break;
     case Earlier::LiveTracking:
         scene.interactiveTracking = 1;
-        followTargets();
+        driver.followTargets();
         scene.interactiveTracking = 0;
         break;
     }
@@ -65,8 +65,9 @@ TEST_F(SolveDriverTest, ATrackingSolveThatMissesReplacesTheEarlierStatus) {
         for (Earlier e : {Earlier::Solve, Earlier::Step, Earlier::LiveTracking}) {
             fresh();
             scene.arm1Target = kNear;
-            runEarlier(e);
-            const SolveState before = solveStatus(1).state;
+            SolveDriver& d = *driver;
+            runEarlier(d, e);
+            const SolveState before = d.status(1).state;
             ASSERT_TRUE(before == SolveState::Reached || before == SolveState::Stopped) << int(e);
             scene.arm1Target = kFar;
             if (continuous) {
@@ -75,21 +76,21 @@ TEST_F(SolveDriverTest, ATrackingSolveThatMissesReplacesTheEarlierStatus) {
                 scene.continuousTracking = 1;
                 solveArm(1, 0);
                 solveArm(2, 0);
-                noteTrackedSolves();
+                d.noteTrackedSolves();
             } else {
                 scene.interactiveTracking = 1;
-                followTargets();
+                d.followTargets();
             }
             const CcdOutcome expected = expectedOfArm1();
             ASSERT_FALSE(expected.reached);
-            const SolveStatus& now = solveStatus(1);
+            const SolveStatus& now = d.status(1);
             EXPECT_EQ(now.state, SolveState::NotReached) << continuous << int(e);
             EXPECT_EQ(now.passes, expected.passes);
             EXPECT_EQ(now.error, expected.error);
-            EXPECT_EQ(statusText(1).rfind("not reached: 201 passes, error ", 0), 0u)
-                << statusText(1);
+            EXPECT_EQ(d.statusText(1).rfind("not reached: 201 passes, error ", 0), 0u)
+                << d.statusText(1);
             // Arm 2 was tracked too, toward a target it reaches.
-            EXPECT_EQ(solveStatus(2).state, SolveState::Reached) << continuous << int(e);
+            EXPECT_EQ(d.status(2).state, SolveState::Reached) << continuous << int(e);
         }
     }
 }
@@ -97,9 +98,9 @@ TEST_F(SolveDriverTest, ATrackingSolveThatMissesReplacesTheEarlierStatus) {
 TEST_F(SolveDriverTest, LiveTrackingPosesTheArmAsTheViewersTrackingDoes) {
     scene.arm1Target = kFar;
     scene.interactiveTracking = 1;
-    followTargets();
+    driver->followTargets();
     const JointAngles driven = scene.arm1Angles;
-    const int drivenPasses = solveStatus(1).passes;
+    const int drivenPasses = driver->status(1).passes;
     fresh();
     scene.arm1Target = kFar;
     solveArm(1, 0);
@@ -108,44 +109,77 @@ TEST_F(SolveDriverTest, LiveTrackingPosesTheArmAsTheViewersTrackingDoes) {
 }
 
 TEST_F(SolveDriverTest, TheLatestOfSolveStepAndTrackingIsShown) {
+    SolveDriver& d = *driver;
     // A tracking miss, then a Solve that reaches: the Solve is the latest.
     scene.arm1Target = kFar;
     scene.interactiveTracking = 1;
-    followTargets();
-    ASSERT_EQ(solveStatus(1).state, SolveState::NotReached);
+    d.followTargets();
+    ASSERT_EQ(d.status(1).state, SolveState::NotReached);
     scene.arm1Target = kNear;
-    solveInstantly(1);
-    EXPECT_EQ(solveStatus(1).state, SolveState::Reached);
-    EXPECT_EQ(solveStatus(1).passes, expectedOfArm1().passes);
+    d.solveInstantly(1);
+    EXPECT_EQ(d.status(1).state, SolveState::Reached);
+    EXPECT_EQ(d.status(1).passes, expectedOfArm1().passes);
 
     // A Step after it begins a new solve, held after its first pass.
     scene.arm1Target = kFar;
-    stepOnce(1);
-    EXPECT_EQ(solveStatus(1).state, SolveState::Stopped);
-    EXPECT_EQ(statusText(1).rfind("stopped after 1 passes", 0), 0u) << statusText(1);
+    d.stepOnce(1);
+    EXPECT_EQ(d.status(1).state, SolveState::Stopped);
+    EXPECT_EQ(d.statusText(1).rfind("stopped after 1 passes", 0), 0u) << d.statusText(1);
 
     // A running animated solve is not overtaken by live tracking; once it ends, tracking is.
-    startSolve(1);
-    followTargets();
-    EXPECT_EQ(solveStatus(1).state, SolveState::Running);
-    EXPECT_EQ(solveStatus(1).passes, 0);
-    stopAllSolves();
+    d.startSolve(1);
+    d.followTargets();
+    EXPECT_EQ(d.status(1).state, SolveState::Running);
+    EXPECT_EQ(d.status(1).passes, 0);
+    d.stopAllSolves();
     scene.arm1Target = kNear;
-    followTargets();
-    EXPECT_EQ(solveStatus(1).state, SolveState::Reached);
+    d.followTargets();
+    EXPECT_EQ(d.status(1).state, SolveState::Reached);
 }
 
 TEST_F(SolveDriverTest, AFrameThatTrackedNothingLeavesTheStatus) {
     scene.arm1Target = kNear;
-    solveInstantly(1);
+    driver->solveInstantly(1);
     scene.arm1Target = kFar;
     const struct { int haptics, continuous; } frames[] = {{0, 1}, {1, 0}, {0, 0}};
     for (const auto& f : frames) {
         scene.hapticsActive = f.haptics;
         scene.continuousTracking = f.continuous;
-        noteTrackedSolves();
-        EXPECT_EQ(solveStatus(1).state, SolveState::Reached) << f.haptics << f.continuous;
+        driver->noteTrackedSolves();
+        EXPECT_EQ(driver->status(1).state, SolveState::Reached) << f.haptics << f.continuous;
     }
+}
+
+// Each driver owns its own solves, passes and pace: a second one begins with none of the first's,
+// and what either runs leaves the other's as they were.
+TEST_F(SolveDriverTest, TwoDriversKeepTheirOwnSolves) {
+    SolveDriver& first = *driver;
+    scene.arm1Target = kNear;
+    first.setPassMilliseconds(0);
+    first.solveInstantly(1);
+    first.startSolve(2);
+    ASSERT_EQ(first.status(1).state, SolveState::Reached);
+    const SolverTrace firstTrace = first.trace(1);
+    ASSERT_GT(firstTrace.passes.size(), 1u);
+
+    SolveDriver second(scene);
+    EXPECT_EQ(second.status(1).state, SolveState::None);
+    EXPECT_EQ(second.statusText(1), "");
+    EXPECT_TRUE(second.trace(1).passes.empty());
+    EXPECT_FALSE(second.solveRunning(0)) << "the first's running solve is not the second's";
+    EXPECT_EQ(second.passMilliseconds(), 250);
+
+    scene.arm1Target = kFar;
+    second.stepOnce(1);
+    second.setPassMilliseconds(700);
+    EXPECT_EQ(second.status(1).state, SolveState::Stopped);
+    EXPECT_EQ(second.trace(1).passes.size(), 2u);
+    EXPECT_EQ(first.status(1).state, SolveState::Reached);
+    EXPECT_EQ(first.trace(1).passes.size(), firstTrace.passes.size());
+    EXPECT_EQ(first.trace(1).target.x, kNear.x);
+    EXPECT_EQ(first.passMilliseconds(), 0);
+    EXPECT_FALSE(second.stopAllSolves());
+    EXPECT_TRUE(first.solveRunning(2)) << "the second's Stop all is not the first's";
 }
 
 } // namespace

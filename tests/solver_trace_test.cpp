@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "app/scene_state.hpp"
@@ -22,10 +23,11 @@ class SolverTraceTest : public ::testing::Test {
     void SetUp() override {
         resetSceneState();
         resetKinematicsState();
-        resetSolves();
-        clearTraces();
-        solverView() = SolverViewSettings{};
+        driver = std::make_unique<SolveDriver>(scene);
+        view = SolverViewSettings{};
     }
+    std::unique_ptr<SolveDriver> driver; // a new one for each case
+    SolverViewSettings view;
 };
 
 bool sameBits(float a, float b) {
@@ -53,23 +55,24 @@ TEST_F(SolverTraceTest, ThePlotHoldsOneValuePerReportedPassEndingAtTheReportsErr
     for (const auto& c : kTargets) {
         SetUp();
         (c.arm == 2 ? scene.arm2Target : scene.arm1Target) = c.target;
+        SolveDriver& d = *driver;
         testing::internal::CaptureStdout();
-        startSolve(c.arm);
-        while (solveRunning(c.arm)) {
-            stepSolves();
+        d.startSolve(c.arm);
+        while (d.solveRunning(c.arm)) {
+            d.stepSolves();
         }
         const std::string out = testing::internal::GetCapturedStdout();
         int passes = 0;
         double error = 0;
         readReport(out, passes, error);
         ASSERT_GE(passes, 0) << out;
-        const std::vector<double> errors = passErrors(c.arm);
-        const std::vector<float> plot = plotValues(c.arm);
+        const std::vector<double> errors = passErrors(d.trace(c.arm));
+        const std::vector<float> plot = plotValues(d.trace(c.arm));
         ASSERT_EQ(int(errors.size()), passes) << c.target.x;
         ASSERT_EQ(plot.size(), errors.size());
-        EXPECT_EQ(solveStatus(c.arm).passes, passes);
+        EXPECT_EQ(d.status(c.arm).passes, passes);
         if (passes > 0) {
-            EXPECT_EQ(errors.back(), solveStatus(c.arm).error);
+            EXPECT_EQ(errors.back(), d.status(c.arm).error);
             char printed[32];
             std::snprintf(printed, sizeof printed, "%7.3f", errors.back());
             char reported[32];
@@ -79,7 +82,7 @@ TEST_F(SolverTraceTest, ThePlotHoldsOneValuePerReportedPassEndingAtTheReportsErr
         }
         // The trace's last pose is the pose the arm ended in, S1..E1.
         const JointAngles& arm = c.arm == 2 ? scene.arm2Angles : scene.arm1Angles;
-        const TracePass& last = solverTrace(c.arm).passes.back();
+        const TracePass& last = d.trace(c.arm).passes.back();
         for (int j = 0; j < 4; ++j) {
             EXPECT_TRUE(sameBits(last.angles[j], arm[j])) << "joint " << j;
         }
@@ -103,65 +106,68 @@ TEST_F(SolverTraceTest, StepRunsExactlyOnePassAndAPickedPassShowsItsPose) {
     resetKinematicsState();
     scene.arm1Target = Vec3f{-30, 40, 20};
 
+    SolveDriver& d = *driver;
     for (int k = 1; k <= 4; ++k) {
-        stepOnce(1);
-        EXPECT_EQ(solveStatus(1).state, SolveState::Stopped);
-        EXPECT_FALSE(solveRunning(1)); // held: no timer or frame runs it on
-        EXPECT_EQ(solveStatus(1).passes, k);
-        ASSERT_EQ(int(passErrors(1).size()), k);
-        ASSERT_EQ(int(solverTrace(1).passes.size()), k + 1);
+        d.stepOnce(1);
+        EXPECT_EQ(d.status(1).state, SolveState::Stopped);
+        EXPECT_FALSE(d.solveRunning(1)); // held: no timer or frame runs it on
+        EXPECT_EQ(d.status(1).passes, k);
+        ASSERT_EQ(int(passErrors(d.trace(1)).size()), k);
+        ASSERT_EQ(int(d.trace(1).passes.size()), k + 1);
         for (int j = 0; j < 4; ++j) {
             EXPECT_TRUE(sameBits(scene.arm1Angles[j], after[k - 1][j])) << k << " " << j;
         }
     }
-    EXPECT_TRUE(stepSolves() == false); // nothing runs between steps
+    EXPECT_TRUE(d.stepSolves() == false); // nothing runs between steps
 
-    ASSERT_TRUE(pickPass(2));
-    EXPECT_EQ(shownPass(), 2);
+    ASSERT_TRUE(pickPass(view, d, 2));
+    EXPECT_EQ(shownPass(view, d), 2);
     for (int j = 0; j < 4; ++j) {
         EXPECT_TRUE(sameBits(scene.arm1Angles[j], after[1][j])) << j;
     }
-    EXPECT_FALSE(pickPass(5));
-    EXPECT_FALSE(pickPass(-1));
-    EXPECT_EQ(shownPass(), 2);
+    EXPECT_FALSE(pickPass(view, d, 5));
+    EXPECT_FALSE(pickPass(view, d, -1));
+    EXPECT_EQ(shownPass(view, d), 2);
 }
 
 // A step on a solve that is over begins a new one from the start pose.
 TEST_F(SolverTraceTest, StepAfterTheEndBeginsAgain) {
     testing::internal::CaptureStdout();
-    solveInstantly(1);
-    const int passes = solveStatus(1).passes;
+    driver->solveInstantly(1);
+    const int passes = driver->status(1).passes;
     ASSERT_GT(passes, 1);
-    stepOnce(1);
+    driver->stepOnce(1);
     testing::internal::GetCapturedStdout();
-    EXPECT_EQ(solverTrace(1).counted, 1);
-    EXPECT_EQ(solveStatus(1).passes, 1);
+    EXPECT_EQ(driver->trace(1).counted, 1);
+    EXPECT_EQ(driver->status(1).passes, 1);
 }
 
 // A target that is not finite: Solve, Solve instantly and Step each refuse it, the arm as it was,
 // its status and the log saying why, the last solve's trace kept.
 TEST_F(SolverTraceTest, ASolveTowardATargetNotFiniteIsRefusedAndSaysWhy) {
+    SolveDriver& d = *driver;
     testing::internal::CaptureStdout();
-    solveInstantly(1);
+    d.solveInstantly(1);
     testing::internal::GetCapturedStdout();
-    const SolverTrace before = solverTrace(1);
+    const SolverTrace before = d.trace(1);
     ASSERT_GT(before.passes.size(), 1u);
     const JointAngles solved = scene.arm1Angles;
-    for (void (*run)(int) : {solveInstantly, startSolve, stepOnce}) {
+    for (void (SolveDriver::*run)(int) :
+         {&SolveDriver::solveInstantly, &SolveDriver::startSolve, &SolveDriver::stepOnce}) {
         scene.arm1Target = Vec3f{42, INFINITY, 50};
         testing::internal::CaptureStdout();
-        run(1);
+        (d.*run)(1);
         const std::string out = testing::internal::GetCapturedStdout();
         EXPECT_EQ(
             out.rfind("Arm 1:\nCCD Algorithm - Not solved: the target is not a finite point\n", 0),
             0u)
             << out;
-        EXPECT_EQ(statusText(1), "not solved: the target is not a finite point");
-        EXPECT_FALSE(solveRunning(1));
+        EXPECT_EQ(d.statusText(1), "not solved: the target is not a finite point");
+        EXPECT_FALSE(d.solveRunning(1));
         for (int j = 0; j < 7; ++j) {
             EXPECT_TRUE(sameBits(scene.arm1Angles[j], solved[j])) << "joint " << j;
         }
-        EXPECT_EQ(solverTrace(1).passes.size(), before.passes.size());
+        EXPECT_EQ(d.trace(1).passes.size(), before.passes.size());
     }
 }
 

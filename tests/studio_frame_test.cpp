@@ -10,8 +10,10 @@
 #include <imgui.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+#include "studio/studio_state.hpp"
 #include "tests/support/gl_window.hpp"
 
 using namespace tolvane;
@@ -31,13 +33,16 @@ class StudioFrameTest : public test::SceneTest {
         ImGui_ImplOpenGL2_Init();
         ImGui_ImplGLUT_ReshapeFunc(kWidth, kHeight);
         studio::fitView(kWidth, kHeight);
+        studio = std::make_unique<studio::Studio>(scene);
     }
     void TearDown() override {
+        studio.reset();
         ImGui_ImplOpenGL2_Shutdown();
         ImGui_ImplGLUT_Shutdown();
         ImGui::DestroyContext();
         test::SceneTest::TearDown();
     }
+    std::unique_ptr<studio::Studio> studio;
 };
 
 GLuint atlasTexture() {
@@ -69,7 +74,7 @@ std::vector<unsigned char> panelsDrawnWith(GLint filter) {
 
 TEST_F(StudioFrameTest, TheFontAtlasAtItsNearestTexelGivesTheLinearPicture) {
     for (int i = 0; i < 3; ++i) { // the overlay, sized to its text, shows from the second frame
-        studio::studioDisplay();
+        studio::studioDisplay(*studio);
     }
     ASSERT_EQ(atlasFilter(), GL_NEAREST);
     ASSERT_GT(ImGui::GetDrawData()->TotalVtxCount, 1000);
@@ -89,7 +94,7 @@ TEST_F(StudioFrameTest, TheFontAtlasAtItsNearestTexelGivesTheLinearPicture) {
     EXPECT_GT(lit, 10000); // the panels' frames and text are there
     EXPECT_EQ(differing, 0);
 
-    studio::studioDisplay(); // the next frame takes the atlas back to nearest
+    studio::studioDisplay(*studio); // the next frame takes the atlas back to nearest
     EXPECT_EQ(atlasFilter(), GL_NEAREST);
 }
 

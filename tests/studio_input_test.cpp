@@ -15,8 +15,8 @@
 
 #include "app/input.hpp"
 #include "app/scene_state.hpp"
-#include "studio/help_overlay.hpp"
 #include "studio/studio_camera.hpp"
+#include "studio/studio_state.hpp"
 #include "studio/target_drag.hpp"
 #include "studio/typed_values.hpp"
 #include "studio/view_ray.hpp"
@@ -62,38 +62,34 @@ double offRay(const ViewRay& ray, const Vec3d& p) {
         EXPECT_NEAR((a).z, (b).z, tolerance);                                                      \
     } while (0)
 
-// A fresh scene and input state, and the view a studio frame would leave: the studio's camera
+// A fresh scene and studio, and the view a studio frame would leave: the studio's camera
 // applied to a 65 degree perspective over the whole test window.
 class StudioInputTest : public test::SceneTest {
   protected:
     void SetUp() override {
         test::SceneTest::SetUp();
-        input() = InputState{};
-        setHelpOpen(false);
         frame();
     }
-    void TearDown() override {
-        setHelpOpen(false);
-        test::SceneTest::TearDown();
-    }
     // The camera's part of a frame, as the studio's display runs it.
-    static void frame() {
+    void frame() {
         glViewport(0, 0, kWidth, kHeight);
         glMatrixMode(GL_PROJECTION);
         glLoadIdentity();
         gluPerspective(65.0, double(kWidth) / double(kHeight), 3.0, 800.0);
         glMatrixMode(GL_MODELVIEW);
         glLoadIdentity();
-        applyStudioCamera();
+        applyStudioCamera(studio.input, scene.viewDirection);
     }
-    static const Projection& view() { return lastProjection(); }
+    const Projection& view() const { return studio.input.projection; }
+    InputState& input() { return studio.input; }
     // The window pixel that world point p falls in.
-    static void pixelOf(const Vec3d& p, int& x, int& y) {
+    void pixelOf(const Vec3d& p, int& x, int& y) {
         double wx = 0, wy = 0;
         ASSERT_TRUE(toWindow(view(), p, wx, wy));
         x = int(std::floor(wx));
         y = int(std::floor(wy));
     }
+    Studio studio{scene}; // made anew for each case
 };
 
 // --- the camera ---------------------------------------------------------------------------
@@ -254,23 +250,23 @@ TEST_F(StudioInputTest, APixelsRayPassesThroughWhatItShows) {
 
 TEST_F(StudioInputTest, APressOnAMarkerFindsTheNearerTarget) {
     int x = 0, y = 0;
-    pixelOf(targetInWorld(1), x, y);
-    EXPECT_EQ(targetUnder(view(), x, y), 1);
-    EXPECT_EQ(targetUnder(view(), x + int(kGrabRadius) + 2, y), 0);
-    pixelOf(targetInWorld(2), x, y);
-    EXPECT_EQ(targetUnder(view(), x, y), 2);
+    pixelOf(targetInWorld(scene, 1), x, y);
+    EXPECT_EQ(targetUnder(scene, view(), x, y), 1);
+    EXPECT_EQ(targetUnder(scene, view(), x + int(kGrabRadius) + 2, y), 0);
+    pixelOf(targetInWorld(scene, 2), x, y);
+    EXPECT_EQ(targetUnder(scene, view(), x, y), 2);
 
     // Arm 2's target moved in front of arm 1's, on the same line of sight: the nearer one wins,
     // and then the other once they change places.
     const Vec3d eye = eyePosition(input().camera, scene.viewDirection);
-    const Vec3d t1 = targetInWorld(1);
+    const Vec3d t1 = targetInWorld(scene, 1);
     const Vec3d between{(t1.x + eye.x) / 2, (t1.y + eye.y) / 2, (t1.z + eye.z) / 2};
-    setTargetFromWorld(2, between);
+    setTargetFromWorld(scene, 2, between);
     pixelOf(t1, x, y);
-    EXPECT_EQ(targetUnder(view(), x, y), 2);
-    setTargetFromWorld(2, t1);
-    setTargetFromWorld(1, between);
-    EXPECT_EQ(targetUnder(view(), x, y), 1);
+    EXPECT_EQ(targetUnder(scene, view(), x, y), 2);
+    setTargetFromWorld(scene, 2, t1);
+    setTargetFromWorld(scene, 1, between);
+    EXPECT_EQ(targetUnder(scene, view(), x, y), 1);
 }
 
 TEST_F(StudioInputTest, ADragMovesTheTargetWithThePointerAtItsDepth) {
@@ -278,16 +274,16 @@ TEST_F(StudioInputTest, ADragMovesTheTargetWithThePointerAtItsDepth) {
     const Vec3d sight = unitOf(minus(input().camera.centre, eye));
     for (int arm = 1; arm <= 2; ++arm) {
         SCOPED_TRACE(arm);
-        const Vec3d start = targetInWorld(arm);
+        const Vec3d start = targetInWorld(scene, arm);
         double sx = 0, sy = 0;
         ASSERT_TRUE(toWindow(view(), start, sx, sy));
         int x = 0, y = 0;
         pixelOf(start, x, y);
 
         TargetDrag drag;
-        beginDrag(drag, arm, view(), x, y, false);
-        dragTo(drag, view(), x + 40, y - 25, false);
-        const Vec3d moved = targetInWorld(arm);
+        beginDrag(drag, scene, arm, view(), x, y, false);
+        dragTo(drag, scene, view(), x + 40, y - 25, false);
+        const Vec3d moved = targetInWorld(scene, arm);
         double mx = 0, my = 0;
         ASSERT_TRUE(toWindow(view(), moved, mx, my));
         EXPECT_NEAR(mx, sx + 40, 0.01);
@@ -297,10 +293,10 @@ TEST_F(StudioInputTest, ADragMovesTheTargetWithThePointerAtItsDepth) {
 
         // Shift pressed during the drag: the target stays where it is, then goes along the line
         // of sight, nearer for the pointer going down.
-        dragTo(drag, view(), x + 40, y - 25, true);
-        EXPECT_NEAR_VEC(targetInWorld(arm), moved, 1e-4);
-        dragTo(drag, view(), x + 40, y + 5, true);
-        const Vec3d step = minus(targetInWorld(arm), moved);
+        dragTo(drag, scene, view(), x + 40, y - 25, true);
+        EXPECT_NEAR_VEC(targetInWorld(scene, arm), moved, 1e-4);
+        dragTo(drag, scene, view(), x + 40, y + 5, true);
+        const Vec3d step = minus(targetInWorld(scene, arm), moved);
         EXPECT_LT(dotOf(step, sight), -1.0) << "30 pixels down bring it nearer";
         EXPECT_NEAR(lengthOf(step), std::fabs(dotOf(step, sight)), 1e-6) << "along the sight";
     }
@@ -308,10 +304,10 @@ TEST_F(StudioInputTest, ADragMovesTheTargetWithThePointerAtItsDepth) {
 
 TEST_F(StudioInputTest, ADraggedTargetStaysWithinItsFieldsRange) {
     int x = 0, y = 0;
-    pixelOf(targetInWorld(2), x, y);
+    pixelOf(targetInWorld(scene, 2), x, y);
     TargetDrag drag;
-    beginDrag(drag, 2, view(), x, y, true);
-    dragTo(drag, view(), x, y - 200000, true); // far up: away along the line of sight
+    beginDrag(drag, scene, 2, view(), x, y, true);
+    dragTo(drag, scene, view(), x, y - 200000, true); // far up: away along the line of sight
     for (float v : {scene.arm2Target.x, scene.arm2Target.y, scene.arm2Target.z}) {
         EXPECT_LE(std::fabs(v), kTargetLimit);
     }
@@ -325,80 +321,111 @@ TEST_F(StudioInputTest, KeysReachTheViewOnlyWhenNoFieldHasTheKeyboard) {
         const char* what;
         bool special;
         int key, modifiers;
-        std::function<bool()> done; // the key's effect, seen in the state
+        std::function<bool(const Studio&)> done; // the key's effect, seen in the state
     } cases[] = {
-        {"a jog key", false, '1', 0, [] { return scene.arm1Angles[S1] == 2.0f; }},
-        {"a view key", false, 'y', 0, [] { return scene.viewDirection == 0; }},
-        {"Front", false, 'f', 0, [] { return input().camera.azimuth == 0; }},
-        {"the headlight", false, 'h', 0, [] { return !input().camera.headlight; }},
-        {"the help", false, '?', 0, [] { return helpOpen(); }},
+        {"a jog key", false, '1', 0,
+         [](const Studio& s) { return s.scene.arm1Angles[S1] == 2.0f; }},
+        {"a view key", false, 'y', 0, [](const Studio& s) { return s.scene.viewDirection == 0; }},
+        {"Front", false, 'f', 0, [](const Studio& s) { return s.input.camera.azimuth == 0; }},
+        {"the headlight", false, 'h', 0, [](const Studio& s) { return !s.input.camera.headlight; }},
+        {"the help", false, '?', 0, [](const Studio& s) { return s.help.open(); }},
         {"Home", true, GLUT_KEY_HOME, 0,
-         [] { return input().camera.azimuth == homeCamera().azimuth; }},
-        {"a target key", true, GLUT_KEY_LEFT, 0, [] { return scene.arm1Target.y == -0.1f; }},
+         [](const Studio& s) { return s.input.camera.azimuth == homeCamera().azimuth; }},
+        {"a target key", true, GLUT_KEY_LEFT, 0,
+         [](const Studio& s) { return s.scene.arm1Target.y == -0.1f; }},
         {"an orientation key", true, GLUT_KEY_LEFT, kModShift,
-         [] { return scene.handOrientation[0] == -0.5f; }},
+         [](const Studio& s) { return s.scene.handOrientation[0] == -0.5f; }},
+        {"a picture", true, GLUT_KEY_F12, 0, [](const Studio& s) { return s.pictureRequested; }},
     };
     for (const auto& c : cases) {
         for (bool uiHasKeyboard : {true, false}) {
             SCOPED_TRACE(std::string(c.what) +
                          (uiHasKeyboard ? ", a field editing" : ", no field"));
             resetSceneState();
-            input() = InputState{};
-            input().camera.azimuth = 1.0; // away from Home and Front
-            setHelpOpen(false);
+            Studio fresh(scene);
+            fresh.input.camera.azimuth = 1.0; // away from Home and Front
             if (c.special) {
-                studioSpecialKey(c.key, c.modifiers, uiHasKeyboard);
+                studioSpecialKey(fresh, c.key, c.modifiers, uiHasKeyboard);
             } else {
-                studioKey(static_cast<unsigned char>(c.key), c.modifiers, uiHasKeyboard);
+                studioKey(fresh, static_cast<unsigned char>(c.key), c.modifiers, uiHasKeyboard);
             }
-            EXPECT_EQ(c.done(), !uiHasKeyboard);
+            // F12 saves a picture whatever has the keyboard.
+            EXPECT_EQ(c.done(fresh), !uiHasKeyboard || (c.special && c.key == GLUT_KEY_F12));
         }
     }
 }
 
 TEST_F(StudioInputTest, EscapeAndF1WorkTheHelp) {
-    setHelpOpen(true);
-    studioKey(27, 0, true);
-    EXPECT_TRUE(helpOpen()) << "a field being edited takes Escape";
-    studioKey(27, kModCtrl, false);
-    EXPECT_TRUE(helpOpen()) << "Ctrl+[ is not Escape";
-    studioKey(27, 0, false);
-    EXPECT_FALSE(helpOpen());
-    studioSpecialKey(GLUT_KEY_F1, 0, true);
-    EXPECT_TRUE(helpOpen()) << "F1 opens the help whatever has the keyboard";
-    studioSpecialKey(GLUT_KEY_F1, 0, true);
-    EXPECT_FALSE(helpOpen());
+    studio.help.setOpen(true);
+    studioKey(studio, 27, 0, true);
+    EXPECT_TRUE(studio.help.open()) << "a field being edited takes Escape";
+    studioKey(studio, 27, kModCtrl, false);
+    EXPECT_TRUE(studio.help.open()) << "Ctrl+[ is not Escape";
+    studioKey(studio, 27, 0, false);
+    EXPECT_FALSE(studio.help.open());
+    studioSpecialKey(studio, GLUT_KEY_F1, 0, true);
+    EXPECT_TRUE(studio.help.open()) << "F1 opens the help whatever has the keyboard";
+    studioSpecialKey(studio, GLUT_KEY_F1, 0, true);
+    EXPECT_FALSE(studio.help.open());
+
+    // Escape stops a running solve first, and leaves the help as it is.
+    studio.help.setOpen(true);
+    studio.solves.startSolve(1);
+    testing::internal::CaptureStdout();
+    studioKey(studio, 27, 0, false);
+    testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(studio.solves.solveRunning(1));
+    EXPECT_TRUE(studio.help.open());
+}
+
+// Each studio keeps its own help, camera and drags: one made after another has none of its input,
+// and keys sent to either leave the other as it was.
+TEST_F(StudioInputTest, EachStudioKeepsItsOwnInput) {
+    studioKey(studio, '?', 0, false);
+    studioKey(studio, 'h', 0, false);
+    studioWheel(studio.input, 1, 100, 100, false);
+    Studio other(scene);
+    EXPECT_FALSE(other.help.open());
+    EXPECT_TRUE(other.help.hintShown());
+    EXPECT_TRUE(other.input.camera.headlight);
+    EXPECT_EQ(other.input.camera.distance, homeCamera().distance);
+    studioKey(other, 'f', 0, false);
+    EXPECT_EQ(other.input.camera.azimuth, 0);
+    EXPECT_EQ(studio.input.camera.azimuth, homeCamera().azimuth);
+    EXPECT_TRUE(studio.help.open());
+    EXPECT_FALSE(studio.help.hintShown());
+    EXPECT_FALSE(studio.input.camera.headlight);
 }
 
 TEST_F(StudioInputTest, PressesOverThePanelLeaveTheView) {
     const Camera start = input().camera;
-    studioMouseButton(GLUT_LEFT_BUTTON, true, 100, 100, 0, 1000, true);
-    studioMotion(160, 130, 0);
-    studioMouseButton(GLUT_LEFT_BUTTON, false, 160, 130, 0, 1100, true);
-    studioWheel(1, 100, 100, true);
+    studioMouseButton(studio, GLUT_LEFT_BUTTON, true, 100, 100, 0, 1000, true);
+    studioMotion(studio, 160, 130, 0);
+    studioMouseButton(studio, GLUT_LEFT_BUTTON, false, 160, 130, 0, 1100, true);
+    studioWheel(input(), 1, 100, 100, true);
     EXPECT_EQ(input().camera.azimuth, start.azimuth);
     EXPECT_EQ(input().camera.distance, start.distance);
 
-    studioMouseButton(GLUT_LEFT_BUTTON, true, 100, 100, 0, 2000, false);
-    studioMotion(160, 130, 0);
-    studioMouseButton(GLUT_LEFT_BUTTON, false, 160, 130, 0, 2100, false);
+    studioMouseButton(studio, GLUT_LEFT_BUTTON, true, 100, 100, 0, 2000, false);
+    studioMotion(studio, 160, 130, 0);
+    studioMouseButton(studio, GLUT_LEFT_BUTTON, false, 160, 130, 0, 2100, false);
     EXPECT_NEAR(input().camera.azimuth, start.azimuth - 60 * 0.003, 1e-12);
-    studioWheel(1, 100, 100, false);
+    studioWheel(input(), 1, 100, 100, false);
     EXPECT_NEAR(input().camera.distance, start.distance * 0.85, 1e-9);
 }
 
 TEST_F(StudioInputTest, APressOnATargetDragsItAndTheReleaseReportsIt) {
     int x = 0, y = 0;
-    pixelOf(targetInWorld(1), x, y);
+    pixelOf(targetInWorld(scene, 1), x, y);
     const Camera start = input().camera;
-    studioMouseButton(GLUT_LEFT_BUTTON, true, x, y, 0, 1000, false);
+    studioMouseButton(studio, GLUT_LEFT_BUTTON, true, x, y, 0, 1000, false);
     ASSERT_EQ(input().target.arm, 1);
-    studioMotion(x, y + 30, 0);
+    studioMotion(studio, x, y + 30, 0);
     EXPECT_LT(scene.arm1Target.z, 50.0f) << "pointer down: the target goes down";
     EXPECT_EQ(input().camera.azimuth, start.azimuth) << "a drag is not an orbit";
 
     testing::internal::CaptureStdout();
-    studioMouseButton(GLUT_LEFT_BUTTON, false, 500, 50, 0, 1200, true); // over the panel
+    studioMouseButton(studio, GLUT_LEFT_BUTTON, false, 500, 50, 0, 1200, true); // over the panel
     const std::string printed = testing::internal::GetCapturedStdout();
     EXPECT_EQ(input().target.arm, 0) << "a release ends the drag wherever it is";
     char expected[96];
