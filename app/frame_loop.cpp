@@ -60,8 +60,9 @@ void display() {
     // A quit signal is taken here, between frames and between animated solver passes.
     exitIfSignalled();
     updateFrame();
+    const DrawnScene drawn = copyDrawnScene(scene);
     clearFrame();
-    takeDrawnFrame(drawScene(CameraPlacement{placeCamera, nullptr}));
+    takeDrawnFrame(drawScene(drawn, CameraPlacement{placeCamera, nullptr}));
     presentFrame();
 }
 
@@ -77,7 +78,41 @@ void clearFrame() {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
-DrawnFrame drawScene(const CameraPlacement& camera) {
+DrawnScene copyDrawnScene(const SceneState& state) {
+    DrawnScene d;
+    d.model = state.showModel != 0;
+    d.axes = state.showAxes != 0;
+    d.chainFrames = state.showCcdAxes != 0;
+    d.printout = state.printTransformsRequest != 0;
+    d.handTip = state.device1Button1Down != 0 || state.device1Button2Down != 0;
+    d.stylusMarkers = state.hapticsActive > 0;
+    d.arm1Angles = state.arm1Angles;
+    d.arm2Angles = state.arm2Angles;
+    for (int i = 0; i < 4; ++i) {
+        d.linkLengths[i] = state.linkLengths[i];
+    }
+    d.arm1Target = state.arm1Target;
+    d.arm2Target = state.arm2Target;
+    d.endProxy = state.endProxy;
+    d.handDirectionTip = state.handDirectionTip;
+    // Device 1 in arm 1's base frame, device 2 shifted to arm 2's base.
+    const Vec3d& d1 = state.device1Position;
+    const Vec3d& d2 = state.device2Position;
+    d.stylus1Marker = stylusTarget(d1);
+    d.stylus2Marker = {float(-d2.z), float(kArm2Model.base.y - d2.x), float(d2.y)};
+    d.endPointFrame = state.glEndPointFrame;
+    d.chain[0] = state.ccdUpperArmFrame;
+    d.chain[1] = state.ccdLowerArmFrame;
+    d.chain[2] = state.ccdWristFrame;
+    d.chain[3] = state.ccdHandFrame;
+    return d;
+}
+
+Vec3f stylusTarget(const Vec3d& device) {
+    return {float(-device.z), float(-device.x), float(device.y)};
+}
+
+DrawnFrame drawScene(const DrawnScene& view, const CameraPlacement& camera) {
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_CULL_FACE);
     glShadeModel(GL_SMOOTH);
@@ -95,9 +130,8 @@ DrawnFrame drawScene(const CameraPlacement& camera) {
     drawn.viewMatrix = readModelview();
     glMatrixMode(GL_MODELVIEW);
 
-    const SceneState& view = scene;
     drawMarkers(view, drawn.viewMatrix);
-    if (view.showModel) {
+    if (view.model) {
         drawArm(view, 1);
         glPushMatrix();
         const Vec3f& base2 = kArm2Model.base;
@@ -105,13 +139,13 @@ DrawnFrame drawScene(const CameraPlacement& camera) {
         drawArm(view, 2);
         glPopMatrix();
     }
-    if (view.showAxes) {
+    if (view.axes) {
         drawWorldAxes(view);
     }
-    if (view.showCcdAxes) {
+    if (view.chainFrames) {
         drawCcdFrames(view, drawn.viewMatrix);
     }
-    drawn.printout = view.printTransformsRequest != 0;
+    drawn.printout = view.printout;
     if (drawn.printout) {
         drawn.linkFrames = printGlTransforms(view);
     }
@@ -191,10 +225,8 @@ void hapticFrame() {
 void updateTracking() {
     hapticFrame();
     if (scene.continuousTracking) {
-        const Vec3d& p1 = scene.device1Position;
-        const Vec3d& p2 = scene.device2Position;
-        scene.arm1Target = {float(-p1.z), float(-p1.x), float(p1.y)};
-        scene.arm2Target = {float(-p2.z), float(-p2.x), float(p2.y)};
+        scene.arm1Target = stylusTarget(scene.device1Position);
+        scene.arm2Target = stylusTarget(scene.device2Position);
         // Inside an animated solve the nested frames still read the devices and move the
         // targets, but start no solves of their own, so the outer solve is never disturbed.
         if (!animatedSolveInProgress()) {

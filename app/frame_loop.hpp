@@ -2,6 +2,7 @@
 // The frame loop: one full redraw per call (display and idle callback) and the projection.
 #pragma once
 
+#include "app/scene_state.hpp"
 #include "haptics/haptic_frame.hpp"
 #include "render/overlays.hpp"
 
@@ -26,11 +27,16 @@ struct CameraPlacement {
     void (*apply)(void* context) = nullptr;
     void* context = nullptr; // what `apply` reads the camera from and keeps what it measured in
 };
-// The scene of one frame, drawn from the scene as the update left it, which it does not change:
+// What the frame draws of `state`, copied once the update is done.
+DrawnScene copyDrawnScene(const SceneState& state);
+// Where continuous tracking puts an arm's target for a stylus at `device` (fitted haptic
+// coordinates): the arm's base frame, cm.
+Vec3f stylusTarget(const Vec3d& device);
+// The scene of one frame, drawn from what copyDrawnScene took of the updated scene:
 // lights, then the camera placed on an identity modelview, markers, arms, axes, chain frames and
 // the transform printout when it was requested; the modelview is left as found. Returns what it
 // measured.
-DrawnFrame drawScene(const CameraPlacement& camera);
+DrawnFrame drawScene(const DrawnScene& view, const CameraPlacement& camera);
 // Takes in what a frame's draw measured: the view matrix, the printout's link frames
 // (takeTransformPrintout); then runs the Euler round-trip check of the hand goals.
 void takeDrawnFrame(const DrawnFrame& drawn);

@@ -38,10 +38,10 @@ void drawLink(bool wire, float radius, float length) {
 
 } // namespace
 
-void drawArm(const SceneState& state, int arm) {
+void drawArm(const DrawnScene& state, int arm) {
     const JointAngles& a = arm == 1 ? state.arm1Angles : state.arm2Angles;
     const float* L = state.linkLengths;
-    const bool wire = state.showAxes != 0;
+    const bool wire = state.axes;
 
     drawFloor();
     drawSolidCylinder(15, 15); // pedestal
@@ -85,7 +85,7 @@ void applyChainLink(int link, const JointAngles& angles, const float linkLengths
     }
 }
 
-void drawWorldAxes(const SceneState& state) {
+void drawWorldAxes(const DrawnScene& state) {
     const JointAngles& a = state.arm1Angles;
     const float* L = state.linkLengths;
 

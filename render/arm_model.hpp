@@ -2,8 +2,8 @@
 // The PA10 arm model and the world axes with arm 1's joint frames (current modelview frame, cm).
 #pragma once
 
-#include "app/scene_state.hpp"
 #include "kinematics/matrix4f.hpp"
+#include "render/drawn_scene.hpp"
 
 namespace tolvane {
 
@@ -13,9 +13,9 @@ void applyChainLink(int link, const JointAngles& angles, const float linkLengths
 
 // Draws arm 1 (arm == 1) or arm 2 (any other value) of `state` from its joint angles in the
 // current frame.
-void drawArm(const SceneState& state, int arm);
+void drawArm(const DrawnScene& state, int arm);
 // Draws the world triad and arm 1's shoulder, elbow, wrist and end-point frames of `state` in the
 // current frame.
-void drawWorldAxes(const SceneState& state);
+void drawWorldAxes(const DrawnScene& state);
 
 } // namespace tolvane

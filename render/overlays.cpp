@@ -50,10 +50,10 @@ Vec3f frameOrigin(const Matrix4f& frame) {
     return {p.x, p.y, p.z};
 }
 
-void drawMarkers(const SceneState& state, const Matrix4f& viewMatrix) {
+void drawMarkers(const DrawnScene& state, const Matrix4f& viewMatrix) {
     // Arm 1's end-point frame as it stood at the last transform printout.
     glPushMatrix();
-    loadWorldFrame(viewMatrix, state.glEndPointFrame);
+    loadWorldFrame(viewMatrix, state.endPointFrame);
     drawAxisTriad(15);
     glPopMatrix();
 
@@ -79,7 +79,7 @@ void drawMarkers(const SceneState& state, const Matrix4f& viewMatrix) {
     drawSphere(1.2f);
     glPopMatrix();
 
-    if (state.device1Button1Down || state.device1Button2Down) {
+    if (state.handTip) {
         glPushMatrix();
         glColor3f(0.7f, 0, 0);
         glTranslatef(state.handDirectionTip.x, state.handDirectionTip.y, state.handDirectionTip.z);
@@ -87,20 +87,19 @@ void drawMarkers(const SceneState& state, const Matrix4f& viewMatrix) {
         glPopMatrix();
     }
 
-    if (state.hapticsActive > 0) {
-        // Each stylus where continuous tracking puts its arm's target: device 1 in arm 1's base
-        // frame, device 2 shifted to arm 2's base.
-        const Vec3d& d1 = state.device1Position;
+    if (state.stylusMarkers) {
+        // Each stylus where continuous tracking puts its arm's target.
+        const Vec3f& m1 = state.stylus1Marker;
         glPushMatrix();
         glColor3f(1, 0, 1);
-        glTranslatef(float(-d1.z), float(-d1.x), float(d1.y));
+        glTranslatef(m1.x, m1.y, m1.z);
         drawSphere(1.5f);
         glPopMatrix();
 
-        const Vec3d& d2 = state.device2Position;
+        const Vec3f& m2 = state.stylus2Marker;
         glPushMatrix();
         glColor3f(0, 1, 1);
-        glTranslatef(float(-d2.z), float(kArm2Model.base.y - d2.x), float(d2.y));
+        glTranslatef(m2.x, m2.y, m2.z);
         drawSphere(1.5f);
         glPopMatrix();
     }
@@ -109,24 +108,22 @@ void drawMarkers(const SceneState& state, const Matrix4f& viewMatrix) {
     glDisable(GL_COLOR_MATERIAL);
 }
 
-void drawCcdFrames(const SceneState& state, const Matrix4f& viewMatrix) {
+void drawCcdFrames(const DrawnScene& state, const Matrix4f& viewMatrix) {
     drawAxisTriad(30);
     drawSphere(2);
     glPushMatrix();
-    const Matrix4f* frames[4] = {&state.ccdUpperArmFrame, &state.ccdLowerArmFrame,
-                                 &state.ccdWristFrame, &state.ccdHandFrame};
-    for (const Matrix4f* frame : frames) {
-        if (!frameComputed(*frame)) {
+    for (const Matrix4f& frame : state.chain) {
+        if (!frameComputed(frame)) {
             continue;
         }
-        loadWorldFrame(viewMatrix, *frame);
+        loadWorldFrame(viewMatrix, frame);
         drawSphere(2);
         drawAxisTriad(5);
     }
     glPopMatrix();
 }
 
-LinkFrames printGlTransforms(const SceneState& state) {
+LinkFrames printGlTransforms(const DrawnScene& state) {
     const JointAngles& a = state.arm1Angles;
     const float* L = state.linkLengths;
 

@@ -2,8 +2,8 @@
 // Markers, kinematic chain frames and the transform printout (world frame = arm 1 base, cm).
 #pragma once
 
-#include "app/scene_state.hpp"
 #include "kinematics/matrix4f.hpp"
+#include "render/drawn_scene.hpp"
 
 namespace tolvane {
 
@@ -22,11 +22,11 @@ Vec3f frameOrigin(const Matrix4f& frame);
 Matrix4f readModelview();
 // Draws the end-point axes, end proxy, both targets, hand-direction and device markers of
 // `state`; what stands at a stored world frame is placed through `viewMatrix` (world to eye).
-void drawMarkers(const SceneState& state, const Matrix4f& viewMatrix);
+void drawMarkers(const DrawnScene& state, const Matrix4f& viewMatrix);
 // Draws the world triad and the four chain frames of the arm solved last, through `viewMatrix`.
-void drawCcdFrames(const SceneState& state, const Matrix4f& viewMatrix);
+void drawCcdFrames(const DrawnScene& state, const Matrix4f& viewMatrix);
 // Rebuilds arm 1's link frames of `state` on the GL stack, prints them with the end point and
 // wrist centre they place, and returns them; the modelview matrix is left unchanged.
-LinkFrames printGlTransforms(const SceneState& state);
+LinkFrames printGlTransforms(const DrawnScene& state);
 
 } // namespace tolvane

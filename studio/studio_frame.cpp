@@ -212,8 +212,9 @@ void studioDisplay(Studio& studio) {
     // The update: the styluses' frame and tracking's solves, whose outcomes the panels show.
     updateFrame();
     studio.solves.noteTrackedSolves();
+    const DrawnScene drawn = copyDrawnScene(scene);
     clearFrame();
-    takeDrawnFrame(drawScene(CameraPlacement{applyDrawnCamera, &studio}));
+    takeDrawnFrame(drawScene(drawn, CameraPlacement{applyDrawnCamera, &studio}));
 
     InputState& in = studio.input;
     const Projection& view = in.projection;

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/arm_solves.hpp"
+#include "app/frame_loop.hpp"
 #include "app/scene_state.hpp"
 #include "kinematics/forward_kinematics.hpp"
 #include "tests/render_capture.hpp"
@@ -86,7 +87,7 @@ std::vector<test::FbPrimitive> captureArm(int arm, float shiftY) {
     return test::captureFeedback([&] {
         glPushMatrix();
         glTranslatef(0, shiftY, 0);
-        drawArm(scene, arm);
+        drawArm(copyDrawnScene(scene), arm);
         glPopMatrix();
     });
 }
@@ -209,7 +210,7 @@ TEST_F(ArmModelTest, WorldAxesShowArm1JointFramesAlongTheChain) {
         scene.arm1Angles = c.angles;
         scene.arm2Angles = pose(10, 20, 30, 40); // never used by the world axes
         glLoadIdentity();
-        const auto prims = test::captureFeedback([] { drawWorldAxes(scene); });
+        const auto prims = test::captureFeedback([] { drawWorldAxes(copyDrawnScene(scene)); });
         const std::vector<Triad> triads = triadsOf(prims);
         ASSERT_EQ(triads.size(), 5u);
         const Point origins[5] = {{0, 0, 0}, {0, 0, 31.5f}, c.elbow, c.wrist, c.end};
@@ -244,8 +245,8 @@ TEST_F(ArmModelTest, ArmAndAxesLeaveTheMatrixStackAndMaterialAsFound) {
         glTranslatef(0, 100, 0);
         float before[16];
         test::readGlMatrix(GL_MODELVIEW_MATRIX, before);
-        drawArm(scene, 2);
-        drawWorldAxes(scene);
+        drawArm(copyDrawnScene(scene), 2);
+        drawWorldAxes(copyDrawnScene(scene));
         float after[16];
         test::readGlMatrix(GL_MODELVIEW_MATRIX, after);
         for (int i = 0; i < 16; ++i) {

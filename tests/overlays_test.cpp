@@ -148,7 +148,8 @@ TEST_F(OverlaysTest, MarkersStandWhereTheSceneSaysInTheirColours) {
         matrixIdentity(scene.viewMatrix);
         c.setUp();
         lightForColourReadback();
-        const auto prims = test::captureFeedback([] { drawMarkers(scene, scene.viewMatrix); });
+        const auto prims =
+            test::captureFeedback([] { drawMarkers(copyDrawnScene(scene), scene.viewMatrix); });
         expectSpheres(test::verticesOf(prims, GL_POLYGON_TOKEN), c.spheres);
     }
 }
@@ -160,8 +161,8 @@ TEST_F(OverlaysTest, EndPointAxesStandAtTheStoredFrameThroughTheViewMatrix) {
     scene.glEndPointFrame = frame;
     glLoadIdentity();
     glScalef(3, 3, 3); // whatever the modelview held, the triad is loaded absolutely
-    const auto triads =
-        triadsOf(test::captureFeedback([] { drawMarkers(scene, scene.viewMatrix); }));
+    const auto triads = triadsOf(
+        test::captureFeedback([] { drawMarkers(copyDrawnScene(scene), scene.viewMatrix); }));
     ASSERT_EQ(triads.size(), 1u);
     const Matrix4f placed = product(view, frame);
     expectAt(triads[0].origin, apply(placed, {0, 0, 0}), "origin");
@@ -173,7 +174,8 @@ TEST_F(OverlaysTest, EndPointAxesStandAtTheStoredFrameThroughTheViewMatrix) {
 TEST_F(OverlaysTest, ChainFramesAreSkippedUntilASolveHasComputedThem) {
     matrixIdentity(scene.viewMatrix);
     glLoadIdentity();
-    const auto prims = test::captureFeedback([] { drawCcdFrames(scene, scene.viewMatrix); });
+    const auto prims =
+        test::captureFeedback([] { drawCcdFrames(copyDrawnScene(scene), scene.viewMatrix); });
     const auto triads = triadsOf(prims);
     ASSERT_EQ(triads.size(), 1u); // the world triad only
     expectAt(triads[0].origin, {0, 0, 0}, "world origin");
@@ -197,7 +199,8 @@ TEST_F(OverlaysTest, ChainFramesAreDrawnAtEachComputedFrameThroughTheViewMatrix)
     scene.ccdHandFrame = frames[3];
     scene.viewMatrix = view;
     loadRowMajor(view); // as the frame loop leaves it: the camera, published as viewMatrix
-    const auto prims = test::captureFeedback([] { drawCcdFrames(scene, scene.viewMatrix); });
+    const auto prims =
+        test::captureFeedback([] { drawCcdFrames(copyDrawnScene(scene), scene.viewMatrix); });
 
     const auto triads = triadsOf(prims);
     ASSERT_EQ(triads.size(), 5u);
@@ -229,8 +232,8 @@ TEST_F(OverlaysTest, MarkersAndChainFramesLeaveMatrixAndMaterialAsFound) {
     scene.hapticsActive = 1;
     loadRowMajor(scene.viewMatrix);
     const test::ModelviewSnapshot before;
-    for (void (*draw)(const SceneState&, const Matrix4f&) : {drawMarkers, drawCcdFrames}) {
-        draw(scene, scene.viewMatrix);
+    for (void (*draw)(const DrawnScene&, const Matrix4f&) : {drawMarkers, drawCcdFrames}) {
+        draw(copyDrawnScene(scene), scene.viewMatrix);
         before.expectUnchanged();
         EXPECT_FALSE(glIsEnabled(GL_COLOR_MATERIAL));
         test::expectFrontDiffuse(1, 1, 1);
@@ -241,7 +244,7 @@ TEST_F(OverlaysTest, MarkersAndChainFramesLeaveMatrixAndMaterialAsFound) {
 // Runs the printout into the scene's own frames, as the frame loop does, and returns its text.
 std::string printTransforms() {
     testing::internal::CaptureStdout();
-    takeTransformPrintout(printGlTransforms(scene));
+    takeTransformPrintout(printGlTransforms(copyDrawnScene(scene)));
     std::fflush(stdout);
     return testing::internal::GetCapturedStdout();
 }
@@ -350,7 +353,7 @@ TEST_F(OverlaysTest, TakenPrintoutMovesProxyAndTargetToTheFramesItWasHanded) {
     scene.arm1Angles[S2] = 40;
     scene.printTransformsRequest = 1;
     testing::internal::CaptureStdout();
-    const LinkFrames measured = printGlTransforms(scene);
+    const LinkFrames measured = printGlTransforms(copyDrawnScene(scene));
     testing::internal::GetCapturedStdout();
     EXPECT_FLOAT_EQ(scene.endProxy.x, 20); // the start-up end proxy, not yet moved
     EXPECT_EQ(scene.printTransformsRequest, 1);
