@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "kinematics/arm_geometry.hpp"
+#include "studio/arms_panel.hpp"
 #include "studio/solve_driver.hpp"
 
 namespace tolvane::studio {
@@ -74,13 +75,6 @@ std::vector<double> passErrors(const SolverTrace& t) {
 namespace {
 
 constexpr float kSuccessLog = -1.0f; // log10 of the 0.1 cm the solver counts as reached
-
-// Whether the trace still belongs to the arm's target (a moved target makes it history).
-bool traceCurrent(const SceneState& scene, const SolverTrace& t) {
-    const Vec3f& now = t.arm == 2 ? scene.arm2Target : scene.arm1Target;
-    return t.arm != 0 && !t.passes.empty() && now.x == t.target.x && now.y == t.target.y &&
-           now.z == t.target.z;
-}
 
 void vertex(const Vec3f& p) {
     glVertex3f(p.x, p.y, p.z);
@@ -221,11 +215,8 @@ bool pickPass(SolverViewSettings& view, SolveDriver& solves, int k) {
     if (k < 0 || k >= int(t.passes.size())) {
         return false;
     }
-    solves.stopSolve(t.arm);
     view.picked = k;
-    SceneState& scene = solves.scene();
-    (t.arm == 2 ? scene.arm2Angles : scene.arm1Angles) = t.passes[std::size_t(k)].angles;
-    return true;
+    return solves.showTracePass(t.arm, k);
 }
 
 std::vector<float> plotValues(const SolverTrace& trace) {
@@ -263,7 +254,13 @@ void drawSolverTab(SolverViewSettings& settings, SolveDriver& solves) {
     }
     ImGui::EndDisabled();
     const std::string status = solves.statusText(settings.arm);
-    ImGui::TextUnformatted(status.empty() ? "not solved yet: Solve or Step" : status.c_str());
+    if (status.empty()) {
+        ImGui::TextUnformatted("not solved yet: Solve or Step");
+    } else {
+        ImGui::PushStyleColor(ImGuiCol_Text, statusColour(solves, settings.arm));
+        ImGui::TextWrapped("%s", status.c_str());
+        ImGui::PopStyleColor();
+    }
 
     ImGui::Checkbox("Ghosts of the last", &settings.showGhosts);
     ImGui::SameLine();
@@ -277,9 +274,11 @@ void drawSolverTab(SolverViewSettings& settings, SolveDriver& solves) {
     if (t.passes.empty()) {
         return;
     }
-    if (!traceCurrent(solves.scene(), t)) {
-        ImGui::TextColored(ImVec4(1, 0.75f, 0.3f, 1),
-                           "The target moved since: Solve or Step to trace again.");
+    if (!solves.traceCurrent(settings.arm)) {
+        ImGui::PushStyleColor(ImGuiCol_Text, kOutOfDateColour);
+        ImGui::TextWrapped("History: the arm's joints, target or hand changed since this solve, "
+                           "and the view no longer draws it. Solve or Step to trace again.");
+        ImGui::PopStyleColor();
     }
     errorPlot(settings, solves, t);
     passSection(settings, solves, t);
@@ -288,8 +287,8 @@ void drawSolverTab(SolverViewSettings& settings, SolveDriver& solves) {
 void drawSolverScene(const SolverViewSettings& settings, const SolveDriver& solves) {
     const SolverTrace& t = solves.trace(settings.arm);
     const SceneState& scene = solves.scene();
-    if (!traceCurrent(scene, t)) {
-        return;
+    if (t.arm != settings.arm || !solves.traceCurrent(settings.arm)) {
+        return; // history: what the arm stands at now is not this solve's
     }
     const int shown = shownPass(settings, solves);
     glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_LINE_BIT | GL_POINT_BIT | GL_DEPTH_BUFFER_BIT |

@@ -118,6 +118,14 @@ void detachFromPanel(int stylus) {
     std::printf("Stylus %d detached\n", stylus);
 }
 
+bool stylusAttached(int stylus) {
+    return !devsim::stylusStatus(stylus).source.empty();
+}
+
+int attachedStyluses() {
+    return (stylusAttached(1) ? 1 : 0) + (stylusAttached(2) ? 1 : 0);
+}
+
 bool startRecordingFromPanel(StylusTab& tab, const RunFiles& runFiles, const std::string& path) {
     std::string error;
     if (devsim::stylusStatus(1).source.empty() && devsim::stylusStatus(2).source.empty()) {

@@ -42,6 +42,11 @@ bool attachFromPanel(SceneState& scene, const RunFiles& runFiles, int stylus, So
                      const std::string& replayFile);
 // Detaches stylus 1 or 2 and prints "Stylus N detached".
 void detachFromPanel(int stylus);
+// Whether stylus 1 or 2 has a source attached (live or a replay): a detached one holds still,
+// and turns no hand.
+bool stylusAttached(int stylus);
+// How many styluses have a source attached, 0 to 2.
+int attachedStyluses();
 // Starts recording into `path`, or prints the refusal: with no stylus attached, or when `path`
 // is a file of the run (run_files.hpp: the replayed files, the command line's outputs, the pose
 // file).

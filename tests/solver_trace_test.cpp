@@ -109,7 +109,7 @@ TEST_F(SolverTraceTest, StepRunsExactlyOnePassAndAPickedPassShowsItsPose) {
     SolveDriver& d = *driver;
     for (int k = 1; k <= 4; ++k) {
         d.stepOnce(1);
-        EXPECT_EQ(d.status(1).state, SolveState::Stopped);
+        EXPECT_EQ(d.status(1).state, SolveState::Held);
         EXPECT_FALSE(d.solveRunning(1)); // held: no timer or frame runs it on
         EXPECT_EQ(d.status(1).passes, k);
         ASSERT_EQ(int(passErrors(d.trace(1)).size()), k);
@@ -128,6 +128,59 @@ TEST_F(SolverTraceTest, StepRunsExactlyOnePassAndAPickedPassShowsItsPose) {
     EXPECT_FALSE(pickPass(view, d, 5));
     EXPECT_FALSE(pickPass(view, d, -1));
     EXPECT_EQ(shownPass(view, d), 2);
+}
+
+// Stepped press by press, a solve ends on the press of its last counted pass, with the report:
+// as many presses as the report's iterations, each plotted value final once drawn, and no
+// "stopped" on the way. Some of these end by an elbow step that counts no pass of its own.
+TEST_F(SolverTraceTest, SteppingEndsOnThePassTheReportCountsLast) {
+    for (const auto& c : kTargets) {
+        SetUp();
+        (c.arm == 2 ? scene.arm2Target : scene.arm1Target) = c.target;
+        SolveDriver& d = *driver;
+        testing::internal::CaptureStdout();
+        std::vector<std::vector<double>> seen;
+        int presses = 0;
+        while (d.status(c.arm).state != SolveState::Reached &&
+               d.status(c.arm).state != SolveState::NotReached && presses < 300) {
+            d.stepOnce(c.arm);
+            ++presses;
+            seen.push_back(passErrors(d.trace(c.arm)));
+        }
+        const std::string out = testing::internal::GetCapturedStdout();
+        int passes = 0;
+        double error = 0;
+        readReport(out, passes, error);
+        ASSERT_GE(passes, 1) << out;
+        EXPECT_EQ(presses, passes) << "target x " << c.target.x;
+        EXPECT_EQ(out.find("stopped"), std::string::npos) << out;
+        const std::vector<double>& final = seen.back();
+        ASSERT_EQ(int(final.size()), passes);
+        for (std::size_t k = 0; k < seen.size(); ++k) {
+            ASSERT_EQ(seen[k].size(), k + 1);
+            EXPECT_EQ(seen[k].back(), final[k])
+                << "pass " << k + 1 << " changed after it was drawn";
+        }
+    }
+}
+
+// A held solve belongs to the pose its last pass left: a jog in between makes the next Step
+// begin again from the start pose instead of running the held solve on.
+TEST_F(SolverTraceTest, AStepAfterTheArmWasMovedBeginsAgain) {
+    scene.arm1Target = Vec3f{-30, 40, 20};
+    SolveDriver& d = *driver;
+    d.stepOnce(1);
+    d.stepOnce(1);
+    ASSERT_EQ(d.status(1).passes, 2);
+    EXPECT_TRUE(d.traceCurrent(1));
+    scene.arm1Angles[S2] += 2; // a jog
+    EXPECT_FALSE(d.traceCurrent(1));
+    d.stepOnce(1);
+    EXPECT_EQ(d.status(1).passes, 1);
+    EXPECT_TRUE(d.traceCurrent(1));
+    ASSERT_TRUE(pickPass(view, d, 0)); // browsing the trace keeps it current
+    EXPECT_TRUE(d.traceCurrent(1));
+    EXPECT_FALSE(d.statusCurrent(1)) << "the arm stands at the start pose, not at pass 1";
 }
 
 // A step on a solve that is over begins a new one from the start pose.
