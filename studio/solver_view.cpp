@@ -113,7 +113,8 @@ void decadeLabel(char* text, std::size_t size, int decade) {
     }
 }
 
-void errorPlot(SolverViewSettings& view, SolveDriver& solves, const SolverTrace& t) {
+// `history`: the trace is no longer the arm's, and its line is dimmed.
+void errorPlot(SolverViewSettings& view, SolveDriver& solves, const SolverTrace& t, bool history) {
     const std::vector<float> values = plotValues(t);
     float low = 0, high = 0;
     plotScale(values, low, high);
@@ -121,7 +122,8 @@ void errorPlot(SolverViewSettings& view, SolveDriver& solves, const SolverTrace&
     const float labelWidth = ImGui::CalcTextSize("0.001 cm ").x;
     ImGui::SetCursorPosX(ImGui::GetCursorPosX() + labelWidth);
     const ImVec2 size(ImGui::GetWindowContentRegionMax().x - ImGui::GetCursorPosX(), 130);
-    ImGui::PushStyleColor(ImGuiCol_PlotLines, IM_COL32(255, 200, 60, 255));
+    ImGui::PushStyleColor(ImGuiCol_PlotLines,
+                          history ? IM_COL32(150, 125, 70, 255) : IM_COL32(255, 200, 60, 255));
     ImGui::PlotLines("##errors", values.empty() ? &low : values.data(), int(values.size()), 0,
                      values.empty() ? "no pass yet" : nullptr, low, high, size);
     ImGui::PopStyleColor();
@@ -227,7 +229,56 @@ std::vector<float> plotValues(const SolverTrace& trace) {
     return values;
 }
 
-void drawSolverTab(SolverViewSettings& settings, SolveDriver& solves) {
+namespace {
+
+void traceSection(SolverViewSettings& settings, SolveDriver& solves, const SolverTrace& t) {
+    const bool history = !solves.traceCurrent(settings.arm);
+    if (history) {
+        ImGui::PushStyleColor(ImGuiCol_Text, kOutOfDateColour);
+        ImGui::TextWrapped("History: the arm's joints, target or hand changed since this solve, "
+                           "and the view no longer draws it. Solve or Step to trace again.");
+        ImGui::PopStyleColor();
+    }
+    errorPlot(settings, solves, t, history);
+    passSection(settings, solves, t);
+}
+
+} // namespace
+
+std::string latestReport(const std::string& log, int arm) {
+    const std::string head = "Arm " + std::to_string(arm) + ":";
+    const std::size_t report = log.rfind(head + "\nCCD Algorithm - ");
+    const std::size_t stopped = log.rfind(head + " solve stopped after ");
+    if (report == std::string::npos && stopped == std::string::npos) {
+        return "";
+    }
+    if (report == std::string::npos || (stopped != std::string::npos && stopped > report)) {
+        return log.substr(stopped, log.find('\n', stopped) - stopped);
+    }
+    // The report's lines: up to the hand's Z axis and the styluses' lines after it, or the
+    // refusal's two.
+    const std::size_t from = report + head.size() + 1;
+    const bool refused = log.compare(from, 27, "CCD Algorithm - Not solved:") == 0;
+    std::size_t at = from;
+    int lines = 0;
+    bool axes = false;
+    while (at < log.size()) {
+        const std::size_t end = std::min(log.find('\n', at), log.size());
+        const bool phantom = log.compare(at, 7, "Phantom") == 0;
+        if (axes && !phantom) {
+            break;
+        }
+        axes = axes || log.compare(at, 19, "              : Z=(") == 0;
+        at = end + 1;
+        if (++lines == 2 && refused) {
+            break;
+        }
+    }
+    const std::size_t last = std::min(at, log.size());
+    return log.substr(from, last > from && log[last - 1] == '\n' ? last - 1 - from : last - from);
+}
+
+void drawSolverTab(SolverViewSettings& settings, SolveDriver& solves, const std::string& log) {
     ImGui::TextUnformatted("Arm watched:");
     for (int arm = 1; arm <= 2; ++arm) {
         ImGui::SameLine();
@@ -271,17 +322,18 @@ void drawSolverTab(SolverViewSettings& settings, SolveDriver& solves) {
     ImGui::Checkbox("Aims of the pass shown", &settings.showAims);
 
     const SolverTrace& t = solves.trace(settings.arm);
-    if (t.passes.empty()) {
-        return;
+    if (!t.passes.empty()) {
+        traceSection(settings, solves, t);
     }
-    if (!solves.traceCurrent(settings.arm)) {
-        ImGui::PushStyleColor(ImGuiCol_Text, kOutOfDateColour);
-        ImGui::TextWrapped("History: the arm's joints, target or hand changed since this solve, "
-                           "and the view no longer draws it. Solve or Step to trace again.");
-        ImGui::PopStyleColor();
+    // Last, so that nothing above moves as it grows.
+    const std::string report = latestReport(log, settings.arm);
+    if (!report.empty()) {
+        ImGui::SetNextItemOpen(true, ImGuiCond_Once);
+        if (ImGui::TreeNode("Latest report")) {
+            ImGui::TextWrapped("%s", report.c_str());
+            ImGui::TreePop();
+        }
     }
-    errorPlot(settings, solves, t);
-    passSection(settings, solves, t);
 }
 
 void drawSolverScene(const SolverViewSettings& settings, const SolveDriver& solves) {

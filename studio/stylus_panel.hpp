@@ -26,6 +26,7 @@ struct StylusTab {
     char recordFile[256] = "tolvane-recording.txt"; // the file Record writes
     bool announcePending = false; // a recording started and its first frame not yet named
     bool stopsAtExit = false;     // the recording is stopped at the process's exit
+    std::string message;          // what the tab's last action printed, shown in the tab
 };
 
 // The source kinds the tab offers, in its order.

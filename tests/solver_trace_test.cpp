@@ -183,6 +183,39 @@ TEST_F(SolverTraceTest, AStepAfterTheArmWasMovedBeginsAgain) {
     EXPECT_FALSE(d.statusCurrent(1)) << "the arm stands at the start pose, not at pass 1";
 }
 
+// The Solver tab shows the watched arm's latest report whole, cut from the log at its ends.
+TEST(LatestReport, IsTheArmsLastReportOrStopFromTheLog) {
+    const std::string report1 = "CCD Algorithm - Solved in 2 iterations (Error   0.060)\n"
+                                "TARGET:(xyz)         ( 42.00    0.00  50.00)\n"
+                                "              : Z=(  1.00   0.00  -0.00)";
+    const std::string phantom = "Phantom Position 1 (  1.95   48.44 -50.04)\n"
+                                "Phantom          2 (  5.27   46.31 -49.72)";
+    const std::string refusal = "CCD Algorithm - Not solved: the target is not finite\n"
+                                "TARGET:(xyz)         (   nan    0.00  50.00)";
+    const std::string angles = "Angles: [S1=  0.0 S2=  0.0]\n";
+    const struct {
+        const char* what;
+        std::string log;
+        int arm;
+        std::string expected;
+    } cases[] = {
+        {"nothing yet", angles, 1, ""},
+        {"a report, then other lines", "Arm 1:\n" + report1 + "\n" + angles, 1, report1},
+        {"the other arm's", "Arm 1:\n" + report1 + "\n", 2, ""},
+        {"the styluses' lines", "Arm 2:\n" + report1 + "\n" + phantom + "\n" + angles, 2,
+         report1 + "\n" + phantom},
+        {"a refusal", "Arm 1:\n" + refusal + "\n" + angles, 1, refusal},
+        {"a stop after a report",
+         "Arm 1:\n" + report1 + "\nArm 1: solve stopped after 3 passes, error 4.000 cm\n", 1,
+         "Arm 1: solve stopped after 3 passes, error 4.000 cm"},
+        {"a report after a stop",
+         "Arm 1: solve stopped after 3 passes, error 4.000 cm\nArm 1:\n" + report1, 1, report1},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(latestReport(c.log, c.arm), c.expected) << c.what;
+    }
+}
+
 // A step on a solve that is over begins a new one from the start pose.
 TEST_F(SolverTraceTest, StepAfterTheEndBeginsAgain) {
     testing::internal::CaptureStdout();
