@@ -114,6 +114,18 @@ bool SolveDriver::step(ArmSolve& s) {
     return ended;
 }
 
+// A pass after which the next one's elbow step reaches the target counts no pass of its own:
+// the solve ends on that pass, the next run with it, so that what a pass shows is final and a
+// solve stepped ends on the step of its last counted pass.
+bool SolveDriver::stepCounted(ArmSolve& s) {
+    if (step(s)) {
+        return true;
+    }
+    CcdStepper next = s.stepper;
+    const int counted = next.passes();
+    return stepPass(next) && next.passes() == counted ? step(s) : false;
+}
+
 // The end of a solve: the wrist step and the report, preceded by the arm's line; then the solve
 // queued after it, if any.
 void SolveDriver::finish(int arm) {
@@ -204,7 +216,7 @@ bool SolveDriver::stepSolves() {
             continue;
         }
         ran = true;
-        const bool ended = step(s);
+        const bool ended = stepCounted(s);
         follow(s.status, s.stepper);
         if (ended) {
             finish(arm);
@@ -216,9 +228,10 @@ bool SolveDriver::stepSolves() {
 void SolveDriver::stepOnce(int arm) {
     ArmSolve& s = of(arm);
     s.queued = false;
-    // A held solve goes on only while the arm stands as its last pass left it.
+    // A held or stopped solve goes on only while the arm stands as its last pass left it.
     const bool held =
-        s.status.state == SolveState::Held && !s.stepper.ended() &&
+        (s.status.state == SolveState::Held || s.status.state == SolveState::Stopped) &&
+        !s.stepper.ended() &&
         changedInput(s.status.inputs, inputsNow(arm, s.stepper.targetPoint())) == nullptr;
     const bool inProgress = s.status.state == SolveState::Running || held;
     if (!inProgress) {
@@ -230,16 +243,7 @@ void SolveDriver::stepOnce(int arm) {
         }
     }
     s.status.state = SolveState::Held; // until the next Step or Solve
-    bool ended = step(s);
-    if (!ended) {
-        // A pass after which the next one's elbow step reaches the target counts no pass of
-        // its own: the solve ends on this pass, so that one Step a counted pass ends it.
-        CcdStepper next = s.stepper;
-        const int counted = next.passes();
-        if (stepPass(next) && next.passes() == counted && next.refused() == nullptr) {
-            ended = step(s);
-        }
-    }
+    const bool ended = stepCounted(s);
     follow(s.status, s.stepper);
     if (ended) {
         finish(arm);

@@ -72,9 +72,10 @@ class SolveDriver {
     // Runs one pass of every running solve, ending those that are done; true when any ran.
     bool stepSolves();
 
-    // Runs exactly one pass of arm 1's or arm 2's solve and holds it there: a solve running or
-    // held goes on from where it stands, otherwise a new one begins from the start pose. The
-    // solve ends (wrist step and report) when that pass ends it.
+    // Runs exactly one counted pass of arm 1's or arm 2's solve and holds it there: a solve
+    // running, held or stopped goes on from where it stands while the arm's joints, target and
+    // hand are as its last pass left them, otherwise a new one begins from the start pose. The
+    // solve ends (wrist step and report) on the pass it counts last.
     void stepOnce(int arm);
 
     // The latest solve of arm 1 or 2.
@@ -137,6 +138,7 @@ class SolveDriver {
     void record(ArmSolve& s, int arm);
     void begin(ArmSolve& s, int arm);
     bool step(ArmSolve& s);
+    bool stepCounted(ArmSolve& s);
     void finish(int arm);
 
     SceneState& scene_;
