@@ -14,7 +14,6 @@
 
 #include "app/exit_path.hpp"
 #include "app/frame_loop.hpp"
-#include "haptics/haptic_session.hpp"
 #include "studio/insight_panel.hpp"
 #include "studio/pose_file.hpp"
 #include "studio/studio_state.hpp"
