@@ -23,9 +23,9 @@ using namespace tolvane::test;
 namespace {
 
 // The studio's 1680 x 800 window (pixels from the top left).
-constexpr int kSliderCentre = 166, kRow = 23;       // the joint sliders; 23 pixels a row
-constexpr int kArm1JointY = 100, kArm2JointY = 427; // S1's row of each arm
-constexpr int kSolveInstantlyX = 107;               // each arm's "Solve instantly"
+constexpr int kSliderCentre = 166, kRow = 23; // the joint sliders; 23 pixels a row
+constexpr int kArm2JointY = 427;              // arm 2 S1's row
+constexpr int kSolveInstantlyX = 107;         // each arm's "Solve instantly"
 constexpr int kArm1ButtonsY = 341, kArm2ButtonsY = 668;
 constexpr int kLoadAnglesX = 204, kArm2LoadY = 691; // arm 2's "Load ri10vod.txt"
 constexpr int kLiveTrackingX = 16, kLiveTrackingY = 783;
