@@ -17,6 +17,7 @@ struct SolveRecord {
     int lastPasses = 0;     // counted passes of the most recent solve
     int lastPassesRun = 0;  // passes the most recent solve ran (a repeating cycle is counted)
     SolveOutcome latest[2]; // each arm's most recent whole solve
+    long wholeSolves = 0;   // whole solves of either arm so far
 };
 
 SolveRecord& solveRecord() {
@@ -93,7 +94,10 @@ void printReport(const ArmSolve& r) {
     std::printf("Hand Axes     : X=(%6.2f %6.2f %6.2f)\n", h[0], h[4], h[8]);
     std::printf("              : Y=(%6.2f %6.2f %6.2f)\n", h[1], h[5], h[9]);
     std::printf("              : Z=(%6.2f %6.2f %6.2f)\n", h[2], h[6], h[10]);
-    if (scene.hapticsActive >= 1) {
+    const SolverHooks& hooks = solveRecord().hooks;
+    const bool turned =
+        hooks.stylusTurnsHand == nullptr || hooks.stylusTurnsHand(1) || hooks.stylusTurnsHand(2);
+    if (scene.hapticsActive >= 1 && turned) {
         const Vec3d& d1 = scene.device1Position;
         const Vec3d& d2 = scene.device2Position;
         std::printf("Phantom Position 1 (%6.2f  %6.2f %6.2f)\n", d1.x, d1.y, d1.z);
@@ -113,13 +117,15 @@ void storeRefusal(int arm, const char* refusal) {
     SolveOutcome& latest = solveRecord().latest[armOf(arm) - 1];
     latest = SolveOutcome{};
     latest.refused = refusal;
+    latest.serial = ++solveRecord().wholeSolves;
 }
 
 void store(int arm, const ArmSolve& r, int report) {
     SolveRecord& rec = solveRecord();
     rec.lastPasses = r.passes;
     rec.lastPassesRun = r.passesRun;
-    rec.latest[armOf(arm) - 1] = SolveOutcome{nullptr, r.passes, r.error, r.reached};
+    rec.latest[armOf(arm) - 1] =
+        SolveOutcome{nullptr, r.passes, r.error, r.reached, ++rec.wholeSolves};
     // The arm takes the whole pose; E2, W1, W2 are 0 where the wrist step could not set them.
     anglesOf(arm) = r.wrist.angles;
     storeWrist(arm, r.wrist);
@@ -162,7 +168,9 @@ HandInputs sceneHandInputs(int arm) {
     for (int i = 0; i < 3; ++i) {
         hand.orientation[i] = scene.handOrientation[i];
     }
-    if (scene.hapticsActive != 0) {
+    const SolverHooks& hooks = solveRecord().hooks;
+    if (scene.hapticsActive != 0 &&
+        (hooks.stylusTurnsHand == nullptr || hooks.stylusTurnsHand(armOf(arm)))) {
         hand.stylusRotation = arm == 2 ? scene.device2Rotation : scene.device1Rotation;
     }
     return hand;

@@ -36,13 +36,16 @@ inline void resetKinematicsState() {
 // Arm 1's or 2's model with the scene's link lengths.
 ArmModel sceneArmModel(int arm);
 // What the scene asks of arm 1's or 2's hand: the hand orientation and, while haptics are
-// active, the arm's stylus rotation.
+// active, the arm's stylus rotation (where the hooks' stylusTurnsHand allows it).
 HandInputs sceneHandInputs(int arm);
 
 // How an animated solve reaches the frame loop: the app installs them; unset members do nothing.
 struct SolverHooks {
     void (*redraw)() = nullptr;      // draws one whole frame of the scene
     void (*pause)(int ms) = nullptr; // waits `ms` milliseconds between animated passes
+    // Whether arm 1's or 2's stylus turns its hand while haptics are active (a stylus whose
+    // source was detached does not); unset: every stylus does.
+    bool (*stylusTurnsHand)(int arm) = nullptr;
 };
 
 // Installs the redraw and pause used by animated solves (pass {} to remove them).
@@ -60,6 +63,7 @@ struct SolveOutcome {
     int passes = 0;                // counted passes (0 to 201)
     double error = 0;              // wrist centre to target at the end, cm
     bool reached = false;          // the error is below 0.1 cm
+    long serial = 0;               // whole solves of either arm so far, this one included
 };
 // The outcome of arm 1's or arm 2's most recent whole solve; passes 0 before any.
 SolveOutcome lastSolveOutcome(int arm);

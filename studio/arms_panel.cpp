@@ -146,8 +146,10 @@ Vec3f chainPoint(int arm, const JointAngles& angles, int links) {
 }
 
 unsigned int statusColour(const SolveDriver& solves, int arm) {
-    return solves.status(arm).state == SolveState::Reached ? IM_COL32(110, 230, 120, 255)
-                                                           : IM_COL32(255, 180, 70, 255);
+    if (solves.reachedNow(arm)) {
+        return IM_COL32(110, 230, 120, 255);
+    }
+    return solves.statusCurrent(arm) ? IM_COL32(255, 180, 70, 255) : kOutOfDateColour;
 }
 
 void drawArmSection(Studio& studio, int arm) {

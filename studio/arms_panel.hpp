@@ -37,8 +37,12 @@ Vec3f chainPoint(int arm, const JointAngles& angles, int links);
 // The section of arm 1 or 2 (its header, then the controls).
 void drawArmSection(Studio& studio, int arm);
 
-// The colour of an arm's status text: green once reached, amber otherwise (RGBA packed by
-// ImGui's IM_COL32).
+// The colour of a status no longer of the arm's joints, target or hand: pale violet, RGBA packed
+// as ImGui's IM_COL32(160, 170, 255, 255).
+constexpr unsigned int kOutOfDateColour = 0xFFFFAAA0u;
+
+// The colour of an arm's status text: green while reached, pale violet once out of date, amber
+// otherwise (RGBA packed by ImGui's IM_COL32).
 unsigned int statusColour(const SolveDriver& solves, int arm);
 
 } // namespace tolvane::studio

@@ -118,7 +118,7 @@ void drawInsightPanel(Studio& studio, float left, float width, float height) {
         ImGui::TextDisabled("next: %s", nextViewPictureName().c_str());
         if (ImGui::BeginTabBar("insight")) {
             if (ImGui::BeginTabItem("Solver")) {
-                drawSolverTab(studio.solverView, studio.solves);
+                drawSolverTab(studio.solverView, studio.solves, studio.log.text());
                 ImGui::EndTabItem();
             }
             if (ImGui::BeginTabItem("Reach")) {

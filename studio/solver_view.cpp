@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "kinematics/arm_geometry.hpp"
+#include "studio/arms_panel.hpp"
 #include "studio/solve_driver.hpp"
 
 namespace tolvane::studio {
@@ -75,13 +76,6 @@ namespace {
 
 constexpr float kSuccessLog = -1.0f; // log10 of the 0.1 cm the solver counts as reached
 
-// Whether the trace still belongs to the arm's target (a moved target makes it history).
-bool traceCurrent(const SceneState& scene, const SolverTrace& t) {
-    const Vec3f& now = t.arm == 2 ? scene.arm2Target : scene.arm1Target;
-    return t.arm != 0 && !t.passes.empty() && now.x == t.target.x && now.y == t.target.y &&
-           now.z == t.target.z;
-}
-
 void vertex(const Vec3f& p) {
     glVertex3f(p.x, p.y, p.z);
 }
@@ -119,7 +113,8 @@ void decadeLabel(char* text, std::size_t size, int decade) {
     }
 }
 
-void errorPlot(SolverViewSettings& view, SolveDriver& solves, const SolverTrace& t) {
+// `history`: the trace is no longer the arm's, and its line is dimmed.
+void errorPlot(SolverViewSettings& view, SolveDriver& solves, const SolverTrace& t, bool history) {
     const std::vector<float> values = plotValues(t);
     float low = 0, high = 0;
     plotScale(values, low, high);
@@ -127,7 +122,8 @@ void errorPlot(SolverViewSettings& view, SolveDriver& solves, const SolverTrace&
     const float labelWidth = ImGui::CalcTextSize("0.001 cm ").x;
     ImGui::SetCursorPosX(ImGui::GetCursorPosX() + labelWidth);
     const ImVec2 size(ImGui::GetWindowContentRegionMax().x - ImGui::GetCursorPosX(), 130);
-    ImGui::PushStyleColor(ImGuiCol_PlotLines, IM_COL32(255, 200, 60, 255));
+    ImGui::PushStyleColor(ImGuiCol_PlotLines,
+                          history ? IM_COL32(150, 125, 70, 255) : IM_COL32(255, 200, 60, 255));
     ImGui::PlotLines("##errors", values.empty() ? &low : values.data(), int(values.size()), 0,
                      values.empty() ? "no pass yet" : nullptr, low, high, size);
     ImGui::PopStyleColor();
@@ -221,11 +217,8 @@ bool pickPass(SolverViewSettings& view, SolveDriver& solves, int k) {
     if (k < 0 || k >= int(t.passes.size())) {
         return false;
     }
-    solves.stopSolve(t.arm);
     view.picked = k;
-    SceneState& scene = solves.scene();
-    (t.arm == 2 ? scene.arm2Angles : scene.arm1Angles) = t.passes[std::size_t(k)].angles;
-    return true;
+    return solves.showTracePass(t.arm, k);
 }
 
 std::vector<float> plotValues(const SolverTrace& trace) {
@@ -236,7 +229,56 @@ std::vector<float> plotValues(const SolverTrace& trace) {
     return values;
 }
 
-void drawSolverTab(SolverViewSettings& settings, SolveDriver& solves) {
+namespace {
+
+void traceSection(SolverViewSettings& settings, SolveDriver& solves, const SolverTrace& t) {
+    const bool history = !solves.traceCurrent(settings.arm);
+    if (history) {
+        ImGui::PushStyleColor(ImGuiCol_Text, kOutOfDateColour);
+        ImGui::TextWrapped("History: the arm's joints, target or hand changed since this solve, "
+                           "and the view no longer draws it. Solve or Step to trace again.");
+        ImGui::PopStyleColor();
+    }
+    errorPlot(settings, solves, t, history);
+    passSection(settings, solves, t);
+}
+
+} // namespace
+
+std::string latestReport(const std::string& log, int arm) {
+    const std::string head = "Arm " + std::to_string(arm) + ":";
+    const std::size_t report = log.rfind(head + "\nCCD Algorithm - ");
+    const std::size_t stopped = log.rfind(head + " solve stopped after ");
+    if (report == std::string::npos && stopped == std::string::npos) {
+        return "";
+    }
+    if (report == std::string::npos || (stopped != std::string::npos && stopped > report)) {
+        return log.substr(stopped, log.find('\n', stopped) - stopped);
+    }
+    // The report's lines: up to the hand's Z axis and the styluses' lines after it, or the
+    // refusal's two.
+    const std::size_t from = report + head.size() + 1;
+    const bool refused = log.compare(from, 27, "CCD Algorithm - Not solved:") == 0;
+    std::size_t at = from;
+    int lines = 0;
+    bool axes = false;
+    while (at < log.size()) {
+        const std::size_t end = std::min(log.find('\n', at), log.size());
+        const bool phantom = log.compare(at, 7, "Phantom") == 0;
+        if (axes && !phantom) {
+            break;
+        }
+        axes = axes || log.compare(at, 19, "              : Z=(") == 0;
+        at = end + 1;
+        if (++lines == 2 && refused) {
+            break;
+        }
+    }
+    const std::size_t last = std::min(at, log.size());
+    return log.substr(from, last > from && log[last - 1] == '\n' ? last - 1 - from : last - from);
+}
+
+void drawSolverTab(SolverViewSettings& settings, SolveDriver& solves, const std::string& log) {
     ImGui::TextUnformatted("Arm watched:");
     for (int arm = 1; arm <= 2; ++arm) {
         ImGui::SameLine();
@@ -263,7 +305,13 @@ void drawSolverTab(SolverViewSettings& settings, SolveDriver& solves) {
     }
     ImGui::EndDisabled();
     const std::string status = solves.statusText(settings.arm);
-    ImGui::TextUnformatted(status.empty() ? "not solved yet: Solve or Step" : status.c_str());
+    if (status.empty()) {
+        ImGui::TextUnformatted("not solved yet: Solve or Step");
+    } else {
+        ImGui::PushStyleColor(ImGuiCol_Text, statusColour(solves, settings.arm));
+        ImGui::TextWrapped("%s", status.c_str());
+        ImGui::PopStyleColor();
+    }
 
     ImGui::Checkbox("Ghosts of the last", &settings.showGhosts);
     ImGui::SameLine();
@@ -274,22 +322,25 @@ void drawSolverTab(SolverViewSettings& settings, SolveDriver& solves) {
     ImGui::Checkbox("Aims of the pass shown", &settings.showAims);
 
     const SolverTrace& t = solves.trace(settings.arm);
-    if (t.passes.empty()) {
-        return;
+    if (!t.passes.empty()) {
+        traceSection(settings, solves, t);
     }
-    if (!traceCurrent(solves.scene(), t)) {
-        ImGui::TextColored(ImVec4(1, 0.75f, 0.3f, 1),
-                           "The target moved since: Solve or Step to trace again.");
+    // Last, so that nothing above moves as it grows.
+    const std::string report = latestReport(log, settings.arm);
+    if (!report.empty()) {
+        ImGui::SetNextItemOpen(true, ImGuiCond_Once);
+        if (ImGui::TreeNode("Latest report")) {
+            ImGui::TextWrapped("%s", report.c_str());
+            ImGui::TreePop();
+        }
     }
-    errorPlot(settings, solves, t);
-    passSection(settings, solves, t);
 }
 
 void drawSolverScene(const SolverViewSettings& settings, const SolveDriver& solves) {
     const SolverTrace& t = solves.trace(settings.arm);
     const SceneState& scene = solves.scene();
-    if (!traceCurrent(scene, t)) {
-        return;
+    if (t.arm != settings.arm || !solves.traceCurrent(settings.arm)) {
+        return; // history: what the arm stands at now is not this solve's
     }
     const int shown = shownPass(settings, solves);
     glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_LINE_BIT | GL_POINT_BIT | GL_DEPTH_BUFFER_BIT |

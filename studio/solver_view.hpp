@@ -10,6 +10,7 @@
 // the arm's base frame, lengths in cm, angles in degrees.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "kinematics/ccd_solver.hpp"
@@ -73,8 +74,14 @@ bool pickPass(SolverViewSettings& view, SolveDriver& solves, int k);
 // The values the error plot draws for a trace: log10 of each counted pass's error (cm).
 std::vector<float> plotValues(const SolverTrace& trace);
 
-// The tab's contents (inside an ImGui window).
-void drawSolverTab(SolverViewSettings& view, SolveDriver& solves);
+// The watched arm's latest solve as `log` printed it: the report after its "Arm N:" line (or the
+// refusal in its place), or the "Arm N: solve stopped ..." line, whichever came last; empty
+// when there is none.
+std::string latestReport(const std::string& log, int arm);
+
+// The tab's contents (inside an ImGui window); `log`: what the studio printed, for the watched
+// arm's latest report.
+void drawSolverTab(SolverViewSettings& view, SolveDriver& solves, const std::string& log);
 // The ghosts, the path and the aims, in the world frame (the current modelview), with GL state
 // left as found.
 void drawSolverScene(const SolverViewSettings& view, const SolveDriver& solves);

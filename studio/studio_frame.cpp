@@ -14,7 +14,6 @@
 
 #include "app/exit_path.hpp"
 #include "app/frame_loop.hpp"
-#include "haptics/haptic_session.hpp"
 #include "studio/insight_panel.hpp"
 #include "studio/pose_file.hpp"
 #include "studio/studio_state.hpp"
@@ -239,7 +238,7 @@ void studioDisplay(Studio& studio) {
     drawLogPanel(studio.log, kPanelWidth, size.y - kLogHeight, viewRight - kPanelWidth, kLogHeight);
     FrameInfo info;
     info.frameMilliseconds = frames.lastMilliseconds;
-    info.styluses = scene.hapticsActive > 0 ? (hapticSession.hapticContext2 != 0 ? 2 : 1) : 0;
+    info.styluses = scene.hapticsActive > 0 ? attachedStyluses() : 0;
     drawInfoOverlay(info, studio.solves, viewRight);
     drawHelp(studio.help, viewRight, size.y, kPanelWidth, size.y - kLogHeight);
     ImGui::Render();

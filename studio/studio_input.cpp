@@ -107,7 +107,8 @@ void studioSpecialKey(Studio& studio, int key, int modifiers, bool uiHasKeyboard
     if (studio.scene.interactiveTracking) {
         studio.solves.stopAllSolves(); // the keys re-solve both arms: a solve in progress gives way
     }
-    handleSpecialKey(key, modifiers); // target 1 and the hand orientation
+    handleSpecialKey(key, modifiers);  // target 1 and the hand orientation
+    studio.solves.noteOutsideSolves(); // live tracking's solves of the keys, as their outcomes
 }
 
 void studioMouseButton(Studio& studio, int button, bool down, int x, int y, int modifiers, int ms,

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "app/arm_solves.hpp"
 #include "app/exit_path.hpp"
 #include "app/frame_loop.hpp"
 #include "app/input.hpp"
@@ -331,6 +332,8 @@ int runStudio(int argc, char** argv, double seconds, const OutputPaths& outputs)
     glutMouseWheelFunc(onWheel);
     glutTimerFunc(kWatchMilliseconds, onWatch, win.window);
 
+    // A detached stylus turns no arm's hand.
+    setSolverHooks(SolverHooks{nullptr, nullptr, stylusAttached});
     // The first frame installs the idle callback for them.
     win.studio.scene.hapticsActive = startHaptics();
 

@@ -118,6 +118,14 @@ void detachFromPanel(int stylus) {
     std::printf("Stylus %d detached\n", stylus);
 }
 
+bool stylusAttached(int stylus) {
+    return !devsim::stylusStatus(stylus).source.empty();
+}
+
+int attachedStyluses() {
+    return (stylusAttached(1) ? 1 : 0) + (stylusAttached(2) ? 1 : 0);
+}
+
 bool startRecordingFromPanel(StylusTab& tab, const RunFiles& runFiles, const std::string& path) {
     std::string error;
     if (devsim::stylusStatus(1).source.empty() && devsim::stylusStatus(2).source.empty()) {
@@ -178,6 +186,9 @@ bool stopRecordingFromPanel() {
 void drawStylusTab(Studio& studio) {
     StylusTab& tab = studio.stylusTab;
     SceneState& scene = studio.scene;
+    // What the tab's buttons print below is shown in the tab too, whole.
+    const unsigned long logVersion = studio.log.version();
+    const std::size_t logSize = studio.log.text().size();
     stylusSection(studio, 1);
     ImGui::Separator();
     stylusSection(studio, 2);
@@ -209,6 +220,17 @@ void drawStylusTab(Studio& studio) {
         ImGui::TextColored(ImVec4(1, 0.5f, 0.4f, 1), "%s", rec.error.c_str());
     } else if (!rec.path.empty()) {
         ImGui::Text("%s: %ld lines", rec.path.c_str(), rec.lines);
+    }
+    const std::string& log = studio.log.text();
+    if (studio.log.version() != logVersion && log.size() > logSize) {
+        tab.message = log.substr(logSize);
+        while (!tab.message.empty() && tab.message.back() == '\n') {
+            tab.message.pop_back();
+        }
+    }
+    if (!tab.message.empty()) {
+        ImGui::Separator();
+        ImGui::TextWrapped("%s", tab.message.c_str());
     }
 }
 

@@ -26,6 +26,7 @@ struct StylusTab {
     char recordFile[256] = "tolvane-recording.txt"; // the file Record writes
     bool announcePending = false; // a recording started and its first frame not yet named
     bool stopsAtExit = false;     // the recording is stopped at the process's exit
+    std::string message;          // what the tab's last action printed, shown in the tab
 };
 
 // The source kinds the tab offers, in its order.
@@ -42,6 +43,11 @@ bool attachFromPanel(SceneState& scene, const RunFiles& runFiles, int stylus, So
                      const std::string& replayFile);
 // Detaches stylus 1 or 2 and prints "Stylus N detached".
 void detachFromPanel(int stylus);
+// Whether stylus 1 or 2 has a source attached (live or a replay): a detached one holds still,
+// and turns no hand.
+bool stylusAttached(int stylus);
+// How many styluses have a source attached, 0 to 2.
+int attachedStyluses();
 // Starts recording into `path`, or prints the refusal: with no stylus attached, or when `path`
 // is a file of the run (run_files.hpp: the replayed files, the command line's outputs, the pose
 // file).

@@ -3,13 +3,19 @@
 // becomes that arm's latest, and the status shown is that solve's.
 #include <gtest/gtest.h>
 
+#include <GL/glut.h>
+
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
 
 #include "app/arm_solves.hpp"
+#include "app/input.hpp"
 #include "app/scene_state.hpp"
 #include "kinematics/ccd_solver.hpp"
+#include "kinematics/forward_kinematics.hpp"
 #include "studio/solve_driver.hpp"
 
 namespace tolvane::studio {
@@ -68,7 +74,7 @@ TEST_F(SolveDriverTest, ATrackingSolveThatMissesReplacesTheEarlierStatus) {
             SolveDriver& d = *driver;
             runEarlier(d, e);
             const SolveState before = d.status(1).state;
-            ASSERT_TRUE(before == SolveState::Reached || before == SolveState::Stopped) << int(e);
+            ASSERT_TRUE(before == SolveState::Reached || before == SolveState::Held) << int(e);
             scene.arm1Target = kFar;
             if (continuous) {
                 // What a frame's continuous tracking runs once the styluses are read.
@@ -123,8 +129,8 @@ TEST_F(SolveDriverTest, TheLatestOfSolveStepAndTrackingIsShown) {
     // A Step after it begins a new solve, held after its first pass.
     scene.arm1Target = kFar;
     d.stepOnce(1);
-    EXPECT_EQ(d.status(1).state, SolveState::Stopped);
-    EXPECT_EQ(d.statusText(1).rfind("stopped after 1 passes", 0), 0u) << d.statusText(1);
+    EXPECT_EQ(d.status(1).state, SolveState::Held);
+    EXPECT_EQ(d.statusText(1).rfind("stepping: pass 1, error ", 0), 0u) << d.statusText(1);
 
     // A running animated solve is not overtaken by live tracking; once it ends, tracking is.
     d.startSolve(1);
@@ -150,6 +156,128 @@ TEST_F(SolveDriverTest, AFrameThatTrackedNothingLeavesTheStatus) {
     }
 }
 
+// Every kind of change of what a solve was computed for makes its status out of date at once,
+// with the error as the arm stands now; put back, the status is the solve's again.
+TEST_F(SolveDriverTest, AnyChangeOfJointsTargetOrHandMakesTheStatusOutOfDate) {
+    double rotation[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    const struct {
+        const char* edit;
+        const char* named;
+        float* value;
+        float by;
+    } cases[] = {
+        {"jog of arm 2's S1", "joints", &scene.arm2Angles[S1], 30},
+        {"a wrist joint", "joints", &scene.arm2Angles[W2], 2},
+        {"target, the smallest step", "target", &scene.arm2Target.x, 0.1f},
+        {"target z", "target", &scene.arm2Target.z, -5},
+        {"hand orientation", "hand", &scene.handOrientation[1], 0.5f},
+    };
+    for (const auto& c : cases) {
+        fresh();
+        SolveDriver& d = *driver;
+        d.solveInstantly(2);
+        ASSERT_TRUE(d.reachedNow(2)) << d.statusText(2);
+        const std::string solved = d.statusText(2);
+        const float was = *c.value;
+        *c.value += c.by;
+        EXPECT_FALSE(d.statusCurrent(2)) << c.edit;
+        EXPECT_FALSE(d.reachedNow(2)) << c.edit;
+        char expected[96];
+        std::snprintf(expected, sizeof expected, "out of date, %s moved: error now %.3f cm",
+                      c.named, d.errorNow(2));
+        EXPECT_EQ(d.statusText(2), expected) << c.edit;
+        EXPECT_TRUE(d.statusCurrent(1)) << "arm 1 was not solved: nothing of it changed";
+        *c.value = was;
+        EXPECT_EQ(d.statusText(2), solved) << c.edit;
+    }
+    // A stylus that turns the hand: its rotation is part of the solve's hand.
+    fresh();
+    scene.hapticsActive = 1;
+    std::memcpy(scene.device2Rotation, rotation, sizeof rotation);
+    driver->solveInstantly(2);
+    ASSERT_TRUE(driver->statusCurrent(2));
+    scene.device2Rotation[1] = 0.5;
+    EXPECT_EQ(driver->statusText(2).rfind("out of date, hand moved: ", 0), 0u)
+        << driver->statusText(2);
+}
+
+// The error an out-of-date status gives is the wrist centre's distance to the target now: after
+// "@" and 15 jogs of arm 2's S1, as far as forward kinematics puts it.
+TEST_F(SolveDriverTest, AnOutOfDateStatusGivesTheErrorAsTheArmStandsNow) {
+    scene.arm2Target = Vec3f{42, 0, 50};
+    driver->solveInstantly(1);
+    driver->solveInstantly(2);
+    ASSERT_TRUE(driver->reachedNow(2));
+    EXPECT_LT(driver->errorNow(2), 0.1);
+    scene.arm2Angles[S1] += 30;
+    const Vec4f w = forwardKinematics(sceneArmModel(2), scene.arm2Angles).wristCentre;
+    const double expected = std::sqrt(double(w.x - 42) * (w.x - 42) + double(w.y) * w.y +
+                                      double(w.z - 50) * (w.z - 50));
+    EXPECT_NEAR(driver->errorNow(2), expected, 1e-4);
+    EXPECT_GT(driver->errorNow(2), 20.0);
+    EXPECT_NE(driver->statusText(2).find("out of date"), std::string::npos);
+}
+
+// The viewer's target keys under live tracking solve through app/ directly: the driver takes
+// those solves as each arm's latest, so a target pushed out of reach never reads "reached".
+TEST_F(SolveDriverTest, LiveTrackingByTheViewersKeysIsTheStatus) {
+    SolveDriver& d = *driver;
+    scene.interactiveTracking = 1;
+    d.followTargets();
+    ASSERT_TRUE(d.reachedNow(1));
+    for (int i = 0; i < 100; ++i) {
+        handleSpecialKey(GLUT_KEY_UP, kModCtrl);
+    }
+    EXPECT_FALSE(d.statusCurrent(1)) << "the keys' solves not yet taken";
+    d.noteOutsideSolves();
+    EXPECT_EQ(d.status(1).state, SolveState::NotReached);
+    EXPECT_TRUE(d.statusCurrent(1));
+    EXPECT_GE(d.errorNow(1), 40.0);
+    EXPECT_EQ(d.statusText(1).rfind("not reached: ", 0), 0u) << d.statusText(1);
+    // Taken once: a later change makes it out of date, as any other.
+    scene.arm1Angles[S1] += 2;
+    d.noteOutsideSolves();
+    EXPECT_FALSE(d.statusCurrent(1));
+}
+
+// Whether a stylus turns its arm's hand is the hooks' to say: one detached turns nothing, and
+// the report gives no stylus lines, so a solve is a fresh session's.
+TEST_F(SolveDriverTest, ADetachedStylusTurnsNoHand) {
+    // What a solve of arm 2 prints (the case's own capture in place of SetUp's for it).
+    auto reportOfArm2 = [&] {
+        testing::internal::GetCapturedStdout();
+        testing::internal::CaptureStdout();
+        driver->solveInstantly(2);
+        const std::string out = testing::internal::GetCapturedStdout();
+        testing::internal::CaptureStdout();
+        return out;
+    };
+    scene.arm2Target = Vec3f{10, -60, 90};
+    const std::string freshReport = reportOfArm2();
+    const JointAngles freshAngles = scene.arm2Angles;
+
+    fresh();
+    scene.arm2Target = Vec3f{10, -60, 90};
+    scene.hapticsActive = 1;
+    const double tilted[16] = {0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    std::memcpy(scene.device2Rotation, tilted, sizeof tilted);
+    std::memcpy(scene.device1Rotation, tilted, sizeof tilted);
+    const std::string attached = reportOfArm2();
+    EXPECT_NE(attached.find("Phantom Position"), std::string::npos);
+    EXPECT_NE(std::memcmp(&scene.arm2Angles, &freshAngles, sizeof freshAngles), 0)
+        << "the stylus turned nothing: the case shows no fault";
+
+    setSolverHooks(SolverHooks{nullptr, nullptr, [](int) { return false; }});
+    fresh();
+    scene.arm2Target = Vec3f{10, -60, 90};
+    scene.hapticsActive = 1;
+    std::memcpy(scene.device2Rotation, tilted, sizeof tilted);
+    const std::string detached = reportOfArm2();
+    setSolverHooks({});
+    EXPECT_EQ(detached, freshReport);
+    EXPECT_EQ(std::memcmp(&scene.arm2Angles, &freshAngles, sizeof freshAngles), 0);
+}
+
 // Each driver owns its own solves, passes and pace: a second one begins with none of the first's,
 // and what either runs leaves the other's as they were.
 TEST_F(SolveDriverTest, TwoDriversKeepTheirOwnSolves) {
@@ -172,7 +300,7 @@ TEST_F(SolveDriverTest, TwoDriversKeepTheirOwnSolves) {
     scene.arm1Target = kFar;
     second.stepOnce(1);
     second.setPassMilliseconds(700);
-    EXPECT_EQ(second.status(1).state, SolveState::Stopped);
+    EXPECT_EQ(second.status(1).state, SolveState::Held);
     EXPECT_EQ(second.trace(1).passes.size(), 2u);
     EXPECT_EQ(first.status(1).state, SolveState::Reached);
     EXPECT_EQ(first.trace(1).passes.size(), firstTrace.passes.size());

@@ -109,7 +109,7 @@ TEST_F(SolverTraceTest, StepRunsExactlyOnePassAndAPickedPassShowsItsPose) {
     SolveDriver& d = *driver;
     for (int k = 1; k <= 4; ++k) {
         d.stepOnce(1);
-        EXPECT_EQ(d.status(1).state, SolveState::Stopped);
+        EXPECT_EQ(d.status(1).state, SolveState::Held);
         EXPECT_FALSE(d.solveRunning(1)); // held: no timer or frame runs it on
         EXPECT_EQ(d.status(1).passes, k);
         ASSERT_EQ(int(passErrors(d.trace(1)).size()), k);
@@ -128,6 +128,92 @@ TEST_F(SolverTraceTest, StepRunsExactlyOnePassAndAPickedPassShowsItsPose) {
     EXPECT_FALSE(pickPass(view, d, 5));
     EXPECT_FALSE(pickPass(view, d, -1));
     EXPECT_EQ(shownPass(view, d), 2);
+}
+
+// Stepped press by press, a solve ends on the press of its last counted pass, with the report:
+// as many presses as the report's iterations, each plotted value final once drawn, and no
+// "stopped" on the way. Some of these end by an elbow step that counts no pass of its own.
+TEST_F(SolverTraceTest, SteppingEndsOnThePassTheReportCountsLast) {
+    for (const auto& c : kTargets) {
+        SetUp();
+        (c.arm == 2 ? scene.arm2Target : scene.arm1Target) = c.target;
+        SolveDriver& d = *driver;
+        testing::internal::CaptureStdout();
+        std::vector<std::vector<double>> seen;
+        int presses = 0;
+        while (d.status(c.arm).state != SolveState::Reached &&
+               d.status(c.arm).state != SolveState::NotReached && presses < 300) {
+            d.stepOnce(c.arm);
+            ++presses;
+            seen.push_back(passErrors(d.trace(c.arm)));
+        }
+        const std::string out = testing::internal::GetCapturedStdout();
+        int passes = 0;
+        double error = 0;
+        readReport(out, passes, error);
+        ASSERT_GE(passes, 1) << out;
+        EXPECT_EQ(presses, passes) << "target x " << c.target.x;
+        EXPECT_EQ(out.find("stopped"), std::string::npos) << out;
+        const std::vector<double>& final = seen.back();
+        ASSERT_EQ(int(final.size()), passes);
+        for (std::size_t k = 0; k < seen.size(); ++k) {
+            ASSERT_EQ(seen[k].size(), k + 1);
+            EXPECT_EQ(seen[k].back(), final[k])
+                << "pass " << k + 1 << " changed after it was drawn";
+        }
+    }
+}
+
+// A held solve belongs to the pose its last pass left: a jog in between makes the next Step
+// begin again from the start pose instead of running the held solve on.
+TEST_F(SolverTraceTest, AStepAfterTheArmWasMovedBeginsAgain) {
+    scene.arm1Target = Vec3f{-30, 40, 20};
+    SolveDriver& d = *driver;
+    d.stepOnce(1);
+    d.stepOnce(1);
+    ASSERT_EQ(d.status(1).passes, 2);
+    EXPECT_TRUE(d.traceCurrent(1));
+    scene.arm1Angles[S2] += 2; // a jog
+    EXPECT_FALSE(d.traceCurrent(1));
+    d.stepOnce(1);
+    EXPECT_EQ(d.status(1).passes, 1);
+    EXPECT_TRUE(d.traceCurrent(1));
+    ASSERT_TRUE(pickPass(view, d, 0)); // browsing the trace keeps it current
+    EXPECT_TRUE(d.traceCurrent(1));
+    EXPECT_FALSE(d.statusCurrent(1)) << "the arm stands at the start pose, not at pass 1";
+}
+
+// The Solver tab shows the watched arm's latest report whole, cut from the log at its ends.
+TEST(LatestReport, IsTheArmsLastReportOrStopFromTheLog) {
+    const std::string report1 = "CCD Algorithm - Solved in 2 iterations (Error   0.060)\n"
+                                "TARGET:(xyz)         ( 42.00    0.00  50.00)\n"
+                                "              : Z=(  1.00   0.00  -0.00)";
+    const std::string phantom = "Phantom Position 1 (  1.95   48.44 -50.04)\n"
+                                "Phantom          2 (  5.27   46.31 -49.72)";
+    const std::string refusal = "CCD Algorithm - Not solved: the target is not finite\n"
+                                "TARGET:(xyz)         (   nan    0.00  50.00)";
+    const std::string angles = "Angles: [S1=  0.0 S2=  0.0]\n";
+    const struct {
+        const char* what;
+        std::string log;
+        int arm;
+        std::string expected;
+    } cases[] = {
+        {"nothing yet", angles, 1, ""},
+        {"a report, then other lines", "Arm 1:\n" + report1 + "\n" + angles, 1, report1},
+        {"the other arm's", "Arm 1:\n" + report1 + "\n", 2, ""},
+        {"the styluses' lines", "Arm 2:\n" + report1 + "\n" + phantom + "\n" + angles, 2,
+         report1 + "\n" + phantom},
+        {"a refusal", "Arm 1:\n" + refusal + "\n" + angles, 1, refusal},
+        {"a stop after a report",
+         "Arm 1:\n" + report1 + "\nArm 1: solve stopped after 3 passes, error 4.000 cm\n", 1,
+         "Arm 1: solve stopped after 3 passes, error 4.000 cm"},
+        {"a report after a stop",
+         "Arm 1: solve stopped after 3 passes, error 4.000 cm\nArm 1:\n" + report1, 1, report1},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(latestReport(c.log, c.arm), c.expected) << c.what;
+    }
 }
 
 // A step on a solve that is over begins a new one from the start pose.
