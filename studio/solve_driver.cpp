@@ -9,8 +9,6 @@ namespace tolvane::studio {
 
 namespace {
 
-constexpr int kDefaultPassMilliseconds = 250; // the viewer's pause between animated passes
-
 const JointAngles& anglesOf(const SceneState& scene, int arm) {
     return arm == 2 ? scene.arm2Angles : scene.arm1Angles;
 }
@@ -58,24 +56,17 @@ bool SolveDriver::step(ArmSolve& s) {
     return ended;
 }
 
-// The end of a solve: the wrist step and the report, preceded by the arm's line; then the solve
-// queued after it, if any.
+// The end of a solve: the wrist step and the report, preceded by the arm's line.
 void SolveDriver::finish(int arm) {
     ArmSolve& s = of(arm);
     std::printf("Arm %d:\n", arm);
     finishSolve(s.stepper, 1);
     follow(s.status, s.stepper);
     s.status.state = endState(s.stepper);
-    const int other = arm == 2 ? 1 : 2;
-    if (of(other).queued) {
-        of(other).queued = false;
-        startSolve(other);
-    }
 }
 
 void SolveDriver::solveInstantly(int arm) {
     ArmSolve& s = of(arm);
-    s.queued = false;
     begin(s, arm);
     while (!step(s)) {
         // each call is one pass, as the viewer's animated solve runs them
@@ -89,7 +80,6 @@ void SolveDriver::startSolve(int arm) {
         return;
     }
     ArmSolve& s = of(arm);
-    s.queued = false;
     begin(s, arm); // the start pose is shown by the next frame
     follow(s.status, s.stepper);
     s.status.state = SolveState::Running;
@@ -105,14 +95,15 @@ void SolveDriver::startBothSolves() {
         solveInstantly(2);
         return;
     }
-    of(2).queued = true;
+    // Each solve reads only its own stepper and the scene's inputs, so their passes interleave
+    // without changing either's result: a step runs a pass of each.
     startSolve(1);
+    startSolve(2);
 }
 
 bool SolveDriver::stopSolve(int arm) {
     ArmSolve& s = of(arm);
-    const bool ran = s.status.state == SolveState::Running || s.queued;
-    s.queued = false;
+    const bool ran = s.status.state == SolveState::Running;
     if (s.status.state == SolveState::Running) {
         // Not stepped further: the arm stays where the last pass put it.
         s.status.state = SolveState::Stopped;
@@ -154,7 +145,6 @@ bool SolveDriver::stepSolves() {
 
 void SolveDriver::stepOnce(int arm) {
     ArmSolve& s = of(arm);
-    s.queued = false;
     const bool inProgress = s.status.state == SolveState::Running ||
                             (s.status.state == SolveState::Stopped && !s.stepper.ended());
     if (!inProgress) {
@@ -221,7 +211,6 @@ void SolveDriver::trackArm(int arm) {
     }
     finishSolve(s.stepper, 0);
     // It replaces whatever the arm's latest solve was.
-    s.queued = false;
     follow(s.status, s.stepper);
     s.status.state = endState(s.stepper);
 }
@@ -241,7 +230,6 @@ void SolveDriver::noteTrackedSolves() {
     for (int arm = 1; arm <= 2; ++arm) {
         ArmSolve& s = of(arm);
         const SolveOutcome o = lastSolveOutcome(arm);
-        s.queued = false;
         if (o.refused != nullptr) {
             // The status names the refusal from the stepper, which a refused begin sets alone.
             beginSolve(s.stepper, sceneArmModel(arm), targetOf(scene_, arm),

@@ -12,6 +12,12 @@
 
 namespace tolvane::studio {
 
+// The studio's pause between two animated passes: a solve that runs all 201 passes ends in about
+// 8 s.
+inline constexpr int kDefaultPassMilliseconds = 40;
+// The viewer's pause between two animated passes, one button away in the panel.
+inline constexpr int kViewerPassMilliseconds = 250;
+
 // How a solve of an arm stands.
 enum class SolveState {
     None,       // not solved yet in this session
@@ -44,9 +50,10 @@ class SolveDriver {
     void startSolve(int arm);
     // Solves arm 1 or 2 at once, as the viewer's solve without animation, with its report.
     void solveInstantly(int arm);
-    // Starts arm 1's animated solve and arm 2's once it ends (the viewer's "@").
+    // Starts both arms' animated solves at once ("@"): a pass of each at every step, each arm's
+    // report printed as its own solve ends.
     void startBothSolves();
-    // Stops arm 1's or arm 2's solve (and a queued one); false when none ran.
+    // Stops arm 1's or arm 2's solve; false when none ran.
     bool stopSolve(int arm);
     // Stops every solve; false when none ran.
     bool stopAllSolves();
@@ -69,7 +76,8 @@ class SolveDriver {
     // solves leave it as it was.
     const SolverTrace& trace(int arm) const;
 
-    // Milliseconds between two animated passes; 0: one pass a drawn frame (default 250).
+    // Milliseconds between two animated passes; 0: one pass a drawn frame (default
+    // kDefaultPassMilliseconds).
     int passMilliseconds() const { return pace_; }
     // Sets the pause between two animated passes, 0 to 1000 ms.
     void setPassMilliseconds(int ms);
@@ -89,7 +97,6 @@ class SolveDriver {
         CcdStepper stepper;
         SolveStatus status;
         SolverTrace trace;
-        bool queued = false; // starts when the other arm's solve ends
     };
 
     ArmSolve& of(int arm) { return solves_[arm == 2 ? 1 : 0]; }

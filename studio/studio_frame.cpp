@@ -128,13 +128,24 @@ void solvingSection(Studio& studio) {
     SceneState& scene = studio.scene;
     SolveDriver& solves = studio.solves;
     int ms = solves.passMilliseconds();
-    ImGui::SetNextItemWidth(-150);
-    if (ImGui::SliderInt("ms per pass", &ms, 0, 1000, ms == 0 ? "one pass a frame" : "%d ms",
+    const char* viewerPace = "Viewer's pace";
+    const ImGuiStyle& style = ImGui::GetStyle();
+    ImGui::SetNextItemWidth(
+        -(ImGui::CalcTextSize(viewerPace).x + 2 * style.FramePadding.x + style.ItemSpacing.x));
+    if (ImGui::SliderInt("##pace", &ms, 0, 1000, ms == 0 ? "one pass a frame" : "%d ms a pass",
                          ImGuiSliderFlags_AlwaysClamp)) {
         solves.setPassMilliseconds(ms);
     }
     if (ImGui::IsItemHovered()) {
-        ImGui::SetTooltip("the pause between two passes of a solve (the viewer's: 250 ms)");
+        ImGui::SetTooltip("the pause between two passes of an animated solve (%d ms by default)",
+                          kDefaultPassMilliseconds);
+    }
+    ImGui::SameLine();
+    if (ImGui::Button(viewerPace)) {
+        solves.setPassMilliseconds(kViewerPassMilliseconds);
+    }
+    if (ImGui::IsItemHovered()) {
+        ImGui::SetTooltip("%d ms a pass, as the viewer's animated solves", kViewerPassMilliseconds);
     }
     if (ImGui::Button("Solve both (@)")) {
         solves.startBothSolves();
