@@ -221,7 +221,9 @@ void studioDisplay(Studio& studio) {
     StudioFrames& frames = studio.frames;
     const SceneState& scene = studio.scene;
     // The update: the styluses' frame and tracking's solves, whose outcomes the panels show.
+    studio.replayWatch.beforeUpdate(studio.sequence);
     updateFrame();
+    studio.replayWatch.afterUpdate();
     studio.solves.noteTrackedSolves();
     clearFrame();
     takeDrawnFrame(drawScene(CameraPlacement{applyDrawnCamera, &studio}));
