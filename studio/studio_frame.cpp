@@ -215,10 +215,23 @@ void drawPanel(Studio& studio, float height) {
     ImGui::End();
 }
 
+void FrameClock::begin(TimePoint t) {
+    if (started_) {
+        shown_ = followed_ ? std::chrono::duration<double, std::milli>(t - start_).count() : ownMs_;
+    }
+    start_ = t;
+    started_ = true;
+    followed_ = false;
+}
+
+void FrameClock::swapped(TimePoint t) {
+    ownMs_ = std::chrono::duration<double, std::milli>(t - start_).count();
+}
+
 void studioDisplay(Studio& studio) {
     exitIfSignalled();
-    const auto start = std::chrono::steady_clock::now();
     StudioFrames& frames = studio.frames;
+    frames.clock.begin(std::chrono::steady_clock::now());
     const SceneState& scene = studio.scene;
     // The update: the styluses' frame and tracking's solves, whose outcomes the panels show.
     studio.replayWatch.beforeUpdate(studio.sequence);
@@ -250,7 +263,7 @@ void studioDisplay(Studio& studio) {
     const float viewRight = size.x - kInsightWidth; // the view and the log end at the insight panel
     drawLogPanel(studio.log, kPanelWidth, size.y - kLogHeight, viewRight - kPanelWidth, kLogHeight);
     FrameInfo info;
-    info.frameMilliseconds = frames.lastMilliseconds;
+    info.frameMilliseconds = frames.clock.milliseconds();
     info.styluses = scene.hapticsActive > 0 ? (hapticSession.hapticContext2 != 0 ? 2 : 1) : 0;
     drawInfoOverlay(info, studio.solves, viewRight);
     drawHelp(studio.help, viewRight, size.y, kPanelWidth, size.y - kLogHeight);
@@ -258,8 +271,6 @@ void studioDisplay(Studio& studio) {
     paintPanelBackgrounds(int(size.x), int(size.y));
     ImGui_ImplOpenGL2_RenderDrawData(ImGui::GetDrawData());
 
-    frames.lastMilliseconds =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     ++frames.schedule.drawn;
     if (studio.log.version() != frames.logSeen) {
         frames.logSeen = studio.log.version();
@@ -274,6 +285,7 @@ void studioDisplay(Studio& studio) {
         (studio.reach.settings.show && !studio.reach.slice.complete());
     savePicturesOfFrame(studio, view.viewport, frames.schedule.owed == 0 || continuous);
     presentFrame();
+    frames.clock.swapped(std::chrono::steady_clock::now());
     frames.schedule.sliceWorked = insightBetweenFrames(studio);
 }
 
@@ -300,7 +312,9 @@ FrameDue takeFrameDue(Studio& studio, bool solveEachFrame) {
     events.sliceWorked = schedule.sliceWorked;
     events.stylusesMoving = stylusesMoving(studio.scene);
     schedule.sliceWorked = false;
-    return schedule.next(events);
+    const FrameDue due = schedule.next(events);
+    studio.frames.clock.setFollowedAtOnce(due.draw || due.idle);
+    return due;
 }
 
 } // namespace tolvane::studio
