@@ -419,8 +419,8 @@ void printStudioRows(const StudioFigures& f) {
     row("studio frame, panels open, vs viewer frame", f.studioFrameUs, f.viewerFrameUs, "us");
     row("idle CPU, studio vs viewer (% of a core)", 100 * f.studioIdleCpu, 100 * f.viewerIdleCpu,
         "%");
-    row("idle CPU, studio, styluses detached vs none", 100 * f.detachedIdleCpu,
-        100 * f.studioIdleCpu, "%");
+    row("CPU, studio, styluses detached vs attached", 100 * f.detachedIdleCpu, 100 * f.attachedCpu,
+        "%");
     row("longest frame, both arms solving vs one", f.bothSolvingUs, f.oneSolvingUs, "us");
 }
 

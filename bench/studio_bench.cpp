@@ -101,14 +101,20 @@ pid_t startShown(const std::string& binary, const std::vector<std::string>& args
     return pid;
 }
 
-// The share of one core process `pid` uses over `seconds`, from now on; then it is ended.
-double cpuShareThenEnd(pid_t pid, double seconds) {
+// The share of one core process `pid` uses over `seconds`, from now on.
+double cpuShare(pid_t pid, double seconds) {
     const double before = cpuSeconds(pid);
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
     const double after = cpuSeconds(pid);
+    return before < 0 || after < 0 ? -1 : (after - before) / seconds;
+}
+
+// cpuShare, then the process is ended.
+double cpuShareThenEnd(pid_t pid, double seconds) {
+    const double share = cpuShare(pid, seconds);
     kill(pid, SIGTERM);
     waitpid(pid, nullptr, 0);
-    return before < 0 || after < 0 ? -1 : (after - before) / seconds;
+    return share;
 }
 
 // The share of one core `binary` uses over `seconds` once its window `title` is up.
@@ -215,11 +221,11 @@ StudioFigures measureStudio(long frames, double idleSeconds) {
         idleCpu(std::string(TOLVANE_BINARY_DIR) + "/app/tolvane", "Tolvane", idleSeconds);
     f.studioIdleCpu = idleCpu(std::string(TOLVANE_BINARY_DIR) + "/studio/tolvane-studio",
                               studio::kStudioTitle, idleSeconds);
-    f.detachedIdleCpu = detachedIdleCpu(idleSeconds);
+    f.detachedIdleCpu = detachedIdleCpu(idleSeconds, f.attachedCpu);
     return f;
 }
 
-double detachedIdleCpu(double seconds) {
+double detachedIdleCpu(double seconds, double& attached) {
     // The Styluses tab and its Detach buttons in the studio's 1680 x 800 window.
     constexpr int kStylusTabX = 1422, kTabsY = 60, kDetachX = 1548;
     constexpr int kStylus1RowY = 167, kStylus2RowY = 280;
@@ -231,6 +237,8 @@ double detachedIdleCpu(double seconds) {
     close(fd);
     const pid_t pid = startShown(std::string(TOLVANE_BINARY_DIR) + "/studio/tolvane-studio",
                                  {"--styluses", "scripted"}, studio::kStudioTitle, out);
+    std::this_thread::sleep_for(std::chrono::seconds(1)); // start-up is not what is measured
+    attached = cpuShare(pid, seconds);
     clickAt(studio::kStudioTitle, kStylusTabX, kTabsY);
     clickAt(studio::kStudioTitle, kDetachX, kStylus2RowY);
     clickAt(studio::kStudioTitle, kDetachX, kStylus1RowY);

@@ -13,6 +13,7 @@ struct StudioFigures {
     double studioFrameUs = 0;   // the studio's frame, default scene, every panel open
     double viewerIdleCpu = 0;   // share of one core, tolvane with nothing moving
     double studioIdleCpu = 0;   // share of one core, tolvane-studio with nothing moving
+    double attachedCpu = 0;     // share of one core, the studio with two scripted styluses
     double detachedIdleCpu = 0; // share of one core, the studio after both styluses are detached
     double bothSolvingUs = 0;   // the longest frame while both arms solve (median of rounds)
     double oneSolvingUs = 0;    // the longest frame while arm 1 solves (median of rounds)
@@ -24,8 +25,8 @@ StudioFigures measureStudio(long frames, double idleSeconds);
 
 // The studio started with two scripted styluses, both detached from its Styluses tab (real clicks
 // through xdotool), then left alone for `seconds`: the share of one core it uses; -1 when the
-// detaches were not seen.
-double detachedIdleCpu(double seconds);
+// detaches were not seen. `attached`: its share over `seconds` before the detaches.
+double detachedIdleCpu(double seconds, double& attached);
 
 // The longest studio frame (the frame and the solves' step after it, one pass of each running
 // solve) over a whole 201-pass animated solve of both arms at once and of arm 1 alone, in
