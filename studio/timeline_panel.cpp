@@ -160,7 +160,8 @@ void drawReplayTab(PictureSequence& sequence) {
                            ImGuiInputTextFlags_EnterReturnsTrue)) {
         t->pause();
         // A number beyond a long is no reading either: the seek says so.
-        seekReplay(long(std::clamp<long long>(typed, -1, std::numeric_limits<long>::max())));
+        seekReplay(long(std::clamp<long long>(typed, std::numeric_limits<long>::min(),
+                                              std::numeric_limits<long>::max())));
     }
     if (ImGui::IsItemHovered()) {
         ImGui::SetTooltip("type a reading and press Enter to move there");
