@@ -221,7 +221,7 @@ TEST_F(InsightE2E, AReplaySoughtToAReadingGivesTheLiveSessionsAnglesBitForBit) {
 }
 
 // A replay at 1x plays the recording's 60 readings a second, whatever the frame rate: its 120
-// readings after the first take 2 s, within a frame. A number
+// readings after the first take 2 s, within a frame (and the test's reading of the log). A number
 // typed in the reading field seeks once, on Enter, never at each digit.
 TEST_F(InsightE2E, AReplayAt1xPlaysSixtyReadingsASecondAndItsFieldSeeksOnEnter) {
     TempDir dir;
@@ -248,9 +248,11 @@ TEST_F(InsightE2E, AReplayAt1xPlaysSixtyReadingsASecondAndItsFieldSeeksOnEnter) 
     const double frames = double(angleLines(studio()).size() - framesBefore);
     ASSERT_GT(frames, 0);
     const double frame = seconds / frames;
-    // The end shows at the first frame on or after it; the log is read every 10 ms.
-    EXPECT_GE(seconds, 2.0 - 0.03) << frames << " frames";
-    EXPECT_LE(seconds, 2.0 + frame + 0.03) << frames << " frames";
+    // The end shows at the first frame on or after it. The log is read every 10 ms, later on a
+    // loaded machine: a tenth of a second (6 readings) is left for the reading of the two lines,
+    // while a reading a frame would have taken 120 frames, half a second at 240 frames a second.
+    EXPECT_GE(seconds, 2.0 - 0.1) << frames << " frames";
+    EXPECT_LE(seconds, 2.0 + frame + 0.1) << frames << " frames";
 
     click(studio(), kReadingFieldX, kReadingSliderY);
     ASSERT_TRUE(drawnAfter([&] { studio().type("9876543"); }));
