@@ -419,12 +419,24 @@ void printStudioRows(const StudioFigures& f) {
     row("studio frame, panels open, vs viewer frame", f.studioFrameUs, f.viewerFrameUs, "us");
     row("idle CPU, studio vs viewer (% of a core)", 100 * f.studioIdleCpu, 100 * f.viewerIdleCpu,
         "%");
+    row("CPU, studio, styluses detached vs attached", 100 * f.detachedIdleCpu, 100 * f.attachedCpu,
+        "%");
+    row("longest frame, both arms solving vs one", f.bothSolvingUs, f.oneSolvingUs, "us");
 }
 
 void printStudioGoals(const StudioFigures& f) {
     goal("studio frame with its panels <= 1.2 x the viewer's frame",
          f.studioFrameUs / f.viewerFrameUs, 1.2);
     goal("studio idle CPU <= 0.02 of a core", f.studioIdleCpu, 0.02);
+    if (f.detachedIdleCpu < 0) {
+        std::printf("- studio idle CPU after both styluses are detached: not measured (the "
+                    "detaches were not seen)\n");
+    } else {
+        goal("studio idle CPU after both styluses are detached <= 0.02 of a core",
+             f.detachedIdleCpu, 0.02);
+    }
+    goal("longest frame, both arms solving at once <= 1.1 x one arm solving",
+         f.bothSolvingUs / f.oneSolvingUs, 1.1);
 }
 
 bool hasFlag(int argc, char** argv, const char* name) {

@@ -29,7 +29,7 @@ const HelpEntry kEntries[] = {
     {"! \" E $ % ^ & * ( ) _ + Q W", "jog arm 2's joints S1 ... W2 the same way"},
     {"Arrows, Page Up/Down", "move target 1 by 0.1 cm (Ctrl: 1 cm)"},
     {"Shift + arrows, Page Up/Down", "turn the hand orientation by 0.5 degrees"},
-    {"@", "solve arm 1, then arm 2, pass by pass"},
+    {"@", "solve both arms at once, pass by pass"},
     {"#", "print arm 1's angles in the log"},
     {".", "print arm 1's transforms; target 1 to its wrist centre"},
     {"g", "read arm 1's angles from ri10vod.txt"},

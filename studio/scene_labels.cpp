@@ -123,7 +123,7 @@ void drawInfoOverlay(const FrameInfo& info, const SolveDriver& solves, float wid
         ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing |
         ImGuiWindowFlags_NoNav | ImGuiWindowFlags_NoInputs;
     if (ImGui::Begin("##info", nullptr, flags)) {
-        ImGui::Text("Frame: %.1f ms to draw", info.frameMilliseconds);
+        ImGui::Text("Frame: %.1f ms", info.frameMilliseconds);
         ImGui::Text("Live tracking: %s   Continuous tracking: %s",
                     scene.interactiveTracking ? "on" : "off",
                     scene.continuousTracking ? "on" : "off");

@@ -30,7 +30,7 @@ void drawSceneLabels(const SolveDriver& solves, const Projection& view);
 
 // What the info overlay reports.
 struct FrameInfo {
-    double frameMilliseconds = 0; // the last frame's drawing time
+    double frameMilliseconds = 0; // the last frame's time, as FrameClock measures it
     int styluses = 0;             // styluses attached: 0, 1 or 2
 };
 

@@ -13,8 +13,7 @@ namespace tolvane::studio {
 
 namespace {
 
-constexpr int kDefaultPassMilliseconds = 250; // the viewer's pause between animated passes
-constexpr double kReachedCm = 0.1;            // the solver's "reached": closer than this
+constexpr double kReachedCm = 0.1; // the solver's "reached": closer than this
 
 const JointAngles& anglesOf(const SceneState& scene, int arm) {
     return arm == 2 ? scene.arm2Angles : scene.arm1Angles;
@@ -126,8 +125,7 @@ bool SolveDriver::stepCounted(ArmSolve& s) {
     return stepPass(next) && next.passes() == counted ? step(s) : false;
 }
 
-// The end of a solve: the wrist step and the report, preceded by the arm's line; then the solve
-// queued after it, if any.
+// The end of a solve: the wrist step and the report, preceded by the arm's line.
 void SolveDriver::finish(int arm) {
     ArmSolve& s = of(arm);
     std::printf("Arm %d:\n", arm);
@@ -139,16 +137,10 @@ void SolveDriver::finish(int arm) {
         // The wrist step set E2, W1, W2: the trace's last pass shows the arm as the solve left it.
         s.trace.passes.back().angles = anglesOf(scene_, arm);
     }
-    const int other = arm == 2 ? 1 : 2;
-    if (of(other).queued) {
-        of(other).queued = false;
-        startSolve(other);
-    }
 }
 
 void SolveDriver::solveInstantly(int arm) {
     ArmSolve& s = of(arm);
-    s.queued = false;
     begin(s, arm);
     while (!step(s)) {
         // each call is one pass, as the viewer's animated solve runs them
@@ -162,7 +154,6 @@ void SolveDriver::startSolve(int arm) {
         return;
     }
     ArmSolve& s = of(arm);
-    s.queued = false;
     begin(s, arm); // the start pose is shown by the next frame
     follow(s.status, s.stepper);
     s.status.state = SolveState::Running;
@@ -178,14 +169,15 @@ void SolveDriver::startBothSolves() {
         solveInstantly(2);
         return;
     }
-    of(2).queued = true;
+    // Each solve reads only its own stepper and the scene's inputs, so their passes interleave
+    // without changing either's result: a step runs a pass of each.
     startSolve(1);
+    startSolve(2);
 }
 
 bool SolveDriver::stopSolve(int arm) {
     ArmSolve& s = of(arm);
-    const bool ran = s.status.state == SolveState::Running || s.queued;
-    s.queued = false;
+    const bool ran = s.status.state == SolveState::Running;
     if (s.status.state == SolveState::Running) {
         // Not stepped further: the arm stays where the last pass put it.
         s.status.state = SolveState::Stopped;
@@ -227,7 +219,6 @@ bool SolveDriver::stepSolves() {
 
 void SolveDriver::stepOnce(int arm) {
     ArmSolve& s = of(arm);
-    s.queued = false;
     // A held or stopped solve goes on only while the arm stands as its last pass left it.
     const bool held =
         (s.status.state == SolveState::Held || s.status.state == SolveState::Stopped) &&
@@ -351,7 +342,6 @@ void SolveDriver::trackArm(int arm) {
     }
     finishSolve(s.stepper, 0);
     // It replaces whatever the arm's latest solve was.
-    s.queued = false;
     follow(s.status, s.stepper);
     s.status.state = endState(s.stepper);
     s.status.inputs = inputsNow(arm, targetOf(scene_, arm));
@@ -380,7 +370,6 @@ void SolveDriver::noteOutsideSolves() {
             continue; // no whole solve of this arm ran outside the driver since its last look
         }
         s.seen = o.serial;
-        s.queued = false;
         const SolveInputs now = inputsNow(arm, targetOf(scene_, arm));
         if (o.refused != nullptr) {
             // The status names the refusal from the stepper, which a refused begin sets alone.

@@ -12,6 +12,12 @@
 
 namespace tolvane::studio {
 
+// The studio's pause between two animated passes: a solve that runs all 201 passes ends in about
+// 8 s.
+inline constexpr int kDefaultPassMilliseconds = 40;
+// The viewer's pause between two animated passes, one button away in the panel.
+inline constexpr int kViewerPassMilliseconds = 250;
+
 // How a solve of an arm stands.
 enum class SolveState {
     None,       // not solved yet in this session
@@ -61,9 +67,10 @@ class SolveDriver {
     void startSolve(int arm);
     // Solves arm 1 or 2 at once, as the viewer's solve without animation, with its report.
     void solveInstantly(int arm);
-    // Starts arm 1's animated solve and arm 2's once it ends (the viewer's "@").
+    // Starts both arms' animated solves at once ("@"): a pass of each at every step, each arm's
+    // report printed as its own solve ends.
     void startBothSolves();
-    // Stops arm 1's or arm 2's solve (and a queued one); false when none ran.
+    // Stops arm 1's or arm 2's solve; false when none ran.
     bool stopSolve(int arm);
     // Stops every solve; false when none ran.
     bool stopAllSolves();
@@ -102,7 +109,8 @@ class SolveDriver {
     // stays current. False when the trace has no pass k.
     bool showTracePass(int arm, int k);
 
-    // Milliseconds between two animated passes; 0: one pass a drawn frame (default 250).
+    // Milliseconds between two animated passes; 0: one pass a drawn frame (default
+    // kDefaultPassMilliseconds).
     int passMilliseconds() const { return pace_; }
     // Sets the pause between two animated passes, 0 to 1000 ms.
     void setPassMilliseconds(int ms);
@@ -126,9 +134,8 @@ class SolveDriver {
         CcdStepper stepper;
         SolveStatus status;
         SolverTrace trace;
-        SolveInputs traced;  // what the trace's latest pass (or the pass shown) stood for
-        long seen = 0;       // app/'s count of whole solves when this arm's was last taken
-        bool queued = false; // starts when the other arm's solve ends
+        SolveInputs traced; // what the trace's latest pass (or the pass shown) stood for
+        long seen = 0;      // app/'s count of whole solves when this arm's was last taken
     };
 
     ArmSolve& of(int arm) { return solves_[arm == 2 ? 1 : 0]; }

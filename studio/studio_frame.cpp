@@ -127,13 +127,24 @@ void solvingSection(Studio& studio) {
     SceneState& scene = studio.scene;
     SolveDriver& solves = studio.solves;
     int ms = solves.passMilliseconds();
-    ImGui::SetNextItemWidth(-150);
-    if (ImGui::SliderInt("ms per pass", &ms, 0, 1000, ms == 0 ? "one pass a frame" : "%d ms",
+    const char* viewerPace = "Viewer's pace";
+    const ImGuiStyle& style = ImGui::GetStyle();
+    ImGui::SetNextItemWidth(
+        -(ImGui::CalcTextSize(viewerPace).x + 2 * style.FramePadding.x + style.ItemSpacing.x));
+    if (ImGui::SliderInt("##pace", &ms, 0, 1000, ms == 0 ? "one pass a frame" : "%d ms a pass",
                          ImGuiSliderFlags_AlwaysClamp)) {
         solves.setPassMilliseconds(ms);
     }
     if (ImGui::IsItemHovered()) {
-        ImGui::SetTooltip("the pause between two passes of a solve (the viewer's: 250 ms)");
+        ImGui::SetTooltip("the pause between two passes of an animated solve (%d ms by default)",
+                          kDefaultPassMilliseconds);
+    }
+    ImGui::SameLine();
+    if (ImGui::Button(viewerPace)) {
+        solves.setPassMilliseconds(kViewerPassMilliseconds);
+    }
+    if (ImGui::IsItemHovered()) {
+        ImGui::SetTooltip("%d ms a pass, as the viewer's animated solves", kViewerPassMilliseconds);
     }
     if (ImGui::Button("Solve both (@)")) {
         solves.startBothSolves();
@@ -203,13 +214,28 @@ void drawPanel(Studio& studio, float height) {
     ImGui::End();
 }
 
+void FrameClock::begin(TimePoint t) {
+    if (started_) {
+        shown_ = followed_ ? std::chrono::duration<double, std::milli>(t - start_).count() : ownMs_;
+    }
+    start_ = t;
+    started_ = true;
+    followed_ = false;
+}
+
+void FrameClock::swapped(TimePoint t) {
+    ownMs_ = std::chrono::duration<double, std::milli>(t - start_).count();
+}
+
 void studioDisplay(Studio& studio) {
     exitIfSignalled();
-    const auto start = std::chrono::steady_clock::now();
     StudioFrames& frames = studio.frames;
+    frames.clock.begin(std::chrono::steady_clock::now());
     const SceneState& scene = studio.scene;
     // The update: the styluses' frame and tracking's solves, whose outcomes the panels show.
+    studio.replayWatch.beforeUpdate(studio.sequence);
     updateFrame();
+    studio.replayWatch.afterUpdate();
     studio.solves.noteTrackedSolves();
     const DrawnScene drawn = copyDrawnScene(scene);
     clearFrame();
@@ -237,7 +263,7 @@ void studioDisplay(Studio& studio) {
     const float viewRight = size.x - kInsightWidth; // the view and the log end at the insight panel
     drawLogPanel(studio.log, kPanelWidth, size.y - kLogHeight, viewRight - kPanelWidth, kLogHeight);
     FrameInfo info;
-    info.frameMilliseconds = frames.lastMilliseconds;
+    info.frameMilliseconds = frames.clock.milliseconds();
     info.styluses = scene.hapticsActive > 0 ? attachedStyluses() : 0;
     drawInfoOverlay(info, studio.solves, viewRight);
     drawHelp(studio.help, viewRight, size.y, kPanelWidth, size.y - kLogHeight);
@@ -245,8 +271,6 @@ void studioDisplay(Studio& studio) {
     paintPanelBackgrounds(int(size.x), int(size.y));
     ImGui_ImplOpenGL2_RenderDrawData(ImGui::GetDrawData());
 
-    frames.lastMilliseconds =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     ++frames.schedule.drawn;
     if (studio.log.version() != frames.logSeen) {
         frames.logSeen = studio.log.version();
@@ -261,6 +285,7 @@ void studioDisplay(Studio& studio) {
         (studio.reach.settings.show && !studio.reach.slice.complete());
     savePicturesOfFrame(studio, view.viewport, frames.schedule.owed == 0 || continuous);
     presentFrame();
+    frames.clock.swapped(std::chrono::steady_clock::now());
     frames.schedule.sliceWorked = insightBetweenFrames(studio);
 }
 
@@ -287,7 +312,9 @@ FrameDue takeFrameDue(Studio& studio, bool solveEachFrame) {
     events.sliceWorked = schedule.sliceWorked;
     events.stylusesMoving = stylusesMoving(studio.scene);
     schedule.sliceWorked = false;
-    return schedule.next(events);
+    const FrameDue due = schedule.next(events);
+    studio.frames.clock.setFollowedAtOnce(due.draw || due.idle);
+    return due;
 }
 
 } // namespace tolvane::studio

@@ -4,6 +4,8 @@
 // The studio draws only when asked: after input, a solve step, a moving stylus.
 #pragma once
 
+#include <chrono>
+
 #include "studio/frame_schedule.hpp"
 
 namespace tolvane::studio {
@@ -15,11 +17,35 @@ constexpr float kPanelWidth = 400;
 // Height of the log panel along the bottom, pixels.
 constexpr float kLogHeight = 190;
 
+// How long the studio's frames take, as the info overlay shows it: from one frame's start to the
+// next's when the next follows at once (the swap and the work between frames included); for a
+// frame after which the studio waited, from its start to the end of its swap.
+class FrameClock {
+  public:
+    using TimePoint = std::chrono::steady_clock::time_point;
+
+    // A frame begins at `t`: the frame before it is timed.
+    void begin(TimePoint t);
+    // The frame begun last has swapped its buffers at `t`.
+    void swapped(TimePoint t);
+    // Whether the next frame follows the one just drawn at once (as decided after it).
+    void setFollowedAtOnce(bool atOnce) { followed_ = atOnce; }
+    // The time of the frame before the one begun last, ms; 0 before any.
+    double milliseconds() const { return shown_; }
+
+  private:
+    TimePoint start_{}; // when the frame begun last began
+    bool started_ = false;
+    bool followed_ = false;
+    double ownMs_ = 0; // the last frame from its start to the end of its swap
+    double shown_ = 0;
+};
+
 // The studio's frames: when the next is owed, and what the last one measured and showed.
 struct StudioFrames {
     FrameSchedule schedule;
-    double lastMilliseconds = 0; // how long the last frame took to draw
-    unsigned long logSeen = 0;   // the log's version the last frame showed
+    FrameClock clock;          // how long the frames take
+    unsigned long logSeen = 0; // the log's version the last frame showed
 };
 
 // Draws one whole frame of `studio` (GLUT's display callback), and owes the frames that follow

@@ -44,6 +44,7 @@ struct Studio {
     FineDrag fineDrag;             // the joint slider dragged at the fine rate
     StylusTab stylusTab;           // the Styluses tab's sources, files and recording
     PictureSequence sequence;      // the Replay tab's picture sequence
+    ReplayWatch replayWatch;       // the replays' real-time pace and their ends
     bool pictureRequested = false; // a picture of the view waits for the frames in flight
 };
 

@@ -6,7 +6,9 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <limits>
 #include <string>
 
 #include "haptics/stylus_sim/stylus_session.hpp"
@@ -43,6 +45,33 @@ long highestPictureNumber(const std::string& prefix) {
 }
 
 } // namespace
+
+std::string timelineClock(double seconds) {
+    const long long ms = std::llround(std::max(0.0, seconds) * 1000);
+    char text[48];
+    std::snprintf(text, sizeof text, "%lld:%02lld.%03lld", ms / 60000, ms / 1000 % 60, ms % 1000);
+    return text;
+}
+
+void ReplayWatch::beforeUpdate(const PictureSequence& sequence) {
+    const devsim::ReplayPace pace =
+        sequence.recording() ? devsim::ReplayPace::PerFrame : devsim::ReplayPace::RealTime;
+    for (int stylus = 1; stylus <= 2; ++stylus) {
+        if (const std::shared_ptr<devsim::ReplayTimeline> t = devsim::stylusReplay(stylus)) {
+            t->setPace(pace);
+        }
+    }
+}
+
+void ReplayWatch::afterUpdate() {
+    const std::shared_ptr<devsim::ReplayTimeline> t = shownReplay();
+    if (t != nullptr && t == seen_.lock() && t->ends() > ends_) {
+        std::printf("Replay ended at reading %ld of %ld (%s)\n", t->reading(), t->readings(),
+                    timelineClock(t->secondsAt(t->reading())).c_str());
+    }
+    seen_ = t;
+    ends_ = t != nullptr ? t->ends() : 0;
+}
 
 std::shared_ptr<devsim::ReplayTimeline> shownReplay() {
     std::shared_ptr<devsim::ReplayTimeline> t = devsim::stylusReplay(1);
@@ -90,9 +119,13 @@ void drawReplayTab(PictureSequence& sequence) {
     if (t->playing()) {
         if (ImGui::Button("Pause")) {
             t->pause();
+            std::printf("Replay paused at reading %ld of %ld (%s)\n", t->reading(), t->readings(),
+                        timelineClock(t->secondsAt(t->reading())).c_str());
         }
     } else if (ImGui::Button("Play")) {
         t->play();
+        std::printf("Replay playing from reading %ld of %ld (%s)\n", t->reading(), t->readings(),
+                    timelineClock(t->secondsAt(t->reading())).c_str());
     }
     ImGui::SameLine();
     ImGui::TextUnformatted("Speed:");
@@ -105,17 +138,37 @@ void drawReplayTab(PictureSequence& sequence) {
     }
     const long readings = t->readings();
     int k = int(t->reading());
-    ImGui::SetNextItemWidth(-1);
+    const float fieldWidth = ImGui::CalcTextSize("00000000000").x;
+    ImGui::SetNextItemWidth(-(fieldWidth + ImGui::GetStyle().ItemSpacing.x));
     if (ImGui::SliderInt("##reading", &k, 1, int(std::max(1L, readings)), "reading %d",
-                         ImGuiSliderFlags_AlwaysClamp) &&
+                         ImGuiSliderFlags_AlwaysClamp | ImGuiSliderFlags_NoInput) &&
         long(k) != t->reading() && long(k) != t->refusedSeek()) {
         // The slider asks again at every frame while it is held at a reading the replay did not
         // move to: that refusal is printed once.
         t->pause();
         seekReplay(k);
     }
-    ImGui::Text("Reading %ld of %ld, at %.3f s of %.3f s", t->reading(), readings,
-                t->secondsAt(t->reading()), t->secondsAt(readings));
+    if (ImGui::IsItemHovered()) {
+        ImGui::SetTooltip("drag to move to a reading; type one in the field and press Enter");
+    }
+    // The field shows the reading until it is edited, and seeks only on Enter: the number
+    // typed is taken whole, never a reading for each digit on the way.
+    ImGui::SameLine();
+    ImGui::SetNextItemWidth(-1);
+    long long typed = t->reading();
+    if (ImGui::InputScalar("##goto", ImGuiDataType_S64, &typed, nullptr, nullptr, "%lld",
+                           ImGuiInputTextFlags_EnterReturnsTrue)) {
+        t->pause();
+        // A number beyond a long is no reading either: the seek says so.
+        seekReplay(long(std::clamp<long long>(typed, std::numeric_limits<long>::min(),
+                                              std::numeric_limits<long>::max())));
+    }
+    if (ImGui::IsItemHovered()) {
+        ImGui::SetTooltip("type a reading and press Enter to move there");
+    }
+    ImGui::TextWrapped("Reading %ld of %ld, at %s of %s", t->reading(), readings,
+                       timelineClock(t->secondsAt(t->reading())).c_str(),
+                       timelineClock(t->secondsAt(readings)).c_str());
     ImGui::Separator();
     bool on = sequence.recording();
     if (ImGui::Checkbox("Save each frame as a PNG while it plays", &on)) {

@@ -43,6 +43,7 @@ constexpr int kReplayItemX = 1329, kReplayItemY = 243; // the source list's "Rep
 constexpr int kTrackingX = 1297, kTrackingY = 330;
 constexpr int kRecordX = 1312, kRecordY = 376;
 constexpr int kReadingSliderX = 1478, kReadingSliderY = 122; // Replay: the reading slider
+constexpr int kReadingFieldX = 1634;                         // and the field right of it
 constexpr int kPlayX = 1305, kPlayY = 100;                   // Replay: Play or Pause
 constexpr int kSequenceX = 1297, kSequenceY = 166;           // Replay: save each frame
 
@@ -106,7 +107,7 @@ TEST_F(InsightE2E, TheWindowAnswersWhileASliceComputesAndACellClickSetsTheTarget
     ASSERT_GE(passes, 0) << "the cell under the centre is not one the arm reaches:\n" << out;
     studio().key("at");
     ASSERT_TRUE(studio().waitForOutput("CCD Algorithm - Solved in ", 120, 2));
-    EXPECT_EQ(numberAfter(studio().output(), "CCD Algorithm - Solved in "), passes);
+    EXPECT_EQ(numberAfter(studio().output(), "Arm 1:\nCCD Algorithm - Solved in "), passes);
 
     // The map in the tab: its middle is the cell at the base's axis, at the target's height.
     const size_t before = studio().output().size();
@@ -184,11 +185,11 @@ TEST_F(InsightE2E, AReplaySoughtToAReadingGivesTheLiveSessionsAnglesBitForBit) {
     ASSERT_TRUE(studio().waitForOutput("Styluses 1 and 2: replay:tolvane-recording.txt attached"))
         << studio().output();
     click(studio(), kReplayTabX, kTabsY);
-    runCommand("xdotool keydown ctrl");
-    click(studio(), kReadingSliderX, kReadingSliderY); // Ctrl+click: type the reading
-    runCommand("xdotool keyup ctrl");
-    studio().key("ctrl+a");
-    studio().type("50");
+    click(studio(), kReadingFieldX, kReadingSliderY); // the field: a click selects its number
+    // The digits typed move nothing until Enter.
+    ASSERT_TRUE(drawnAfter([&] { studio().type("50"); }));
+    ASSERT_TRUE(drawnAfter([] {}));
+    EXPECT_EQ(count(studio().output(), "Replay at reading "), 0u) << studio().output();
     studio().key("Return");
     ASSERT_TRUE(studio().waitForOutput("Replay at reading 50 of ")) << studio().output();
     // Paused at reading 50: every frame from the next on shows its pose.
@@ -217,6 +218,59 @@ TEST_F(InsightE2E, AReplaySoughtToAReadingGivesTheLiveSessionsAnglesBitForBit) {
             EXPECT_EQ(height, kViewHeight) << name;
         }
     }
+}
+
+// A replay at 1x plays the recording's 60 readings a second, whatever the frame rate: its 120
+// readings after the first take 2 s, within a frame (and the test's reading of the log). A number
+// typed in the reading field seeks once, on Enter, never at each digit.
+TEST_F(InsightE2E, AReplayAt1xPlaysSixtyReadingsASecondAndItsFieldSeeksOnEnter) {
+    TempDir dir;
+    std::string text = "tolvane-stylus-recording 1\n";
+    for (int k = 1; k <= 121; ++k) {
+        text += "1 " + std::to_string(k) + " 0 0 1 0 0 0 1 0 0 0 1 0 0\n";
+    }
+    ASSERT_TRUE(dir.write("rec.txt", text));
+    start({"--styluses", "replay:" + dir.path() + "/rec.txt"});
+    const std::string ended = "Replay ended at reading 121 of 121 (0:02.000)\n";
+    ASSERT_TRUE(studio().waitForOutput(ended)) << studio().output(); // played from the start
+    click(studio(), kReplayTabX, kTabsY);
+    studio().moveTo(kPlayX, kPlayY); // Play, at the end: from reading 1 again
+    ASSERT_TRUE(studio().waitUntilDrawn());
+    // Not waited for: xdotool ends well after its click is handled, and the log is read at once.
+    runCommand("xdotool click 1 >/dev/null 2>&1 &");
+    // Both lines are printed by the studio at the frame they tell of, and both are read alike.
+    ASSERT_TRUE(studio().waitForOutput("Replay playing from reading 1 of 121 (0:00.000)\n"));
+    const auto played = std::chrono::steady_clock::now();
+    const size_t framesBefore = angleLines(studio()).size();
+    ASSERT_TRUE(studio().waitForOutput(ended, 60, 2)) << studio().output();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - played).count();
+    const double frames = double(angleLines(studio()).size() - framesBefore);
+    ASSERT_GT(frames, 0);
+    const double frame = seconds / frames;
+    // The end shows at the first frame on or after it. The log is read every 10 ms, later on a
+    // loaded machine: a tenth of a second (6 readings) is left for the reading of the two lines,
+    // while a reading a frame would have taken 120 frames, half a second at 240 frames a second.
+    EXPECT_GE(seconds, 2.0 - 0.1) << frames << " frames";
+    EXPECT_LE(seconds, 2.0 + frame + 0.1) << frames << " frames";
+
+    click(studio(), kReadingFieldX, kReadingSliderY);
+    ASSERT_TRUE(drawnAfter([&] { studio().type("9876543"); }));
+    ASSERT_TRUE(drawnAfter([] {}));
+    EXPECT_EQ(count(studio().output(), "Replay "), 3u) << "a digit sought: " << studio().output();
+    studio().key("Return");
+    ASSERT_TRUE(studio().waitForOutput("Replay not moved: ")) << studio().output();
+    click(studio(), kReadingFieldX, kReadingSliderY);
+    ASSERT_TRUE(drawnAfter([&] { studio().type("61"); }));
+    studio().key("Return");
+    ASSERT_TRUE(studio().waitForOutput("Replay at reading 61 of 121 (1.000 s)"));
+    ASSERT_TRUE(drawnAfter([] {}));
+    const std::string out = studio().output();
+    EXPECT_EQ(count(out, "Replay not moved: " + dir.path() +
+                             "/rec.txt: no reading 9876543 (it holds readings 1 to 121)\n"),
+              1u)
+        << out;
+    EXPECT_EQ(count(out, "Replay at reading "), 1u) << out;
 }
 
 // A replay whose file is cut while it plays: its stylus holds still, and a seek held on the

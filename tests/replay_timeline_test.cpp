@@ -9,6 +9,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "app/frame_loop.hpp"
 #include "haptics/stylus_sim/session_recording.hpp"
@@ -260,6 +261,71 @@ TEST_F(ReplayTimelineTest, ClockPlaysAtItsSpeedPausesAndStopsAtTheEnd) {
     EXPECT_TRUE(t->setFramesPerSecond(30));
     EXPECT_EQ(t->secondsAt(61), 2.0);
     EXPECT_FALSE(t->setFramesPerSecond(0));
+}
+
+// In real time, as the studio replays, the clock follows the simulation's seconds however the
+// frames fall: 2 s at 1x is 120 readings at 32 frames a second, at 256, and with frames of any
+// length; the speeds scale it, a pause is not counted, and the end stops it once.
+TEST_F(ReplayTimelineTest, InRealTimeTheClockFollowsTheSecondsWhateverTheFrames) {
+    ASSERT_TRUE(dir_.writeFile("numbered.txt", numbered(1000, 0)));
+    ASSERT_TRUE(attach(1, "replay:numbered.txt").attached);
+    const std::shared_ptr<ReplayTimeline> t = stylusReplay(1);
+    ASSERT_NE(t, nullptr);
+    t->setPace(ReplayPace::RealTime);
+    // Frame lengths are binary fractions of a second, so that the clock's sums are exact.
+    const std::vector<double> even32(64, 1.0 / 32), even256(512, 1.0 / 256);
+    const std::vector<double> uneven = {1.0 / 256, 0.5,       1.0 / 64,  1.0 / 64, 0.25,
+                                        1.0 / 128, 1.0 / 128, 0.125,     0.0625,   0.5,
+                                        0.0625,    0.25,      51.0 / 256};
+    const struct {
+        const char* what;
+        double speed;
+        const std::vector<double>& frames; // seconds from one frame to the next
+        long moved;                        // readings after the last frame
+    } cases[] = {{"32 frames a second", 1, even32, 120},
+                 {"256 frames a second", 1, even256, 120},
+                 {"uneven frames", 1, uneven, 120},
+                 {"4x", 4, even32, 480},
+                 {"1/4x", 0.25, even32, 30}};
+    std::string error;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(t->setSpeed(c.speed));
+        ASSERT_TRUE(t->seek(100, error)) << error;
+        fakeNow += 3; // time before the play is not counted
+        t->play();
+        double elapsed = 0;
+        for (double seconds : c.frames) {
+            fakeNow += seconds;
+            elapsed += seconds;
+            display();
+            ASSERT_EQ(x(1), std::floor(100 + c.speed * 60 * elapsed)) << elapsed;
+        }
+        EXPECT_EQ(x(1), double(100 + c.moved));
+    }
+
+    ASSERT_TRUE(t->setSpeed(1));
+    ASSERT_TRUE(t->seek(100, error)) << error;
+    t->play();
+    fakeNow += 0.5;
+    display();
+    t->pause();
+    fakeNow += 5;
+    display();
+    EXPECT_EQ(x(1), 130.0);
+    t->play();
+    fakeNow += 0.5;
+    display();
+    EXPECT_EQ(x(1), 160.0) << "the pause was counted";
+
+    const long ends = t->ends();
+    fakeNow += 100; // a long frame: it plays to its end and stops there
+    display();
+    EXPECT_EQ(x(1), 1000.0);
+    EXPECT_FALSE(t->playing());
+    fakeNow += 1;
+    display();
+    EXPECT_EQ(t->ends(), ends + 1);
 }
 
 } // namespace

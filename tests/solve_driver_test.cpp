@@ -278,8 +278,45 @@ TEST_F(SolveDriverTest, ADetachedStylusTurnsNoHand) {
     EXPECT_EQ(std::memcmp(&scene.arm2Angles, &freshAngles, sizeof freshAngles), 0);
 }
 
-// Each driver owns its own solves, passes and pace: a second one begins with none of the first's,
-// and what either runs leaves the other's as they were.
+// "@" runs both arms' solves at once: each step runs a pass of each, an arm's report comes out
+// whole as its own solve ends, and each ends where it would have alone, bit for bit.
+TEST_F(SolveDriverTest, BothSolvesRunTogetherAndEachEndsAsItsOwnSolveWould) {
+    scene.arm1Target = kFar; // all 201 passes
+    driver->solveInstantly(2);
+    const std::string alone2 = testing::internal::GetCapturedStdout();
+    const JointAngles angles2 = scene.arm2Angles;
+    testing::internal::CaptureStdout();
+    driver->solveInstantly(1);
+    const std::string alone1 = testing::internal::GetCapturedStdout();
+    const JointAngles angles1 = scene.arm1Angles;
+
+    fresh();
+    scene.arm1Target = kFar;
+    testing::internal::CaptureStdout();
+    driver->startBothSolves();
+    ASSERT_TRUE(driver->solveRunning(1) && driver->solveRunning(2));
+    int steps = 0;
+    while (driver->solveRunning(2)) {
+        ASSERT_TRUE(driver->stepSolves());
+        ++steps;
+    }
+    EXPECT_TRUE(driver->solveRunning(1)) << "arm 1 waited for arm 2, or arm 2 for arm 1";
+    EXPECT_EQ(driver->status(1).passes, steps);
+    const std::string afterArm2 = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(afterArm2, alone2);
+    testing::internal::CaptureStdout();
+    while (driver->stepSolves()) {
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), alone1);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(driver->status(1).state, SolveState::NotReached);
+    EXPECT_EQ(driver->status(2).state, SolveState::Reached);
+    EXPECT_EQ(std::memcmp(&scene.arm1Angles, &angles1, sizeof angles1), 0);
+    EXPECT_EQ(std::memcmp(&scene.arm2Angles, &angles2, sizeof angles2), 0);
+}
+
+// Each driver owns its own solves, passes and pace: a second one begins with none of the
+// first's, and what either runs leaves the other's as they were.
 TEST_F(SolveDriverTest, TwoDriversKeepTheirOwnSolves) {
     SolveDriver& first = *driver;
     scene.arm1Target = kNear;
@@ -295,7 +332,7 @@ TEST_F(SolveDriverTest, TwoDriversKeepTheirOwnSolves) {
     EXPECT_EQ(second.statusText(1), "");
     EXPECT_TRUE(second.trace(1).passes.empty());
     EXPECT_FALSE(second.solveRunning(0)) << "the first's running solve is not the second's";
-    EXPECT_EQ(second.passMilliseconds(), 250);
+    EXPECT_EQ(second.passMilliseconds(), kDefaultPassMilliseconds);
 
     scene.arm1Target = kFar;
     second.stepOnce(1);

@@ -141,8 +141,70 @@ TEST_F(StudioE2E, TheSolveReportsAreTheViewersNamingTheirArm) {
     studio().key(keys);
     studio().key("at");
     ASSERT_TRUE(studio().waitForOutput("              : Z=(", 120, 2));
-    EXPECT_EQ(studio().output().substr(before),
-              "Arm 1:\n" + expected.substr(0, second) + "Arm 2:\n" + expected.substr(second));
+    // Both solves run at once: the one with fewer passes reports first.
+    const std::string first = "Arm 1:\n" + expected.substr(0, second);
+    const std::string last = "Arm 2:\n" + expected.substr(second);
+    const std::string out = studio().output().substr(before);
+    EXPECT_TRUE(out == first + last || out == last + first) << out;
+}
+
+// The report of arm `arm` printed at or after `from` in `out`: its "Arm N:" line through the
+// report's last line; empty when there is none.
+std::string reportOf(const std::string& out, size_t from, int arm) {
+    const size_t at = out.find("Arm " + std::to_string(arm) + ":\n", from);
+    const size_t last = out.find("              : Z=(", at);
+    const size_t end = out.find('\n', last);
+    return at == std::string::npos || end == std::string::npos ? "" : out.substr(at, end + 1 - at);
+}
+
+// "Solve both" runs both arms' animated solves together: both arms move before either ends, and
+// each report comes out whole, the one Solve instantly prints for the same arm and target.
+TEST_F(StudioE2E, SolveBothRunsBothArmsAtOnceEachReportWhole) {
+    constexpr int kSolveInstantlyX = 116, kArm2ButtonsY = kArm1ButtonsY + kArm2JointY - kArm1JointY;
+    start();
+    {
+        std::FILE* f = std::fopen((studio().workDir() + "/tolvane-pose.txt").c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs("tolvane-studio pose 1\narm1 angles 0 0 0 0 0 0 0\narm1 target 300 0 50\n"
+                   "arm2 angles 0 0 0 0 0 0 0\narm2 target 0 -300 50\nhand 0 0 0\n",
+                   f);
+        std::fclose(f);
+    }
+    studio().key("ctrl+o");
+    ASSERT_TRUE(studio().waitForOutput("Pose loaded from tolvane-pose.txt"));
+    const size_t before = studio().output().size();
+    studio().key("at");
+    // Out of reach, each solve runs all 201 passes: both arms move while neither has ended.
+    ASSERT_TRUE(waitFor([&] {
+        const std::vector<float> a = lastAngles(studio());
+        const std::vector<float> still(7);
+        return a.size() == 14 && std::vector<float>(a.begin(), a.begin() + 7) != still &&
+               std::vector<float>(a.begin() + 7, a.end()) != still;
+    })) << "the arms did not move together";
+    EXPECT_EQ(studio().output().find("CCD Algorithm", before), std::string::npos)
+        << "a solve had ended before the other arm moved";
+    ASSERT_TRUE(studio().waitForOutput("              : Z=(", 60, 2)) << studio().output();
+    const std::string together = studio().output();
+
+    // The same solves one at a time, without animation, from the same pose.
+    studio().key("ctrl+o");
+    ASSERT_TRUE(studio().waitForOutput("Pose loaded from tolvane-pose.txt", 60, 2));
+    const size_t alone = studio().output().size();
+    studio().moveTo(kSolveInstantlyX, kArm1ButtonsY);
+    ASSERT_TRUE(studio().waitUntilDrawn());
+    runCommand("xdotool click 1");
+    ASSERT_TRUE(studio().waitForOutput("              : Z=(", 60, 3));
+    studio().moveTo(kSolveInstantlyX, kArm2ButtonsY);
+    ASSERT_TRUE(studio().waitUntilDrawn());
+    runCommand("xdotool click 1");
+    ASSERT_TRUE(studio().waitForOutput("              : Z=(", 60, 4));
+    const std::string out = studio().output();
+    for (int arm = 1; arm <= 2; ++arm) {
+        const std::string report = reportOf(out, alone, arm);
+        ASSERT_NE(report.find("CCD Algorithm - Solved in 201 iterations"), std::string::npos)
+            << out;
+        EXPECT_EQ(reportOf(together, before, arm), report) << "arm " << arm;
+    }
 }
 
 TEST_F(StudioE2E, ASolveOffTheTargetLeavesTheWindowAnsweringAndStopEndsIt) {
@@ -161,7 +223,7 @@ TEST_F(StudioE2E, ASolveOffTheTargetLeavesTheWindowAnsweringAndStopEndsIt) {
 
     studio().moveTo(kArm1SolveX, kArm1ButtonsY);
     runCommand("xdotool click 1");
-    // The solve runs pass by pass (201 passes, 250 ms each): meanwhile arm 2's slider moves.
+    // The solve runs pass by pass (201 passes, 40 ms each): meanwhile arm 2's slider moves.
     ASSERT_TRUE(waitFor([&] {
         const std::vector<float> a = lastAngles(studio());
         return a.size() == 14 &&

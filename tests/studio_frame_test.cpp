@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -96,6 +97,39 @@ TEST_F(StudioFrameTest, TheFontAtlasAtItsNearestTexelGivesTheLinearPicture) {
 
     studio::studioDisplay(*studio); // the next frame takes the atlas back to nearest
     EXPECT_EQ(atlasFilter(), GL_NEAREST);
+}
+
+// The overlay's frame time: start to start while frames follow one another (the swap and the
+// work between frames in it), a frame's own start to its swap's end when the studio waited after
+// it (the wait is no part of any frame).
+TEST(FrameClockTest, TimesFramesFromStartToStartAndNotTheWaitsBetween) {
+    using namespace std::chrono;
+    const auto at = [](double ms) {
+        return steady_clock::time_point{} +
+               duration_cast<steady_clock::duration>(duration<double, std::milli>(ms));
+    };
+    const struct {
+        double startMs, swapMs; // the frame's start and the end of its swap
+        bool followedAtOnce;
+        double shown; // what the next frame's start makes of it
+    } frames[] = {
+        {0, 3, true, 7.2},        // 7.2 ms to the next start, though its swap ended at 3
+        {7.2, 9, true, 7.0},      //
+        {14.2, 16.5, false, 2.3}, // the studio waits after it: its own 2.3 ms
+        {5000, 5004, true, 8.0},  // the wait before it counts for no frame
+        {5008, 5010, false, 2.0},
+    };
+    studio::FrameClock clock;
+    double expected = 0; // nothing before the first frame
+    for (const auto& f : frames) {
+        clock.begin(at(f.startMs));
+        EXPECT_NEAR(clock.milliseconds(), expected, 1e-6) << "at " << f.startMs << " ms";
+        clock.swapped(at(f.swapMs));
+        clock.setFollowedAtOnce(f.followedAtOnce);
+        expected = f.shown;
+    }
+    clock.begin(at(9000));
+    EXPECT_NEAR(clock.milliseconds(), expected, 1e-6);
 }
 
 } // namespace

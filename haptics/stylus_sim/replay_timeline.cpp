@@ -70,6 +70,7 @@ void ReplayTimeline::play() {
         seek(1, ignored);
     }
     playing_ = true;
+    paceFrom_ = clockSeconds(); // a pause is not counted
 }
 
 void ReplayTimeline::pause() {
@@ -82,6 +83,13 @@ bool ReplayTimeline::setSpeed(double speed) {
     }
     speed_ = speed;
     return true;
+}
+
+void ReplayTimeline::setPace(ReplayPace pace) {
+    if (pace != pace_) {
+        pace_ = pace;
+        paceFrom_ = clockSeconds();
+    }
 }
 
 bool ReplayTimeline::drives(const std::string& name) const {
@@ -140,10 +148,17 @@ void ReplayTimeline::advance() {
     if (!playing_) {
         return;
     }
-    clock_ += speed_;
+    if (pace_ == ReplayPace::RealTime) {
+        const double now = clockSeconds();
+        clock_ += speed_ * framesPerSecond_ * std::max(0.0, now - paceFrom_);
+        paceFrom_ = now;
+    } else {
+        clock_ += speed_;
+    }
     if (clock_ >= double(readings())) {
         clock_ = double(readings());
         playing_ = false;
+        ++ends_;
     }
 }
 
@@ -200,6 +215,7 @@ bool ReplayTimeline::seek(long k, std::string& error) {
         devlib::setButton(d, 2, c.pose.button2);
     }
     clock_ = double(k);
+    paceFrom_ = clockSeconds(); // in real time, reading k is shown from now
     refusedSeek_ = 0;
     return true;
 }

@@ -10,12 +10,16 @@
 // follow the one clock: it moves on when a stylus's device begins its next haptic frame, so a
 // frame that runs both devices moves it once.
 //
-// At speed s the replay moves s readings a frame (1/4 shows each reading for four frames, 4
-// moves four readings at once); at the last reading it stops. A move to another reading reads
-// forward from the nearest entry of the recording's index (stylus_recording.hpp), never the file
-// whole, and sets the styluses to that reading at once, so that the next haptic frame reads them
-// there: the tracking of that frame gives the arms the pose the live session had when it read
-// that reading, since every tracking solve starts from the same pose.
+// The clock is paced in one of two ways. Frame by frame (as tolvane-sim replays, so that a
+// replayed session runs frame for frame as it was recorded), at speed s it moves s readings a
+// frame (1/4 shows each reading for four frames, 4 moves four readings at once). In real time
+// (as the studio replays), at speed s it moves s * framesPerSecond readings a second of the
+// simulation's clock, measured from one haptic frame to the next, whatever the frame rate; the
+// time it spends paused is not counted. Either way it stops at the last reading. A move to another
+// reading reads forward from the nearest entry of the recording's index (stylus_recording.hpp),
+// never the file whole, and sets the styluses to that reading at once, so that the next haptic
+// frame reads them there: the tracking of that frame gives the arms the pose the live session had
+// when it read that reading, since every tracking solve starts from the same pose.
 #pragma once
 
 #include <memory>
@@ -25,6 +29,12 @@
 #include "haptics/stylus_sim/stylus_recording.hpp"
 
 namespace tolvane::devsim {
+
+// How a replay's clock moves on while it plays.
+enum class ReplayPace {
+    PerFrame, // speed readings at each haptic frame
+    RealTime, // speed * framesPerSecond readings a second of clockSeconds()
+};
 
 // The slowest and fastest speed of a replay.
 inline constexpr double kSlowestReplay = 0.25;
@@ -60,10 +70,16 @@ class ReplayTimeline {
     void play();
     // Holds the reading shown.
     void pause();
-    // Readings per frame while playing.
+    // Readings per frame (frame by frame) or per reading's time (in real time) while playing.
     double speed() const { return speed_; }
     // Sets the speed; false (nothing changed) unless it is from kSlowestReplay to kFastestReplay.
     bool setSpeed(double speed);
+    // How the clock moves on (frame by frame unless set).
+    ReplayPace pace() const { return pace_; }
+    // Sets how the clock moves on; real time counts from this moment.
+    void setPace(ReplayPace pace);
+    // How many times the replay has played to its last reading and stopped there.
+    long ends() const { return ends_; }
 
     // Sets the styluses to reading `k` now; false with one line in `error` (and nothing changed)
     // when there is no reading k, the file cannot be read there, or a stylus's replay has failed
@@ -101,6 +117,9 @@ class ReplayTimeline {
     double clock_ = 1; // the reading shown, with the fraction of one that slow speeds add up
     double speed_ = 1;
     double framesPerSecond_ = 60;
+    ReplayPace pace_ = ReplayPace::PerFrame;
+    double paceFrom_ = 0; // in real time: the clock's seconds it has moved on to
+    long ends_ = 0;
     bool playing_ = true;
     long refusedSeek_ = 0;
     bool filled_[2] = {false, false}; // stylus filled since the last move on
