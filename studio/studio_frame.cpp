@@ -7,10 +7,13 @@
 #include <backends/imgui_impl_glut.h>
 #include <backends/imgui_impl_opengl2.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "app/exit_path.hpp"
 #include "app/frame_loop.hpp"
@@ -45,17 +48,85 @@ double depthAt(const Projection& view, int x, int y) {
 // The panels' backgrounds, painted as scissored clears: ImGui would draw each as a textured,
 // blended quad, which costs a software renderer more than all the rest of the panels together.
 // The panels themselves are drawn without a background of their own.
-void paintPanelBackgrounds(int width, int height) {
-    const int logHeight = int(kLogHeight);
+void paintPanelBackgrounds(const PanelLayout& layout, int height) {
     glEnable(GL_SCISSOR_TEST);
     glClearColor(0.06f, 0.06f, 0.07f, 1.0f);
-    glScissor(0, 0, int(kPanelWidth), height);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glScissor(int(kPanelWidth), 0, std::max(0, width - int(kPanelWidth)), logHeight);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glScissor(std::max(0, width - int(kInsightWidth)), 0, int(kInsightWidth), height);
-    glClear(GL_COLOR_BUFFER_BIT);
+    for (const Box& b : {layout.left, layout.right, layout.log}) {
+        const int x = int(b.x), w = int(b.w), h = int(b.h);
+        if (w > 0 && h > 0) {
+            glScissor(x, height - int(b.y) - h, w, h);
+            glClear(GL_COLOR_BUFFER_BIT);
+        }
+    }
     glDisable(GL_SCISSOR_TEST);
+}
+
+// The fonts and the style at the layout's UI scale, made again when it changed: the font atlas
+// rasterised at the scaled size (scaling the drawn glyphs instead would blur them) and every
+// size of a fresh style scaled by it, so text and panels grow together.
+void applyUiScale(StudioLayout& layout) {
+    const float scale = snapScale(layout.settings.scale);
+    layout.settings.scale = scale;
+    if (scale == layout.fontScale) {
+        return;
+    }
+    ImGuiIO& io = ImGui::GetIO();
+    io.Fonts->Clear();
+    ImFontConfig config;
+    config.SizePixels = std::round(kFontPixels * scale);
+    io.Fonts->AddFontDefault(&config);
+    ImGui_ImplOpenGL2_DestroyFontsTexture(); // the next frame makes it from the new atlas
+    ImGuiStyle style;
+    ImGui::StyleColorsDark(&style);
+    style.ScaleAllSizes(scale);
+    // Lines as geometry, not as texels of the atlas, whose nearest sampling would step them.
+    style.AntiAliasedLinesUseTex = false;
+    ImGui::GetStyle() = style;
+    layout.fontScale = scale;
+}
+
+// A collapsed panel's strip at `box` with one button that opens it again; true when clicked.
+bool panelStrip(const char* id, const Box& box, const char* arrow, const char* tip) {
+    ImGui::SetNextWindowPos(ImVec2(box.x, box.y), ImGuiCond_Always);
+    ImGui::SetNextWindowSize(ImVec2(box.w, box.h), ImGuiCond_Always);
+    const ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
+                                   ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBackground;
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(1, 1));
+    bool clicked = false;
+    if (ImGui::Begin(id, nullptr, flags)) {
+        clicked = ImGui::Button(arrow, ImVec2(box.w - 2, 0));
+        if (ImGui::IsItemHovered()) {
+            ImGui::SetTooltip("%s", tip);
+        }
+    }
+    ImGui::End();
+    ImGui::PopStyleVar();
+    return clicked;
+}
+
+// A side panel's inner edge at window x `edgeX`, dragged to change `width` (pixels at scale 1):
+// `grows` is +1 when dragging right widens the panel (the left one), -1 otherwise.
+void panelEdge(const char* id, float edgeX, float height, float scale, float& width, int grows) {
+    const float grip = 6;
+    ImGui::SetNextWindowPos(ImVec2(edgeX - grip / 2, 0), ImGuiCond_Always);
+    ImGui::SetNextWindowSize(ImVec2(grip, height), ImGuiCond_Always);
+    const ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
+                                   ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBackground;
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+    if (ImGui::Begin(id, nullptr, flags)) {
+        ImGui::InvisibleButton("##edge", ImVec2(grip, height));
+        if (ImGui::IsItemActive() && ImGui::GetIO().MouseDelta.x != 0) {
+            width = std::clamp(width + float(grows) * ImGui::GetIO().MouseDelta.x / scale,
+                               kNarrowestPanel, kWidestPanel);
+        }
+        if (ImGui::IsItemHovered() || ImGui::IsItemActive()) {
+            ImGui::GetForegroundDrawList()->AddLine(ImVec2(edgeX, 0), ImVec2(edgeX, height),
+                                                    IM_COL32(120, 160, 230, 255), 2.0f);
+            ImGui::SetTooltip("drag to widen or narrow the panel");
+        }
+    }
+    ImGui::End();
+    ImGui::PopStyleVar();
 }
 
 // The font atlas sampled at its nearest texel: ImGui places every glyph and fill on whole pixels,
@@ -175,15 +246,42 @@ void posesSection(Studio& studio) {
     }
 }
 
+void windowSection(LayoutSettings& settings) {
+    ImGui::Text("UI scale: %.0f %%", double(settings.scale) * 100);
+    ImGui::SameLine();
+    if (ImGui::Button(" - ##scale")) {
+        settings.scale = stepScale(settings.scale, -1);
+    }
+    ImGui::SameLine();
+    if (ImGui::Button(" + ##scale")) {
+        settings.scale = stepScale(settings.scale, +1);
+    }
+    if (ImGui::IsItemHovered()) {
+        ImGui::SetTooltip("text and panels together (Ctrl with + and -)");
+    }
+    ImGui::TextDisabled("The arrows on the panels' title bars fold them; drag a side\n"
+                        "panel's inner edge to widen it.");
+}
+
 } // namespace
 
-void drawPanel(Studio& studio, float height) {
-    ImGui::SetNextWindowPos(ImVec2(0, 0), ImGuiCond_Always);
-    ImGui::SetNextWindowSize(ImVec2(kPanelWidth, height), ImGuiCond_Always);
+void drawPanel(Studio& studio, const Box& box) {
+    LayoutSettings& settings = studio.layout.settings;
+    if (!settings.leftOpen) {
+        if (panelStrip("##leftstrip", box, ">", "show the panel of the arms and the view")) {
+            settings.leftOpen = true;
+        }
+        return;
+    }
+    ImGui::SetNextWindowPos(ImVec2(box.x, box.y), ImGuiCond_Always);
+    ImGui::SetNextWindowSize(ImVec2(box.w, box.h), ImGuiCond_Always);
+    ImGui::SetNextWindowCollapsed(false, ImGuiCond_Always);
     const ImGuiWindowFlags flags = ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize |
-                                   ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings |
-                                   ImGuiWindowFlags_NoBackground;
-    if (ImGui::Begin("Tolvane Studio", nullptr, flags)) {
+                                   ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBackground;
+    const bool shown = ImGui::Begin("Tolvane Studio", nullptr, flags);
+    if (ImGui::IsWindowCollapsed()) {
+        settings.leftOpen = false; // its title bar's arrow folds it to a strip
+    } else if (shown) {
         if (ImGui::Button("Help (F1)")) {
             studio.help.setOpen(!studio.help.open());
         }
@@ -200,8 +298,12 @@ void drawPanel(Studio& studio, float height) {
         if (ImGui::CollapsingHeader("Pose file", ImGuiTreeNodeFlags_DefaultOpen)) {
             posesSection(studio);
         }
+        if (ImGui::CollapsingHeader("Window", ImGuiTreeNodeFlags_DefaultOpen)) {
+            windowSection(settings);
+        }
     }
     ImGui::End();
+    panelEdge("##leftedge", box.x + box.w, box.h, settings.scale, settings.leftWidth, +1);
 }
 
 void studioDisplay(Studio& studio) {
@@ -227,23 +329,50 @@ void studioDisplay(Studio& studio) {
     drawInsightScene(studio);
     glPopMatrix();
 
-    ImGui_ImplOpenGL2_NewFrame(); // makes the font atlas on the first frame
+    applyUiScale(studio.layout);
+    ImGui_ImplOpenGL2_NewFrame(); // makes the font atlas on the first frame and after a rescale
     sampleFontAtlasNearest();
     ImGui_ImplGLUT_NewFrame();
     const ImVec2 size = ImGui::GetIO().DisplaySize;
-    drawSceneLabels(studio.solves, view);
-    drawPanel(studio, size.y);
-    drawInsightPanel(studio, size.x - kInsightWidth, kInsightWidth, size.y);
-    const float viewRight = size.x - kInsightWidth; // the view and the log end at the insight panel
-    drawLogPanel(studio.log, kPanelWidth, size.y - kLogHeight, viewRight - kPanelWidth, kLogHeight);
+    LayoutSettings& settings = studio.layout.settings;
+    const LayoutSettings before = settings;
+    const PanelLayout layout = layoutPanels(settings, size.x, size.y);
+    const Box& area = layout.view;
     FrameInfo info;
     info.frameMilliseconds = frames.lastMilliseconds;
     info.styluses = scene.hapticsActive > 0 ? (hapticSession.hapticContext2 != 0 ? 2 : 1) : 0;
-    drawInfoOverlay(info, studio.solves, viewRight);
-    drawHelp(studio.help, viewRight, size.y, kPanelWidth, size.y - kLogHeight);
+    drawInfoOverlay(info, studio.solves, area.x + area.w);
+    // The labels keep clear of what lies over the view: the overlay, the hint line, the triad.
+    std::vector<Box> keepOut;
+    if (const ImGuiWindow* overlay = ImGui::FindWindowByName("##info")) {
+        keepOut.push_back(Box{overlay->Pos.x, overlay->Pos.y, overlay->Size.x, overlay->Size.y});
+    }
+    const float hintTop = drawHelp(studio.help, layout.right.x, size.y, area.x, area.y + area.h);
+    keepOut.push_back(Box{area.x, hintTop, area.w, area.y + area.h - hintTop});
+    // The triad sits in the view's bottom left corner, above the hint line.
+    const Box triadArea{area.x, area.y, area.w, hintTop - area.y};
+    const float em = ImGui::GetFontSize();
+    keepOut.push_back(Box{area.x, hintTop - 7 * em, 7 * em, 7 * em});
+    drawAxisTriad(view, triadArea);
+    drawSceneLabels(studio.solves, view, area, keepOut);
+    drawPanel(studio, layout.left);
+    if (settings.rightOpen) {
+        drawInsightPanel(studio, layout.right.x, layout.right.w, layout.right.h);
+        panelEdge("##rightedge", layout.right.x, layout.right.h, settings.scale,
+                  settings.rightWidth, -1);
+    } else if (panelStrip("##rightstrip", layout.right, "<",
+                          "show the panel of the solver, reach, styluses and replays")) {
+        settings.rightOpen = true;
+    }
+    drawLogPanel(studio.log, layout.log.x, layout.log.y, layout.log.w, layout.log.h,
+                 settings.logOpen);
     ImGui::Render();
-    paintPanelBackgrounds(int(size.x), int(size.y));
+    paintPanelBackgrounds(layout, int(size.y));
     ImGui_ImplOpenGL2_RenderDrawData(ImGui::GetDrawData());
+    if (!(before == settings)) {
+        fitView(int(size.x), int(size.y), settings); // the view takes what the panels now leave
+        frames.schedule.want(2);
+    }
 
     frames.lastMilliseconds =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
@@ -264,14 +393,15 @@ void studioDisplay(Studio& studio) {
     frames.schedule.sliceWorked = insightBetweenFrames(studio);
 }
 
-void fitView(int width, int height) {
+void fitView(int width, int height, const LayoutSettings& settings) {
     reshape(width, height);
     GLint full[4] = {0, 0, 0, 0};
     glGetIntegerv(GL_VIEWPORT, full); // the window as reshape left it, sized back or not
-    const int x = std::min(int(kPanelWidth), full[2] - 1);
-    const int y = std::min(int(kLogHeight), full[3] - 1);
-    const int w = std::max(1, full[2] - x - int(kInsightWidth));
-    const int h = std::max(1, full[3] - y);
+    const Box view = layoutPanels(settings, float(full[2]), float(full[3])).view;
+    const int x = std::min(int(view.x), full[2] - 1);
+    const int w = std::max(1, int(view.w));
+    const int h = std::max(1, int(view.h));
+    const int y = std::max(0, full[3] - int(view.y) - h); // GL's origin is bottom left
     glViewport(x, y, w, h);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
