@@ -32,16 +32,6 @@ const Vec3f& targetOf(const SceneState& scene, int arm) {
     return arm == 2 ? scene.arm2Target : scene.arm1Target;
 }
 
-bool onPlane(const SliceSetup& s, const Vec3f& p) {
-    if (s.plane == SlicePlane::horizontal) {
-        return p.z == s.height;
-    }
-    const float x = p.x - s.centreX, y = p.y - s.centreY;
-    const bool throughBase = s.centreX == 0 && s.centreY == 0;
-    return std::fabs(x * s.dirY - y * s.dirX) < 1e-3f &&
-           (!throughBase || x * s.dirX + y * s.dirY >= 0);
-}
-
 // The Home view's right, horizontally: the columns of the plane that faces it.
 void homeRight(float& x, float& y) {
     const Camera home = homeCamera();
@@ -57,7 +47,18 @@ bool facesHome(const SliceSetup& s) {
     homeRight(x, y);
     const float r = std::hypot(x, y);
     return s.plane == SlicePlane::vertical &&
-           (s.centreX != 0 || s.centreY != 0 || (s.dirX == x / r && s.dirY == y / r));
+           (s.centreX != 0 || s.centreY != 0 ||
+            (std::fabs(s.dirX - x / r) < 1e-6f && std::fabs(s.dirY - y / r) < 1e-6f));
+}
+
+bool onPlane(const SliceSetup& s, const Vec3f& p) {
+    if (s.plane == SlicePlane::horizontal) {
+        return p.z == s.height;
+    }
+    const float x = p.x - s.centreX, y = p.y - s.centreY;
+    const bool throughBase = !facesHome(s); // which holds the axis on one side of it only
+    return std::fabs(x * s.dirY - y * s.dirX) < 1e-3f &&
+           (!throughBase || x * s.dirX + y * s.dirY >= 0);
 }
 
 // The square's corner at (u, v) in units of its side, centred on 0 (arm base frame, cm).

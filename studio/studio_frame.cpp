@@ -341,6 +341,8 @@ void studioDisplay(Studio& studio) {
     FrameInfo info;
     info.frameMilliseconds = frames.lastMilliseconds;
     info.styluses = scene.hapticsActive > 0 ? (hapticSession.hapticContext2 != 0 ? 2 : 1) : 0;
+    // Never wider than the view: on a narrow one its lines are cut at the view's left edge.
+    ImGui::SetNextWindowSizeConstraints(ImVec2(0, 0), ImVec2(std::max(1.0f, area.w - 20), size.y));
     drawInfoOverlay(info, studio.solves, area.x + area.w);
     // The labels keep clear of what lies over the view: the overlay, the hint line, the triad.
     std::vector<Box> keepOut;

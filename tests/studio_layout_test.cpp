@@ -1,13 +1,19 @@
 // SPDX-License-Identifier: Apache-2.0
 // The studio's layout as pure functions: where the window goes on a screen's work area, what
-// the panels leave to the 3-D view, the UI scale, and how the view's labels are moved apart.
+// the panels leave to the 3-D view, the UI scale, how the view's labels are moved apart, and
+// the reach slice's default plane as the start view sees it.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
+#include "app/scene_state.hpp"
 #include "studio/label_placement.hpp"
+#include "studio/reach_view.hpp"
+#include "studio/studio_camera.hpp"
 #include "studio/studio_layout.hpp"
 
+using namespace tolvane;
 using namespace tolvane::studio;
 
 namespace {
@@ -181,5 +187,25 @@ TEST(LabelPlacement, TheLeaderMeetsTheBoxAtItsNearestPoint) {
         nearestOnBox(box, x, y);
         EXPECT_EQ(x, c.ex);
         EXPECT_EQ(y, c.ey);
+    }
+}
+
+TEST(ReachDefaultPlane, TheHomeViewSeesItFaceOnThroughTheTarget) {
+    for (const Vec3f target : {Vec3f{42, 0, 50}, Vec3f{10, -60, 90}, Vec3f{0, 0, 120}}) {
+        SceneState scene;
+        scene.arm1Target = target;
+        const ReachView reach;
+        const SliceSetup s = currentReachSetup(reach, scene);
+        ASSERT_EQ(s.plane, SlicePlane::vertical);
+        // Through the target: its horizontal offset from the centre lies along the columns.
+        EXPECT_NEAR((target.x - s.centreX) * s.dirY - (target.y - s.centreY) * s.dirX, 0, 1e-4);
+        // Square to the Home view's line of sight, with the eye well off the plane.
+        const Camera home = homeCamera();
+        const Vec3d eye = eyePosition(home, 1);
+        const double sx = home.centre.x - eye.x, sy = home.centre.y - eye.y;
+        EXPECT_NEAR(sx * s.dirX + sy * s.dirY, 0, 1e-3 * std::hypot(sx, sy));
+        const double offPlane =
+            std::fabs((eye.x - s.centreX) * s.dirY - (eye.y - s.centreY) * s.dirX);
+        EXPECT_GT(offPlane, 100) << "the start view sees the slice edge on";
     }
 }
