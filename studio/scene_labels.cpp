@@ -48,24 +48,10 @@ struct SceneLabel {
     LabelWish wish;
 };
 
-// The eye-space distance in front of the eye of the near and far clipping planes, from the
-// perspective projection.
-void clipDistances(const Projection& view, double& nearest, double& farthest) {
-    const double* p = view.projection;
-    nearest = p[14] / (p[10] - 1.0);
-    farthest = p[14] / (p[10] + 1.0);
-}
-
 void wantLabel(std::vector<SceneLabel>& labels, const Projection& view, const Vec3d& p,
                std::string text, unsigned int colour, float offsetY, bool right = false) {
-    // Only what lies between the clipping planes is drawn; a point nearer the eye than the near
-    // plane (a target at the eye) has no ball, so no label either.
-    const double* m = view.modelview;
-    const double ahead = -(m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14]);
-    double nearest = 0, farthest = 0;
-    clipDistances(view, nearest, farthest);
     double x = 0, y = 0;
-    if (!(ahead > nearest && ahead < farthest) || !toWindow(view, p, x, y)) {
+    if (!betweenClipPlanes(view, p) || !toWindow(view, p, x, y)) {
         return;
     }
     const float em = ImGui::GetFontSize() / 13.0f; // offsets grow with the UI scale
@@ -100,6 +86,15 @@ void drawMarkerSphere(MarkerSphere& sphere) {
 }
 
 } // namespace
+
+bool betweenClipPlanes(const Projection& view, const Vec3d& p) {
+    const double* m = view.modelview;
+    const double ahead = -(m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14]);
+    // The near and far planes' distances, from the perspective projection's depth terms.
+    const double* q = view.projection;
+    const double nearest = q[14] / (q[10] - 1.0), farthest = q[14] / (q[10] + 1.0);
+    return ahead > nearest && ahead < farthest;
+}
 
 void drawTargetMarkers(MarkerSphere& sphere, const SceneState& scene, int highlighted) {
     glPushMatrix();

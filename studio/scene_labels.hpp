@@ -34,6 +34,10 @@ void drawTargetMarkers(MarkerSphere& sphere, const SceneState& scene, int highli
 void drawSceneLabels(const SolveDriver& solves, const Projection& view, const Box& area,
                      const std::vector<Box>& keepOut);
 
+// Whether world point `p` lies between the near and far clipping planes of `view` (a perspective
+// projection): only such points are drawn, so only they are labelled (a target at the eye is not).
+bool betweenClipPlanes(const Projection& view, const Vec3d& p);
+
 // The window offsets, pixels, of the ends of the world's x, y and z axes `length` long as the
 // view `modelview` turns them (y down the window); ends[axis] = {dx, dy}.
 void axisTriad(const double modelview[16], float length, float ends[3][2]);

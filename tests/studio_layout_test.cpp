@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 // The studio's layout as pure functions: where the window goes on a screen's work area, what
 // the panels leave to the 3-D view, the UI scale, how the view's labels are moved apart, and
-// the reach slice's default plane as the start view sees it.
+// which points get a label, the axis triad, and the reach slice's default plane as the start
+// view sees it.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,6 +11,7 @@
 #include "app/scene_state.hpp"
 #include "studio/label_placement.hpp"
 #include "studio/reach_view.hpp"
+#include "studio/scene_labels.hpp"
 #include "studio/studio_camera.hpp"
 #include "studio/studio_layout.hpp"
 
@@ -208,4 +210,43 @@ TEST(ReachDefaultPlane, TheHomeViewSeesItFaceOnThroughTheTarget) {
             std::fabs((eye.x - s.centreX) * s.dirY - (eye.y - s.centreY) * s.dirX);
         EXPECT_GT(offPlane, 100) << "the start view sees the slice edge on";
     }
+}
+
+TEST(SceneLabels, OnlyPointsBetweenTheClippingPlanesAreLabelled) {
+    // The eye at the origin looking down -z, with the studio's planes at 3 and 800 cm.
+    Projection view;
+    for (int i = 0; i < 16; i += 5) {
+        view.modelview[i] = 1;
+    }
+    const double n = 3, f = 800;
+    view.projection[0] = view.projection[5] = 1;
+    view.projection[10] = -(f + n) / (f - n);
+    view.projection[11] = -1;
+    view.projection[14] = -2 * f * n / (f - n);
+    const struct {
+        double z;
+        bool labelled;
+    } cases[] = {{-1, false},   {-2.9, false}, {-3.1, true}, {-400, true},
+                 {-801, false}, {0, false},    {5, false}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(betweenClipPlanes(view, Vec3d{1, 1, c.z}), c.labelled) << "z = " << c.z;
+    }
+}
+
+TEST(SceneLabels, TheTriadShowsTheAxesAsTheViewTurnsThem) {
+    // Unturned: x to the right, y up the window (its pixels run down), z toward the eye.
+    double modelview[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, -200, 1};
+    float ends[3][2];
+    axisTriad(modelview, 30, ends);
+    EXPECT_FLOAT_EQ(ends[0][0], 30);
+    EXPECT_FLOAT_EQ(ends[0][1], 0);
+    EXPECT_FLOAT_EQ(ends[1][0], 0);
+    EXPECT_FLOAT_EQ(ends[1][1], -30);
+    EXPECT_FLOAT_EQ(ends[2][0], 0);
+    EXPECT_FLOAT_EQ(ends[2][1], 0);
+    // Turned a quarter about the line of sight: world x now points up the window, y to the left.
+    const double turned[16] = {0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 0, 0, -200, 1};
+    axisTriad(turned, 30, ends);
+    EXPECT_FLOAT_EQ(ends[0][1], -30);
+    EXPECT_FLOAT_EQ(ends[1][0], -30);
 }
