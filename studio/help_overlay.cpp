@@ -75,9 +75,9 @@ float drawHelp(HelpOverlay& help, float width, float height, float left, float b
     ImGui::SetNextWindowBgAlpha(0.94f);
     // Never taller or wider than the window: on a small screen or at a large UI scale it scrolls.
     ImGui::SetNextWindowSizeConstraints(ImVec2(0, 0), ImVec2(width - 20, height - 20));
-    const ImGuiWindowFlags flags = ImGuiWindowFlags_AlwaysAutoResize |
-                                   ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoCollapse |
-                                   ImGuiWindowFlags_NoMove;
+    const ImGuiWindowFlags flags =
+        ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_HorizontalScrollbar |
+        ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoMove;
     bool keepOpen = true;
     if (ImGui::Begin("Help: keys and mouse", &keepOpen, flags)) {
         if (ImGui::BeginTable("##keys", 2, ImGuiTableFlags_RowBg | ImGuiTableFlags_BordersInnerV)) {

@@ -15,6 +15,7 @@
 #include "app/scene_state.hpp"
 #include "studio/solve_driver.hpp"
 #include "studio/typed_fields.hpp"
+#include "studio/ui_pixels.hpp"
 #include "studio/view_ray.hpp"
 
 namespace tolvane::studio {
@@ -114,7 +115,7 @@ void refreshTexture(ReachView& reach) {
 void legendBar(const char* low, const char* high, bool reached) {
     ImDrawList* draw = ImGui::GetWindowDrawList();
     const ImVec2 at = ImGui::GetCursorScreenPos();
-    const float width = ImGui::GetContentRegionAvail().x - 10, height = 14;
+    const float width = ImGui::GetContentRegionAvail().x - uiPixels(10), height = uiPixels(14);
     const int steps = 48;
     for (int i = 0; i < steps; ++i) {
         const float f = float(i) / float(steps - 1);
@@ -142,7 +143,7 @@ void sliceMap(const ReachView& reach, SolveDriver& solves) {
     if (!settings.show || !slice.configured() || reach.texture == 0) {
         return;
     }
-    const float side = 200;
+    const float side = uiPixels(200);
     const ImVec2 at = ImGui::GetCursorScreenPos();
     ImGui::Image(reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(reach.texture)),
                  ImVec2(side, side), ImVec2(0, 1), ImVec2(1, 0));
@@ -327,7 +328,7 @@ void drawReachTab(ReachView& reach, SolveDriver& solves) {
     if (ImGui::IsItemHovered()) {
         ImGui::SetTooltip("upright through the arm's base and the target");
     }
-    ImGui::SetNextItemWidth(200);
+    ImGui::SetNextItemWidth(uiPixels(200));
     float side = settings.size;
     if (ImGui::SliderFloat("side, cm", &side, kSliceSideLowest, kSliceSideHighest, "%.0f cm",
                            ImGuiSliderFlags_AlwaysClamp)) {

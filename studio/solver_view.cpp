@@ -11,6 +11,7 @@
 
 #include "kinematics/arm_geometry.hpp"
 #include "studio/solve_driver.hpp"
+#include "studio/ui_pixels.hpp"
 
 namespace tolvane::studio {
 
@@ -126,7 +127,7 @@ void errorPlot(SolverViewSettings& view, SolveDriver& solves, const SolverTrace&
     ImGui::TextUnformatted("Error per pass (cm, log scale); click a pass to show it");
     const float labelWidth = ImGui::CalcTextSize("0.001 cm ").x;
     ImGui::SetCursorPosX(ImGui::GetCursorPosX() + labelWidth);
-    const ImVec2 size(ImGui::GetWindowContentRegionMax().x - ImGui::GetCursorPosX(), 130);
+    const ImVec2 size(ImGui::GetWindowContentRegionMax().x - ImGui::GetCursorPosX(), uiPixels(130));
     ImGui::PushStyleColor(ImGuiCol_PlotLines, IM_COL32(255, 200, 60, 255));
     ImGui::PlotLines("##errors", values.empty() ? &low : values.data(), int(values.size()), 0,
                      values.empty() ? "no pass yet" : nullptr, low, high, size);
@@ -185,7 +186,7 @@ void errorPlot(SolverViewSettings& view, SolveDriver& solves, const SolverTrace&
 void passSection(SolverViewSettings& view, SolveDriver& solves, const SolverTrace& t) {
     int k = shownPass(view, solves);
     const int last = int(t.passes.size()) - 1;
-    ImGui::SetNextItemWidth(-150);
+    ImGui::SetNextItemWidth(-uiPixels(150));
     if (ImGui::SliderInt("pass shown", &k, 0, last, k == 0 ? "start pose" : "pass %d")) {
         pickPass(view, solves, k);
     }
@@ -267,7 +268,7 @@ void drawSolverTab(SolverViewSettings& settings, SolveDriver& solves) {
 
     ImGui::Checkbox("Ghosts of the last", &settings.showGhosts);
     ImGui::SameLine();
-    ImGui::SetNextItemWidth(90);
+    ImGui::SetNextItemWidth(uiPixels(90));
     ImGui::SliderInt("passes##ghosts", &settings.ghosts, 1, 50, "%d", ImGuiSliderFlags_AlwaysClamp);
     ImGui::Checkbox("Wrist-centre path", &settings.showPath);
     ImGui::SameLine();

@@ -21,6 +21,7 @@
 #include "studio/insight_panel.hpp"
 #include "studio/pose_file.hpp"
 #include "studio/studio_state.hpp"
+#include "studio/ui_pixels.hpp"
 
 namespace tolvane::studio {
 
@@ -199,7 +200,7 @@ void solvingSection(Studio& studio) {
     SceneState& scene = studio.scene;
     SolveDriver& solves = studio.solves;
     int ms = solves.passMilliseconds();
-    ImGui::SetNextItemWidth(-150);
+    ImGui::SetNextItemWidth(-uiPixels(150));
     if (ImGui::SliderInt("ms per pass", &ms, 0, 1000, ms == 0 ? "one pass a frame" : "%d ms",
                          ImGuiSliderFlags_AlwaysClamp)) {
         solves.setPassMilliseconds(ms);
