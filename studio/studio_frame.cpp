@@ -19,6 +19,7 @@
 #include "app/frame_loop.hpp"
 #include "haptics/haptic_session.hpp"
 #include "studio/insight_panel.hpp"
+#include "studio/panel_frames.hpp"
 #include "studio/pose_file.hpp"
 #include "studio/studio_state.hpp"
 #include "studio/ui_pixels.hpp"
@@ -44,90 +45,6 @@ double depthAt(const Projection& view, int x, int y) {
     GLfloat depth = 1.0f;
     glReadPixels(x, glY, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
     return depth;
-}
-
-// The panels' backgrounds, painted as scissored clears: ImGui would draw each as a textured,
-// blended quad, which costs a software renderer more than all the rest of the panels together.
-// The panels themselves are drawn without a background of their own.
-void paintPanelBackgrounds(const PanelLayout& layout, int height) {
-    glEnable(GL_SCISSOR_TEST);
-    glClearColor(0.06f, 0.06f, 0.07f, 1.0f);
-    for (const Box& b : {layout.left, layout.right, layout.log}) {
-        const int x = int(b.x), w = int(b.w), h = int(b.h);
-        if (w > 0 && h > 0) {
-            glScissor(x, height - int(b.y) - h, w, h);
-            glClear(GL_COLOR_BUFFER_BIT);
-        }
-    }
-    glDisable(GL_SCISSOR_TEST);
-}
-
-// The fonts and the style at the layout's UI scale, made again when it changed: the font atlas
-// rasterised at the scaled size (scaling the drawn glyphs instead would blur them) and every
-// size of a fresh style scaled by it, so text and panels grow together.
-void applyUiScale(StudioLayout& layout) {
-    const float scale = snapScale(layout.settings.scale);
-    layout.settings.scale = scale;
-    if (scale == layout.fontScale) {
-        return;
-    }
-    ImGuiIO& io = ImGui::GetIO();
-    io.Fonts->Clear();
-    ImFontConfig config;
-    config.SizePixels = std::round(kFontPixels * scale);
-    io.Fonts->AddFontDefault(&config);
-    ImGui_ImplOpenGL2_DestroyFontsTexture(); // the next frame makes it from the new atlas
-    ImGuiStyle style;
-    ImGui::StyleColorsDark(&style);
-    style.ScaleAllSizes(scale);
-    // Lines as geometry, not as texels of the atlas, whose nearest sampling would step them.
-    style.AntiAliasedLinesUseTex = false;
-    ImGui::GetStyle() = style;
-    layout.fontScale = scale;
-}
-
-// A collapsed panel's strip at `box` with one button that opens it again; true when clicked.
-bool panelStrip(const char* id, const Box& box, const char* arrow, const char* tip) {
-    ImGui::SetNextWindowPos(ImVec2(box.x, box.y), ImGuiCond_Always);
-    ImGui::SetNextWindowSize(ImVec2(box.w, box.h), ImGuiCond_Always);
-    const ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
-                                   ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBackground;
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(1, 1));
-    bool clicked = false;
-    if (ImGui::Begin(id, nullptr, flags)) {
-        clicked = ImGui::Button(arrow, ImVec2(box.w - 2, 0));
-        if (ImGui::IsItemHovered()) {
-            ImGui::SetTooltip("%s", tip);
-        }
-    }
-    ImGui::End();
-    ImGui::PopStyleVar();
-    return clicked;
-}
-
-// A side panel's inner edge at window x `edgeX`, dragged to change `width` (pixels at scale 1):
-// `grows` is +1 when dragging right widens the panel (the left one), -1 otherwise.
-void panelEdge(const char* id, float edgeX, float height, float scale, float& width, int grows) {
-    const float grip = 6;
-    ImGui::SetNextWindowPos(ImVec2(edgeX - grip / 2, 0), ImGuiCond_Always);
-    ImGui::SetNextWindowSize(ImVec2(grip, height), ImGuiCond_Always);
-    const ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
-                                   ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBackground;
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
-    if (ImGui::Begin(id, nullptr, flags)) {
-        ImGui::InvisibleButton("##edge", ImVec2(grip, height));
-        if (ImGui::IsItemActive() && ImGui::GetIO().MouseDelta.x != 0) {
-            width = std::clamp(width + float(grows) * ImGui::GetIO().MouseDelta.x / scale,
-                               kNarrowestPanel, kWidestPanel);
-        }
-        if (ImGui::IsItemHovered() || ImGui::IsItemActive()) {
-            ImGui::GetForegroundDrawList()->AddLine(ImVec2(edgeX, 0), ImVec2(edgeX, height),
-                                                    IM_COL32(120, 160, 230, 255), 2.0f);
-            ImGui::SetTooltip("drag to widen or narrow the panel");
-        }
-    }
-    ImGui::End();
-    ImGui::PopStyleVar();
 }
 
 // The font atlas sampled at its nearest texel: ImGui places every glyph and fill on whole pixels,
@@ -245,23 +162,6 @@ void posesSection(Studio& studio) {
         studio.solves.stopAllSolves();
         loadPoseFile(studio.scene, poseFile);
     }
-}
-
-void windowSection(LayoutSettings& settings) {
-    ImGui::Text("UI scale: %.0f %%", double(settings.scale) * 100);
-    ImGui::SameLine();
-    if (ImGui::Button(" - ##scale")) {
-        settings.scale = stepScale(settings.scale, -1);
-    }
-    ImGui::SameLine();
-    if (ImGui::Button(" + ##scale")) {
-        settings.scale = stepScale(settings.scale, +1);
-    }
-    if (ImGui::IsItemHovered()) {
-        ImGui::SetTooltip("text and panels together (Ctrl with + and -)");
-    }
-    ImGui::TextDisabled("The arrows on the panels' title bars fold them; drag a side\n"
-                        "panel's inner edge to widen it.");
 }
 
 } // namespace

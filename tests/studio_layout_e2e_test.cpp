@@ -101,8 +101,9 @@ TEST(StudioLayoutE2E, TheWholeFrameFitsALaptopsDesktopUnderOpenbox) {
         PrivateDisplay display(screen);
         ASSERT_TRUE(display.ok());
         ASSERT_TRUE(display.startWindowManager());
+        // The manager names the work area a moment after it takes the screen.
         long work[4] = {};
-        ASSERT_EQ(cardinals(0, "_NET_WORKAREA", work), 4);
+        ASSERT_TRUE(waitFor([&] { return cardinals(0, "_NET_WORKAREA", work) == 4; }));
         ViewerProcess studio(TOLVANE_STUDIO);
         const Window window = studio.waitForWindow(kTitle);
         ASSERT_NE(window, 0UL);
