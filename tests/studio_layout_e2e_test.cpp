@@ -2,7 +2,8 @@
 // The studio's window on small desktops and at a larger UI scale, each on an X server of the
 // case's own: under openbox on a laptop-sized screen the whole frame, title bar included, lies
 // within the work area; the UI scale (Ctrl with +, and the X server's Xft.dpi at the start)
-// draws the panels' text taller.
+// draws the panels' text taller. And the view's labels: two statuses that would share a line
+// are drawn on two.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "tests/support/private_display.hpp"
+#include "tests/support/studio_test.hpp"
 #include "tests/support/viewer_process.hpp"
 #include "tests/support/wait_until.hpp"
 
@@ -82,6 +84,22 @@ int titleTextHeight(Window window) {
         }
     }
     return 0;
+}
+
+// The bands of rows of the 3-D view (the default window's: 400 to 1280 across, 610 high) that
+// hold pixels of `colour` (0xRRGGBB): one for each line of text drawn in it.
+int rowBands(const WindowImage& img, unsigned colour) {
+    int bands = 0;
+    bool inBand = false;
+    for (int y = 0; y < 610 && y < img.height; ++y) {
+        bool lit = false;
+        for (int x = 400; x < 1280 && x < img.width && !lit; ++x) {
+            lit = img.pixel(x, y) == colour;
+        }
+        bands += lit && !inBand ? 1 : 0;
+        inBand = lit;
+    }
+    return bands;
 }
 
 // Sets the X server's resources (what xrdb would load) to `text`.
@@ -159,4 +177,20 @@ TEST(StudioLayoutE2E, TheUiScaleDrawsTheTextTaller) {
     EXPECT_LE(atDpi, plain * 23 / 10) << plain << " then " << atDpi;
     studio.key("ctrl+q");
     EXPECT_EQ(studio.waitForExit(), 0);
+}
+
+class StudioLabelsE2E : public StudioTest {};
+
+TEST_F(StudioLabelsE2E, BothArmsStatusesAreDrawnOnLinesOfTheirOwn) {
+    start();
+    // Both targets at the same height side by side in the Home view, zoomed out: after "@"
+    // their statuses, each below its target, would run into one another on one line.
+    studio().moveTo(840, 300);
+    runCommand("xdotool click --repeat 6 --delay 30 5");
+    studio().key("at");
+    ASSERT_TRUE(studio().waitForOutput("CCD Algorithm - Solved in ", 60, 2));
+    ASSERT_TRUE(studio().waitUntilDrawn());
+    const unsigned reachedGreen = 0x6EE678; // the status colour of a reached target
+    EXPECT_EQ(rowBands(captureWindow(studio().window()), reachedGreen), 2)
+        << "the two statuses are not on two lines of their own";
 }
