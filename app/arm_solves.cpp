@@ -296,4 +296,9 @@ SliceSetup verticalSlice(int arm, const Vec3f& point, float size, int grid) {
     return verticalSlice(sceneArmModel(arm), arm, point, size, grid);
 }
 
+SliceSetup facingSlice(int arm, const Vec3f& point, float rightX, float rightY, float size,
+                       int grid) {
+    return facingSlice(sceneArmModel(arm), arm, point, rightX, rightY, size, grid);
+}
+
 } // namespace tolvane

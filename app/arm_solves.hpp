@@ -103,5 +103,8 @@ void checkEulerRoundTrip();
 SliceSetup horizontalSlice(int arm, const Vec3f& point, float size, int grid);
 // A vertical slice of the arm with the scene's link lengths (verticalSlice of reach_slice).
 SliceSetup verticalSlice(int arm, const Vec3f& point, float size, int grid);
+// A vertical slice square to a view, with the scene's link lengths (facingSlice of reach_slice).
+SliceSetup facingSlice(int arm, const Vec3f& point, float rightX, float rightY, float size,
+                       int grid);
 
 } // namespace tolvane

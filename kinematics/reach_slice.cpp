@@ -37,7 +37,7 @@ void planeCoordinates(const SliceSetup& setup, const Vec3f& p, double& u, double
         u = p.x;
         v = p.y;
     } else {
-        u = double(p.x) * setup.dirX + double(p.y) * setup.dirY;
+        u = (double(p.x) - setup.centreX) * setup.dirX + (double(p.y) - setup.centreY) * setup.dirY;
         v = double(p.z) - setup.lengths[0];
     }
 }
@@ -55,7 +55,8 @@ int cellAlong(const SliceSetup& setup, double w) {
 
 bool operator==(const SliceSetup& a, const SliceSetup& b) {
     return a.arm == b.arm && a.plane == b.plane && a.height == b.height && a.dirX == b.dirX &&
-           a.dirY == b.dirY && a.size == b.size && a.grid == b.grid &&
+           a.dirY == b.dirY && a.centreX == b.centreX && a.centreY == b.centreY &&
+           a.size == b.size && a.grid == b.grid &&
            std::memcmp(a.lengths, b.lengths, sizeof a.lengths) == 0;
 }
 
@@ -84,6 +85,22 @@ SliceSetup verticalSlice(const ArmModel& model, int arm, const Vec3f& point, flo
     return setup;
 }
 
+SliceSetup facingSlice(const ArmModel& model, int arm, const Vec3f& point, float rightX,
+                       float rightY, float size, int grid) {
+    SliceSetup setup = baseSetup(model, arm, size, grid);
+    setup.plane = SlicePlane::vertical;
+    const double r = std::hypot(double(rightX), double(rightY));
+    if (!finitePoint(point) || !(r > 0.0) || !std::isfinite(r)) {
+        setup.dirX = setup.dirY = NAN; // refused by sliceSetupError
+        return setup;
+    }
+    setup.dirX = static_cast<float>(rightX / r);
+    setup.dirY = static_cast<float>(rightY / r);
+    setup.centreX = point.x;
+    setup.centreY = point.y;
+    return setup;
+}
+
 const char* sliceSetupError(const SliceSetup& setup) {
     if (setup.arm != 1 && setup.arm != 2) {
         return "the arm must be 1 or 2";
@@ -96,6 +113,9 @@ const char* sliceSetupError(const SliceSetup& setup) {
     }
     if (!std::isfinite(setup.height)) {
         return "the height must be a finite number";
+    }
+    if (!std::isfinite(setup.centreX) || !std::isfinite(setup.centreY)) {
+        return "the plane's centre must be finite";
     }
     const double norm = double(setup.dirX) * setup.dirX + double(setup.dirY) * setup.dirY;
     if (!(std::fabs(norm - 1.0) < 1e-4)) {
@@ -114,7 +134,8 @@ Vec3f sliceCellCentre(const SliceSetup& setup, int col, int row) {
     if (setup.plane == SlicePlane::horizontal) {
         return Vec3f{static_cast<float>(u), static_cast<float>(v), setup.height};
     }
-    return Vec3f{static_cast<float>(u * setup.dirX), static_cast<float>(u * setup.dirY),
+    return Vec3f{static_cast<float>(setup.centreX + u * setup.dirX),
+                 static_cast<float>(setup.centreY + u * setup.dirY),
                  static_cast<float>(setup.lengths[0] + v)};
 }
 

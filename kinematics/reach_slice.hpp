@@ -18,8 +18,9 @@ namespace tolvane {
 // The plane a slice lies in (arm base frame).
 enum class SlicePlane {
     horizontal, // z = height, centred on the base's z axis; columns along +x, rows along +y
-    vertical,   // holds the base's z axis, centred on the shoulder; columns along the horizontal
-                // direction (dirX, dirY), rows along +z
+    vertical,   // upright, centred at the shoulder's height over (centreX, centreY) (the base's
+                // z axis unless it faces a view); columns along the horizontal direction
+                // (dirX, dirY), rows along +z
 };
 
 constexpr int kSliceDefaultGrid = 64; // cells along each side unless asked otherwise
@@ -36,6 +37,7 @@ struct SliceSetup {
     SlicePlane plane = SlicePlane::horizontal; // which plane
     float height = 50;                         // horizontal: the plane's z, cm
     float dirX = 1, dirY = 0;                  // vertical: unit horizontal column direction
+    float centreX = 0, centreY = 0;            // vertical: the square's centre, horizontally
     float size = 200;                          // side of the square, cm
     int grid = kSliceDefaultGrid;              // cells along each side
     float lengths[4] = {kLinkLengths[0], kLinkLengths[1], kLinkLengths[2],
@@ -57,8 +59,14 @@ SliceSetup horizontalSlice(const ArmModel& model, int arm, const Vec3f& point, f
 // point is on the axis), with the model's link lengths; a point not finite in every coordinate
 // gives a setup sliceSetupError refuses.
 SliceSetup verticalSlice(const ArmModel& model, int arm, const Vec3f& point, float size, int grid);
+// A vertical slice of arm 1 or 2 through `point` (arm base frame, cm) square to the horizontal
+// direction a view looks along: its columns run along (rightX, rightY), the view's right (made
+// of unit length; refused when it has none), centred over the point at the shoulder's height.
+SliceSetup facingSlice(const ArmModel& model, int arm, const Vec3f& point, float rightX,
+                       float rightY, float size, int grid);
 // Why a setup cannot be sampled, or nullptr when it can: arm 1 or 2, grid 1 to kSliceMaxGrid, size
-// finite and in (0, kSliceMaxSize], height and lengths finite, (dirX, dirY) of unit length.
+// finite and in (0, kSliceMaxSize], height, centre and lengths finite, (dirX, dirY) of unit
+// length.
 const char* sliceSetupError(const SliceSetup& setup);
 // The centre of cell (col, row) of the setup's square (arm base frame, cm); col and row count from
 // 0 at the square's low u and v (-x, -y for a horizontal slice; away from the direction and down

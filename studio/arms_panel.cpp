@@ -13,6 +13,7 @@
 #include "kinematics/forward_kinematics.hpp"
 #include "studio/pose_file.hpp"
 #include "studio/studio_state.hpp"
+#include "studio/ui_pixels.hpp"
 
 namespace tolvane::studio {
 
@@ -32,9 +33,9 @@ void jointRow(FineDrag& fine, int arm, int joint, float& value) {
     if (ImGui::IsItemHovered()) {
         ImGui::SetTooltip("%s", kJointRoles[joint]);
     }
-    ImGui::SameLine(34);
-    const float fieldWidth = 72;
-    const float sliderWidth = ImGui::GetContentRegionAvail().x - fieldWidth - 8;
+    ImGui::SameLine(uiPixels(34));
+    const float fieldWidth = uiPixels(72);
+    const float sliderWidth = ImGui::GetContentRegionAvail().x - fieldWidth - uiPixels(8);
     ImGui::SetNextItemWidth(sliderWidth);
     float shown = std::clamp(value, kJointLowest, kJointHighest);
     const float before = shown;
@@ -72,7 +73,7 @@ void jointRow(FineDrag& fine, int arm, int joint, float& value) {
 
 void readout(const char* label, const Vec3f& p) {
     ImGui::TextUnformatted(label);
-    ImGui::SameLine(110);
+    ImGui::SameLine(uiPixels(110));
     ImGui::Text("x %7.2f  y %7.2f  z %7.2f cm", double(p.x), double(p.y), double(p.z));
 }
 
@@ -178,7 +179,7 @@ void drawArmSection(Studio& studio, int arm) {
 
     Vec3f& target = arm == 2 ? scene.arm2Target : scene.arm1Target;
     float t[3] = {target.x, target.y, target.z};
-    ImGui::SetNextItemWidth(-90);
+    ImGui::SetNextItemWidth(-uiPixels(90));
     static constexpr const char* kAxes[3] = {"x", "y", "z"};
     if (checkedDrag3(studio.typedEdit, "Target cm", arm == 2 ? "Target 2" : "Target 1", kAxes,
                      TypedField::targetCoordinate, t, 0.1f, "%.2f")) {
@@ -189,7 +190,7 @@ void drawArmSection(Studio& studio, int arm) {
         ImGui::SetTooltip("x, y, z of the wrist centre's goal, this arm's base frame: drag or "
                           "double-click to type");
     }
-    ImGui::SetNextItemWidth(-90);
+    ImGui::SetNextItemWidth(-uiPixels(90));
     static constexpr const char* kHandParts[3] = {"azimuth", "elevation", "roll"};
     if (checkedDrag3(studio.typedEdit, "Hand deg", "Hand orientation", kHandParts,
                      TypedField::handAngle, scene.handOrientation, 0.5f, "%.1f")) {

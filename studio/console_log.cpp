@@ -78,14 +78,19 @@ bool ConsoleLog::followEnd() {
     return true;
 }
 
-void drawLogPanel(ConsoleLog& log, float x, float y, float width, float height) {
-    ImGui::SetNextWindowPos(ImVec2(x, y), ImGuiCond_Always);
+void drawLogPanel(ConsoleLog& log, float x, float y, float width, float height, bool& open) {
+    // Folded, its title bar alone lies along the bottom of the window.
+    const float folded = ImGui::GetFrameHeight();
+    ImGui::SetNextWindowPos(ImVec2(x, open ? y : y + height - folded), ImGuiCond_Always);
     ImGui::SetNextWindowSize(ImVec2(width, height), ImGuiCond_Always);
+    ImGui::SetNextWindowCollapsed(!open, ImGuiCond_Always);
     const ImGuiWindowFlags flags = ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize |
-                                   ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings |
+                                   ImGuiWindowFlags_NoSavedSettings |
                                    ImGuiWindowFlags_NoBackground; // painted by the frame
-    if (!ImGui::Begin("Log (solver reports and printouts, also on standard output)", nullptr,
-                      flags)) {
+    const bool shown =
+        ImGui::Begin("Log (solver reports and printouts, also on standard output)", nullptr, flags);
+    open = !ImGui::IsWindowCollapsed(); // its title bar's arrow folds and unfolds it
+    if (!shown) {
         ImGui::End();
         return;
     }

@@ -56,7 +56,8 @@ class ConsoleLog {
     int follow_ = 0;           // frames the panel still scrolls to the end
 };
 
-// Draws the log panel (an ImGui window) at (x, y), width x height pixels.
-void drawLogPanel(ConsoleLog& log, float x, float y, float width, float height);
+// Draws the log panel (an ImGui window) at (x, y), width x height pixels, or only its title bar
+// along the bottom of that box while it is folded; `open` follows its title bar's arrow.
+void drawLogPanel(ConsoleLog& log, float x, float y, float width, float height, bool& open);
 
 } // namespace tolvane::studio

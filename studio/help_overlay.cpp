@@ -4,6 +4,8 @@
 
 #include <imgui.h>
 
+#include <algorithm>
+
 namespace tolvane::studio {
 
 namespace {
@@ -21,8 +23,11 @@ const HelpEntry kEntries[] = {
     {"Right or middle drag", "pan"},
     {"Mouse wheel", "zoom in and out"},
     {"Double-click", "centre the orbit on the point under the pointer"},
-    {"Home", "the start view"},
-    {"f / s / t / i", "Front, Side, Top and Iso views"},
+    {"Home", "the start view: from (200, 0, 50) cm, +x toward you, +y to the right, z up"},
+    {"f", "Front: from +x, looking along -x; +y to the right, arm 1 on the left"},
+    {"s", "Side: from -y, looking along +y; +x to the right, arm 1 in front"},
+    {"t", "Top: from above, looking down; +y to the right, +x down the window"},
+    {"i", "Iso: from +x, -y and above at once (equal angles to the three axes)"},
     {"h", "headlight on or off"},
     {"y / z / x", "the up axis: Y, Z or X"},
     {"1 ... 0, -, =, q, w", "jog arm 1's joints S1 ... W2 by 2 degrees (pairs: + and -)"},
@@ -34,6 +39,9 @@ const HelpEntry kEntries[] = {
     {".", "print arm 1's transforms; target 1 to its wrist centre"},
     {"g", "read arm 1's angles from ri10vod.txt"},
     {"Ctrl+S / Ctrl+O", "save / load the pose file named in the panel"},
+    {"Ctrl and + / Ctrl and -", "UI scale: text and panels larger / smaller"},
+    {"Arrow on a panel's title", "fold the panel (its strip's arrow opens it again)"},
+    {"Drag a side panel's edge", "widen or narrow that panel; the 3-D view takes the rest"},
     {"F12", "save a picture of the 3-D view (tolvane-view-001.png, ...)"},
     {"Click on a reach slice", "put the target at the centre of that cell"},
     {"Escape", "stop a running solve, else close this help"},
@@ -43,23 +51,33 @@ const HelpEntry kEntries[] = {
 
 } // namespace
 
-void drawHelp(HelpOverlay& help, float width, float height, float left, float bottom) {
+float drawHelp(HelpOverlay& help, float width, float height, float left, float bottom) {
     if (!help.open()) {
         if (help.hintShown()) {
             ImDrawList* list = ImGui::GetBackgroundDrawList();
             const char* hint = "New here? Press F1 or ? for every key and mouse action. Drag a "
                                "target ball to move it; the wheel zooms.";
-            list->AddRectFilled(ImVec2(left, bottom - 24), ImVec2(width, bottom),
-                                IM_COL32(0, 0, 0, 150));
-            list->AddText(ImVec2(left + 10, bottom - 19), IM_COL32(255, 255, 200, 255), hint);
+            const float line = ImGui::GetFontSize();
+            // Within the view: wrapped at its right edge, above its bottom.
+            const float wrap = std::max(line, width - left - 20);
+            const ImVec2 size = ImGui::CalcTextSize(hint, nullptr, false, wrap);
+            const float top = bottom - size.y - 0.85f * line;
+            list->PushClipRect(ImVec2(left, top), ImVec2(width, bottom));
+            list->AddRectFilled(ImVec2(left, top), ImVec2(width, bottom), IM_COL32(0, 0, 0, 150));
+            list->AddText(nullptr, 0.0f, ImVec2(left + 10, top + 0.4f * line),
+                          IM_COL32(255, 255, 200, 255), hint, nullptr, wrap);
+            list->PopClipRect();
+            return top;
         }
-        return;
+        return bottom;
     }
     ImGui::SetNextWindowPos(ImVec2(width / 2, height / 2), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
     ImGui::SetNextWindowBgAlpha(0.94f);
-    const ImGuiWindowFlags flags = ImGuiWindowFlags_AlwaysAutoResize |
-                                   ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoCollapse |
-                                   ImGuiWindowFlags_NoMove;
+    // Never taller or wider than the window: on a small screen or at a large UI scale it scrolls.
+    ImGui::SetNextWindowSizeConstraints(ImVec2(0, 0), ImVec2(width - 20, height - 20));
+    const ImGuiWindowFlags flags =
+        ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_HorizontalScrollbar |
+        ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoMove;
     bool keepOpen = true;
     if (ImGui::Begin("Help: keys and mouse", &keepOpen, flags)) {
         if (ImGui::BeginTable("##keys", 2, ImGuiTableFlags_RowBg | ImGuiTableFlags_BordersInnerV)) {
@@ -77,6 +95,10 @@ void drawHelp(HelpOverlay& help, float width, float height, float left, float bo
         }
         ImGui::TextDisabled("Keys act in the 3-D view when no field of the panel is being edited.");
         ImGui::TextDisabled(
+            "The views' directions are with the Z up axis (the start's). The triad in the view's\n"
+            "corner shows where x (red), y (green) and z (blue) point. The end proxy is the\n"
+            "green point that \".\" moves to arm 1's hand end point (it starts at (20, 0, 0) cm).");
+        ImGui::TextDisabled(
             "Typed numbers: a joint's field and the sliders take one beyond the range as its\n"
             "nearest end; a target's x, y, z (-400 to 400 cm) and the hand's angles (-360 to 360\n"
             "degrees) refuse it, keep their value and say why in the log. Letters are not taken.");
@@ -88,6 +110,7 @@ void drawHelp(HelpOverlay& help, float width, float height, float left, float bo
     if (!keepOpen) {
         help.setOpen(false);
     }
+    return bottom;
 }
 
 } // namespace tolvane::studio

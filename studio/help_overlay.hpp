@@ -25,7 +25,8 @@ class HelpOverlay {
 
 // Draws the help overlay when it is open, centred in a window of width x height pixels (its
 // Close button closes it), and otherwise the hint line at the bottom of the 3-D view, starting
-// at x = left, until the help has been opened once.
-void drawHelp(HelpOverlay& help, float width, float height, float left, float bottom);
+// at x = left (wrapped at x = width), until the help has been opened once. Returns the top of
+// the hint line, `bottom` when none is drawn, so that the view's labels keep clear of it.
+float drawHelp(HelpOverlay& help, float width, float height, float left, float bottom);
 
 } // namespace tolvane::studio

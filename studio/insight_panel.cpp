@@ -107,10 +107,13 @@ constexpr double kReachMillisecondsPerFrame = 7.0;
 void drawInsightPanel(Studio& studio, float left, float width, float height) {
     ImGui::SetNextWindowPos(ImVec2(left, 0), ImGuiCond_Always);
     ImGui::SetNextWindowSize(ImVec2(width, height), ImGuiCond_Always);
+    ImGui::SetNextWindowCollapsed(false, ImGuiCond_Always);
     const ImGuiWindowFlags flags = ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize |
-                                   ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings |
-                                   ImGuiWindowFlags_NoBackground;
-    if (ImGui::Begin("Solver, reach, styluses and replays", nullptr, flags)) {
+                                   ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBackground;
+    const bool shown = ImGui::Begin("Solver, reach, styluses and replays", nullptr, flags);
+    if (ImGui::IsWindowCollapsed()) {
+        studio.layout.settings.rightOpen = false; // its title bar's arrow folds it to a strip
+    } else if (shown) {
         if (ImGui::Button("Save view as PNG (F12)")) {
             studio.pictureRequested = true;
         }

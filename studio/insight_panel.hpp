@@ -26,10 +26,11 @@ namespace tolvane::studio {
 
 struct Studio;
 
-// Width of the insight panel on the right of the window, pixels.
+// Width of the insight panel on the right of the window at scale 1 before it is dragged, pixels.
 constexpr float kInsightWidth = 400;
 
-// The panel, `width` pixels wide from window x `left`, from the top down `height` pixels.
+// The panel, `width` pixels wide from window x `left`, from the top down `height` pixels; its
+// title bar's arrow folds it (the layout's rightOpen).
 void drawInsightPanel(Studio& studio, float left, float width, float height);
 // What the tabs draw in the scene (ghosts, path, aims, heat map), in the world frame (the
 // current modelview).

@@ -15,6 +15,7 @@
 #include "app/scene_state.hpp"
 #include "studio/solve_driver.hpp"
 #include "studio/typed_fields.hpp"
+#include "studio/ui_pixels.hpp"
 #include "studio/view_ray.hpp"
 
 namespace tolvane::studio {
@@ -32,11 +33,33 @@ const Vec3f& targetOf(const SceneState& scene, int arm) {
     return arm == 2 ? scene.arm2Target : scene.arm1Target;
 }
 
+// The Home view's right, horizontally: the columns of the plane that faces it.
+void homeRight(float& x, float& y) {
+    const Camera home = homeCamera();
+    const Vec3d eye = eyePosition(home, 1); // z up, as the studio starts
+    const double sx = home.centre.x - eye.x, sy = home.centre.y - eye.y;
+    x = float(sy);
+    y = float(-sx);
+}
+
+// Whether `s` is a plane that faces the Home view.
+bool facesHome(const SliceSetup& s) {
+    float x = 0, y = 0;
+    homeRight(x, y);
+    const float r = std::hypot(x, y);
+    return s.plane == SlicePlane::vertical &&
+           (s.centreX != 0 || s.centreY != 0 ||
+            (std::fabs(s.dirX - x / r) < 1e-6f && std::fabs(s.dirY - y / r) < 1e-6f));
+}
+
 bool onPlane(const SliceSetup& s, const Vec3f& p) {
     if (s.plane == SlicePlane::horizontal) {
         return p.z == s.height;
     }
-    return std::fabs(p.x * s.dirY - p.y * s.dirX) < 1e-3f && p.x * s.dirX + p.y * s.dirY >= 0;
+    const float x = p.x - s.centreX, y = p.y - s.centreY;
+    const bool throughBase = !facesHome(s); // which holds the axis on one side of it only
+    return std::fabs(x * s.dirY - y * s.dirX) < 1e-3f &&
+           (!throughBase || x * s.dirX + y * s.dirY >= 0);
 }
 
 // The square's corner at (u, v) in units of its side, centred on 0 (arm base frame, cm).
@@ -45,7 +68,8 @@ Vec3f corner(const SliceSetup& s, float u, float v) {
         return Vec3f{u * s.size, v * s.size, s.height};
     }
     const float shoulder = s.lengths[0];
-    return Vec3f{u * s.size * s.dirX, u * s.size * s.dirY, shoulder + v * s.size};
+    return Vec3f{s.centreX + u * s.size * s.dirX, s.centreY + u * s.size * s.dirY,
+                 shoulder + v * s.size};
 }
 
 void refreshTexture(ReachView& reach) {
@@ -91,7 +115,7 @@ void refreshTexture(ReachView& reach) {
 void legendBar(const char* low, const char* high, bool reached) {
     ImDrawList* draw = ImGui::GetWindowDrawList();
     const ImVec2 at = ImGui::GetCursorScreenPos();
-    const float width = ImGui::GetContentRegionAvail().x - 10, height = 14;
+    const float width = ImGui::GetContentRegionAvail().x - uiPixels(10), height = uiPixels(14);
     const int steps = 48;
     for (int i = 0; i < steps; ++i) {
         const float f = float(i) / float(steps - 1);
@@ -119,7 +143,7 @@ void sliceMap(const ReachView& reach, SolveDriver& solves) {
     if (!settings.show || !slice.configured() || reach.texture == 0) {
         return;
     }
-    const float side = 200;
+    const float side = uiPixels(200);
     const ImVec2 at = ImGui::GetCursorScreenPos();
     ImGui::Image(reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(reach.texture)),
                  ImVec2(side, side), ImVec2(0, 1), ImVec2(1, 0));
@@ -152,8 +176,9 @@ void sliceMap(const ReachView& reach, SolveDriver& solves) {
         draw->AddCircle(c, 5, IM_COL32(255, 255, 255, 255), 12, 2);
     }
     ImGui::SameLine();
-    ImGui::TextDisabled(settings.vertical ? "up: +z\nright: toward\nthe target"
-                                          : "up: +y\nright: +x");
+    ImGui::TextDisabled(!settings.vertical ? "up: +y\nright: +x"
+                        : settings.facing  ? "up: +z\nright: Home\nview's right"
+                                           : "up: +z\nright: toward\nthe target");
 }
 
 } // namespace
@@ -165,13 +190,21 @@ SliceSetup currentReachSetup(const ReachView& reach, const SceneState& scene) {
     if (slice.configured() && slice.setup().arm == settings.arm &&
         (slice.setup().plane == SlicePlane::vertical) == settings.vertical &&
         slice.setup().size == settings.size && slice.setup().grid == settings.grid &&
+        (!settings.vertical || facesHome(slice.setup()) == settings.facing) &&
         onPlane(slice.setup(), target)) {
         SliceSetup same = slice.setup();
         std::copy(scene.linkLengths, scene.linkLengths + 4, same.lengths);
         return same;
     }
-    return settings.vertical ? verticalSlice(settings.arm, target, settings.size, settings.grid)
-                             : horizontalSlice(settings.arm, target, settings.size, settings.grid);
+    if (!settings.vertical) {
+        return horizontalSlice(settings.arm, target, settings.size, settings.grid);
+    }
+    if (!settings.facing) {
+        return verticalSlice(settings.arm, target, settings.size, settings.grid);
+    }
+    float rightX = 0, rightY = 0;
+    homeRight(rightX, rightY);
+    return facingSlice(settings.arm, target, rightX, rightY, settings.size, settings.grid);
 }
 
 bool computeReachBetweenFrames(ReachView& reach, const SceneState& scene, double milliseconds) {
@@ -253,7 +286,8 @@ bool clickReachCell(const ReachView& reach, SolveDriver& solves, const Projectio
     ray.from.y -= baseY;
     const bool horizontal = s.plane == SlicePlane::horizontal;
     const Vec3d normal = horizontal ? Vec3d{0, 0, 1} : Vec3d{-double(s.dirY), double(s.dirX), 0};
-    const Vec3d point = horizontal ? Vec3d{0, 0, double(s.height)} : Vec3d{};
+    const Vec3d point =
+        horizontal ? Vec3d{0, 0, double(s.height)} : Vec3d{double(s.centreX), double(s.centreY), 0};
     double t = 0;
     if (!meetPlane(ray, point, normal, t) || t < 0 || t > 1) {
         return false; // parallel to the plane, or the plane is not within the view's depth
@@ -280,10 +314,21 @@ void drawReachTab(ReachView& reach, SolveDriver& solves) {
     if (ImGui::RadioButton("Horizontal, at the target's height", !settings.vertical)) {
         settings.vertical = false;
     }
-    if (ImGui::RadioButton("Vertical, through the base and the target", settings.vertical)) {
-        settings.vertical = true;
+    if (ImGui::RadioButton("Vertical, facing Home", settings.vertical && settings.facing)) {
+        settings.vertical = settings.facing = true;
     }
-    ImGui::SetNextItemWidth(200);
+    if (ImGui::IsItemHovered()) {
+        ImGui::SetTooltip("upright through the target, square to the Home view's line of sight");
+    }
+    ImGui::SameLine();
+    if (ImGui::RadioButton("through the base", settings.vertical && !settings.facing)) {
+        settings.vertical = true;
+        settings.facing = false;
+    }
+    if (ImGui::IsItemHovered()) {
+        ImGui::SetTooltip("upright through the arm's base and the target");
+    }
+    ImGui::SetNextItemWidth(uiPixels(200));
     float side = settings.size;
     if (ImGui::SliderFloat("side, cm", &side, kSliceSideLowest, kSliceSideHighest, "%.0f cm",
                            ImGuiSliderFlags_AlwaysClamp)) {

@@ -17,10 +17,12 @@ namespace tolvane::studio {
 
 // What the reach view samples and shows; the panel's controls set it.
 struct ReachViewSettings {
-    bool show = false;     // the slice is computed and drawn
-    int arm = 1;           // 1 or 2
-    bool vertical = false; // the vertical plane through the base and the target (else horizontal)
-    float size = 200;      // side of the square, cm
+    bool show = false;    // the slice is computed and drawn
+    int arm = 1;          // 1 or 2
+    bool vertical = true; // a vertical plane through the target (else horizontal at its height)
+    bool facing = true;   // vertical: square to the Home view's line of sight (else through the
+                          // base's axis), so the start view sees it face on
+    float size = 200;     // side of the square, cm
     int grid = kSliceDefaultGrid; // cells along each side
 };
 
@@ -43,6 +45,7 @@ struct ReachView {
 
 // The setup the settings and the arm's target in `scene` give now. The plane goes through the
 // target; a target that lies on the current slice's plane (moved there by a cell click) keeps it.
+// The default plane is vertical and faces the Home view, which sees it square on.
 SliceSetup currentReachSetup(const ReachView& reach, const SceneState& scene);
 // The work between two frames: configures the slice from the settings and solves cells for up
 // to `milliseconds`; true when it solved cells (the window then draws another frame to show

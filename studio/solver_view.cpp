@@ -12,6 +12,7 @@
 #include "kinematics/arm_geometry.hpp"
 #include "studio/arms_panel.hpp"
 #include "studio/solve_driver.hpp"
+#include "studio/ui_pixels.hpp"
 
 namespace tolvane::studio {
 
@@ -121,7 +122,7 @@ void errorPlot(SolverViewSettings& view, SolveDriver& solves, const SolverTrace&
     ImGui::TextUnformatted("Error per pass (cm, log scale); click a pass to show it");
     const float labelWidth = ImGui::CalcTextSize("0.001 cm ").x;
     ImGui::SetCursorPosX(ImGui::GetCursorPosX() + labelWidth);
-    const ImVec2 size(ImGui::GetWindowContentRegionMax().x - ImGui::GetCursorPosX(), 130);
+    const ImVec2 size(ImGui::GetWindowContentRegionMax().x - ImGui::GetCursorPosX(), uiPixels(130));
     ImGui::PushStyleColor(ImGuiCol_PlotLines,
                           history ? IM_COL32(150, 125, 70, 255) : IM_COL32(255, 200, 60, 255));
     ImGui::PlotLines("##errors", values.empty() ? &low : values.data(), int(values.size()), 0,
@@ -181,7 +182,7 @@ void errorPlot(SolverViewSettings& view, SolveDriver& solves, const SolverTrace&
 void passSection(SolverViewSettings& view, SolveDriver& solves, const SolverTrace& t) {
     int k = shownPass(view, solves);
     const int last = int(t.passes.size()) - 1;
-    ImGui::SetNextItemWidth(-150);
+    ImGui::SetNextItemWidth(-uiPixels(150));
     if (ImGui::SliderInt("pass shown", &k, 0, last, k == 0 ? "start pose" : "pass %d")) {
         pickPass(view, solves, k);
     }
@@ -315,7 +316,7 @@ void drawSolverTab(SolverViewSettings& settings, SolveDriver& solves, const std:
 
     ImGui::Checkbox("Ghosts of the last", &settings.showGhosts);
     ImGui::SameLine();
-    ImGui::SetNextItemWidth(90);
+    ImGui::SetNextItemWidth(uiPixels(90));
     ImGui::SliderInt("passes##ghosts", &settings.ghosts, 1, 50, "%d", ImGuiSliderFlags_AlwaysClamp);
     ImGui::Checkbox("Wrist-centre path", &settings.showPath);
     ImGui::SameLine();

@@ -7,16 +7,21 @@
 #include <backends/imgui_impl_glut.h>
 #include <backends/imgui_impl_opengl2.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "app/exit_path.hpp"
 #include "app/frame_loop.hpp"
 #include "studio/insight_panel.hpp"
+#include "studio/panel_frames.hpp"
 #include "studio/pose_file.hpp"
 #include "studio/studio_state.hpp"
+#include "studio/ui_pixels.hpp"
 
 namespace tolvane::studio {
 
@@ -39,22 +44,6 @@ double depthAt(const Projection& view, int x, int y) {
     GLfloat depth = 1.0f;
     glReadPixels(x, glY, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
     return depth;
-}
-
-// The panels' backgrounds, painted as scissored clears: ImGui would draw each as a textured,
-// blended quad, which costs a software renderer more than all the rest of the panels together.
-// The panels themselves are drawn without a background of their own.
-void paintPanelBackgrounds(int width, int height) {
-    const int logHeight = int(kLogHeight);
-    glEnable(GL_SCISSOR_TEST);
-    glClearColor(0.06f, 0.06f, 0.07f, 1.0f);
-    glScissor(0, 0, int(kPanelWidth), height);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glScissor(int(kPanelWidth), 0, std::max(0, width - int(kPanelWidth)), logHeight);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glScissor(std::max(0, width - int(kInsightWidth)), 0, int(kInsightWidth), height);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glDisable(GL_SCISSOR_TEST);
 }
 
 // The font atlas sampled at its nearest texel: ImGui places every glyph and fill on whole pixels,
@@ -187,13 +176,23 @@ void posesSection(Studio& studio) {
 
 } // namespace
 
-void drawPanel(Studio& studio, float height) {
-    ImGui::SetNextWindowPos(ImVec2(0, 0), ImGuiCond_Always);
-    ImGui::SetNextWindowSize(ImVec2(kPanelWidth, height), ImGuiCond_Always);
+void drawPanel(Studio& studio, const Box& box) {
+    LayoutSettings& settings = studio.layout.settings;
+    if (!settings.leftOpen) {
+        if (panelStrip("##leftstrip", box, ">", "show the panel of the arms and the view")) {
+            settings.leftOpen = true;
+        }
+        return;
+    }
+    ImGui::SetNextWindowPos(ImVec2(box.x, box.y), ImGuiCond_Always);
+    ImGui::SetNextWindowSize(ImVec2(box.w, box.h), ImGuiCond_Always);
+    ImGui::SetNextWindowCollapsed(false, ImGuiCond_Always);
     const ImGuiWindowFlags flags = ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize |
-                                   ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings |
-                                   ImGuiWindowFlags_NoBackground;
-    if (ImGui::Begin("Tolvane Studio", nullptr, flags)) {
+                                   ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBackground;
+    const bool shown = ImGui::Begin("Tolvane Studio", nullptr, flags);
+    if (ImGui::IsWindowCollapsed()) {
+        settings.leftOpen = false; // its title bar's arrow folds it to a strip
+    } else if (shown) {
         if (ImGui::Button("Help (F1)")) {
             studio.help.setOpen(!studio.help.open());
         }
@@ -210,8 +209,12 @@ void drawPanel(Studio& studio, float height) {
         if (ImGui::CollapsingHeader("Pose file", ImGuiTreeNodeFlags_DefaultOpen)) {
             posesSection(studio);
         }
+        if (ImGui::CollapsingHeader("Window", ImGuiTreeNodeFlags_DefaultOpen)) {
+            windowSection(settings);
+        }
     }
     ImGui::End();
+    panelEdge("##leftedge", box.x + box.w, box.h, settings.scale, settings.leftWidth, +1);
 }
 
 void FrameClock::begin(TimePoint t) {
@@ -253,23 +256,52 @@ void studioDisplay(Studio& studio) {
     drawInsightScene(studio);
     glPopMatrix();
 
-    ImGui_ImplOpenGL2_NewFrame(); // makes the font atlas on the first frame
+    applyUiScale(studio.layout);
+    ImGui_ImplOpenGL2_NewFrame(); // makes the font atlas on the first frame and after a rescale
     sampleFontAtlasNearest();
     ImGui_ImplGLUT_NewFrame();
     const ImVec2 size = ImGui::GetIO().DisplaySize;
-    drawSceneLabels(studio.solves, view);
-    drawPanel(studio, size.y);
-    drawInsightPanel(studio, size.x - kInsightWidth, kInsightWidth, size.y);
-    const float viewRight = size.x - kInsightWidth; // the view and the log end at the insight panel
-    drawLogPanel(studio.log, kPanelWidth, size.y - kLogHeight, viewRight - kPanelWidth, kLogHeight);
+    LayoutSettings& settings = studio.layout.settings;
+    const LayoutSettings before = settings;
+    const PanelLayout layout = layoutPanels(settings, size.x, size.y);
+    const Box& area = layout.view;
     FrameInfo info;
     info.frameMilliseconds = frames.clock.milliseconds();
     info.styluses = scene.hapticsActive > 0 ? attachedStyluses() : 0;
-    drawInfoOverlay(info, studio.solves, viewRight);
-    drawHelp(studio.help, viewRight, size.y, kPanelWidth, size.y - kLogHeight);
+    // Never wider than the view: on a narrow one its lines are cut at the view's left edge.
+    ImGui::SetNextWindowSizeConstraints(ImVec2(0, 0), ImVec2(std::max(1.0f, area.w - 20), size.y));
+    drawInfoOverlay(info, studio.solves, area.x + area.w);
+    // The labels keep clear of what lies over the view: the overlay, the hint line, the triad.
+    std::vector<Box> keepOut;
+    if (const ImGuiWindow* overlay = ImGui::FindWindowByName("##info")) {
+        keepOut.push_back(Box{overlay->Pos.x, overlay->Pos.y, overlay->Size.x, overlay->Size.y});
+    }
+    const float hintTop = drawHelp(studio.help, layout.right.x, size.y, area.x, area.y + area.h);
+    keepOut.push_back(Box{area.x, hintTop, area.w, area.y + area.h - hintTop});
+    // The triad sits in the view's bottom left corner, above the hint line.
+    const Box triadArea{area.x, area.y, area.w, hintTop - area.y};
+    const float em = ImGui::GetFontSize();
+    keepOut.push_back(Box{area.x, hintTop - 7 * em, 7 * em, 7 * em});
+    drawAxisTriad(view, triadArea);
+    drawSceneLabels(studio.solves, view, area, keepOut);
+    drawPanel(studio, layout.left);
+    if (settings.rightOpen) {
+        drawInsightPanel(studio, layout.right.x, layout.right.w, layout.right.h);
+        panelEdge("##rightedge", layout.right.x, layout.right.h, settings.scale,
+                  settings.rightWidth, -1);
+    } else if (panelStrip("##rightstrip", layout.right, "<",
+                          "show the panel of the solver, reach, styluses and replays")) {
+        settings.rightOpen = true;
+    }
+    drawLogPanel(studio.log, layout.log.x, layout.log.y, layout.log.w, layout.log.h,
+                 settings.logOpen);
     ImGui::Render();
-    paintPanelBackgrounds(int(size.x), int(size.y));
+    paintPanelBackgrounds(layout, int(size.y));
     ImGui_ImplOpenGL2_RenderDrawData(ImGui::GetDrawData());
+    if (!(before == settings)) {
+        fitView(int(size.x), int(size.y), settings); // the view takes what the panels now leave
+        frames.schedule.want(2);
+    }
 
     ++frames.schedule.drawn;
     if (studio.log.version() != frames.logSeen) {
@@ -289,14 +321,15 @@ void studioDisplay(Studio& studio) {
     frames.schedule.sliceWorked = insightBetweenFrames(studio);
 }
 
-void fitView(int width, int height) {
+void fitView(int width, int height, const LayoutSettings& settings) {
     reshape(width, height);
     GLint full[4] = {0, 0, 0, 0};
     glGetIntegerv(GL_VIEWPORT, full); // the window as reshape left it, sized back or not
-    const int x = std::min(int(kPanelWidth), full[2] - 1);
-    const int y = std::min(int(kLogHeight), full[3] - 1);
-    const int w = std::max(1, full[2] - x - int(kInsightWidth));
-    const int h = std::max(1, full[3] - y);
+    const Box view = layoutPanels(settings, float(full[2]), float(full[3])).view;
+    const int x = std::min(int(view.x), full[2] - 1);
+    const int w = std::max(1, int(view.w));
+    const int h = std::max(1, int(view.h));
+    const int y = std::max(0, full[3] - int(view.y) - h); // GL's origin is bottom left
     glViewport(x, y, w, h);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();

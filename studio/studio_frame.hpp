@@ -7,15 +7,16 @@
 #include <chrono>
 
 #include "studio/frame_schedule.hpp"
+#include "studio/studio_layout.hpp"
 
 namespace tolvane::studio {
 
 struct Studio;
 
-// Width of the panel on the left, pixels; the 3-D view lies right of it.
-constexpr float kPanelWidth = 400;
-// Height of the log panel along the bottom, pixels.
-constexpr float kLogHeight = 190;
+// Width of the panel on the left at scale 1 before it is dragged, pixels.
+constexpr float kPanelWidth = kLeftPanelWidth;
+// Height of the log panel along the bottom at scale 1, pixels.
+constexpr float kLogHeight = kLogPanelHeight;
 
 // How long the studio's frames take, as the info overlay shows it: from one frame's start to the
 // next's when the next follows at once (the swap and the work between frames included); for a
@@ -58,11 +59,11 @@ FrameDue takeFrameDue(Studio& studio, bool solveEachFrame);
 
 // Sizes the GL view for a window of width x height pixels: the viewer's reshape (which sizes an
 // oversized window back and refits the workspaces), then the viewport and the same 65 degree
-// perspective for the part of the window right of the panel and above the log.
-void fitView(int width, int height);
+// perspective for the part of the window the panels of `settings` leave (layoutPanels).
+void fitView(int width, int height, const LayoutSettings& settings = LayoutSettings{});
 
-// The left panel, `height` pixels high: the help button, both arms' sections, then solving and
-// tracking, the view and the pose file.
-void drawPanel(Studio& studio, float height);
+// The left panel at `box`: the help button, both arms' sections, then solving and tracking, the
+// view, the pose file and the window's UI scale; its strip instead while it is folded.
+void drawPanel(Studio& studio, const Box& box);
 
 } // namespace tolvane::studio

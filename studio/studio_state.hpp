@@ -16,6 +16,7 @@
 #include "studio/solver_view.hpp"
 #include "studio/studio_frame.hpp"
 #include "studio/studio_input.hpp"
+#include "studio/studio_layout.hpp"
 #include "studio/stylus_panel.hpp"
 #include "studio/timeline_panel.hpp"
 #include "studio/typed_fields.hpp"
@@ -45,6 +46,7 @@ struct Studio {
     StylusTab stylusTab;           // the Styluses tab's sources, files and recording
     PictureSequence sequence;      // the Replay tab's picture sequence
     ReplayWatch replayWatch;       // the replays' real-time pace and their ends
+    StudioLayout layout;           // the panels' widths and folds, the UI scale
     bool pictureRequested = false; // a picture of the view waits for the frames in flight
 };
 

@@ -12,6 +12,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -25,6 +26,7 @@
 #include "haptics/haptic_session.hpp"
 #include "haptics/stylus_sim/simulation.hpp"
 #include "studio/clipboard.hpp"
+#include "studio/screen_area.hpp"
 #include "studio/studio_state.hpp"
 #include "studio/x_errors.hpp"
 
@@ -51,6 +53,8 @@ struct WindowState {
     bool keyUnseen[512] = {};
     bool outside = false; // the slot of a key outside keyUnseen
     std::string pasted;   // the clipboard's text as ImGui last asked for it
+    ScreenBox workArea;   // where the window and its frame must fit
+    int fitChecks = 0;    // the watch's looks left for the window manager's frame
 };
 
 // The record of the current window (GLUT makes a callback's window current).
@@ -153,9 +157,30 @@ void changed(WindowState& win) {
     scheduleSolveTimer(win);
 }
 
+// Once the window manager has framed the window: a frame larger than the one assumed at the
+// start is moved and sized back within the work area, once.
+void fitFrameToWorkArea(WindowState& win) {
+    FrameExtents frame;
+    if (win.fitChecks <= 0 || !currentFrameExtents(frame)) {
+        win.fitChecks = std::max(0, win.fitChecks - 1);
+        return;
+    }
+    win.fitChecks = 0;
+    const int x = glutGet(GLUT_WINDOW_X) - frame.left, y = glutGet(GLUT_WINDOW_Y) - frame.top;
+    const int w = glutGet(GLUT_WINDOW_WIDTH), h = glutGet(GLUT_WINDOW_HEIGHT);
+    const ScreenBox fitted = placeWindow(win.workArea, frame, x, y, w, h);
+    if (fitted.w != w || fitted.h != h) {
+        glutReshapeWindow(fitted.w, fitted.h);
+    }
+    if (fitted.x != x || fitted.y != y) {
+        glutPositionWindow(fitted.x, fitted.y);
+    }
+}
+
 void onWatch(int window) {
     WindowState& win = ofWindow(window);
     exitIfSignalled();
+    fitFrameToWorkArea(win);
     // An X error the clipboard's thread dropped is logged here, on the thread that prints.
     const std::string dropped = takeXErrorLogLine();
     if (!dropped.empty()) {
@@ -200,8 +225,9 @@ void onDisplay() {
 
 void onReshape(int width, int height) {
     ImGui_ImplGLUT_ReshapeFunc(width, height);
-    fitView(width, height);
-    changed(current());
+    WindowState& win = current();
+    fitView(width, height, win.studio.layout.settings);
+    changed(win);
 }
 
 void onKeyboard(unsigned char key, int x, int y) {
@@ -211,7 +237,13 @@ void onKeyboard(unsigned char key, int x, int y) {
     keySlot(win, key) = true;
     win.heldModifiers = glutGetModifiers();
     syncModifiers(win);
-    studioKey(win.studio, key, win.heldModifiers, uiHasKeyboard());
+    if ((win.heldModifiers & kModCtrl) != 0 && (key == '+' || key == '=' || key == '-')) {
+        // Ctrl with + (or the = key it shares) and -: the UI scale, a step at a time.
+        LayoutSettings& layout = win.studio.layout.settings;
+        layout.scale = stepScale(layout.scale, key == '-' ? -1 : +1);
+    } else {
+        studioKey(win.studio, key, win.heldModifiers, uiHasKeyboard());
+    }
     changed(win);
 }
 
@@ -292,8 +324,15 @@ int runStudio(int argc, char** argv, double seconds, const OutputPaths& outputs)
     const bool clipboard = startClipboard();
 
     glutInit(&argc, argv);
-    glutInitWindowPosition(120, 80);
-    glutInitWindowSize(1680, 800);
+    // Within the screen's work area, frame and all (the frame as assumed until the window
+    // manager says; the watch then fits it once more); the UI scale from the X server's DPI.
+    const ScreenFacts screen = readScreenFacts();
+    win.workArea = screen.ok ? screen.work : ScreenBox{0, 0, 1 << 15, 1 << 15};
+    win.fitChecks = 50; // five seconds of the watch
+    const ScreenBox placed = placeWindow(win.workArea, kAssumedFrame, 120, 80, 1680, 800);
+    glutInitWindowPosition(placed.x, placed.y);
+    glutInitWindowSize(placed.w, placed.h);
+    win.studio.layout.settings.scale = scaleForDpi(screen.dpi);
     glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
     win.window = glutCreateWindow(kStudioTitle);
     glutSetWindowData(&win); // before any callback can run

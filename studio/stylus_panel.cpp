@@ -12,6 +12,7 @@
 #include "haptics/stylus_sim/stylus_session.hpp"
 #include "studio/run_files.hpp"
 #include "studio/studio_state.hpp"
+#include "studio/ui_pixels.hpp"
 
 namespace tolvane::studio {
 
@@ -54,7 +55,7 @@ void stylusSection(Studio& studio, int stylus) {
         ImGui::TextDisabled("Buttons: -");
     }
     const char* kinds[] = {"Scripted paths", "Game controllers", "3-D mouse", "Replay file"};
-    ImGui::SetNextItemWidth(170);
+    ImGui::SetNextItemWidth(uiPixels(170));
     ImGui::Combo("##kind", &tab.kind[stylus - 1], kinds, 4);
     ImGui::SameLine();
     if (ImGui::Button("Attach")) {
@@ -192,7 +193,7 @@ void drawStylusTab(Studio& studio) {
     stylusSection(studio, 1);
     ImGui::Separator();
     stylusSection(studio, 2);
-    ImGui::SetNextItemWidth(-110);
+    ImGui::SetNextItemWidth(-uiPixels(110));
     ImGui::InputText("replay file", tab.replayFile, sizeof tab.replayFile);
     ImGui::Separator();
     bool tracking = scene.continuousTracking != 0;
@@ -202,7 +203,7 @@ void drawStylusTab(Studio& studio) {
     }
     ImGui::EndDisabled();
     const devsim::RecordingFileStatus rec = devsim::recordingFileStatus();
-    ImGui::SetNextItemWidth(-110);
+    ImGui::SetNextItemWidth(-uiPixels(110));
     ImGui::BeginDisabled(rec.running);
     ImGui::InputText("record file", tab.recordFile, sizeof tab.recordFile);
     ImGui::EndDisabled();

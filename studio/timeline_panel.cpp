@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // The replay tab: the timeline's controls and the picture sequence.
 #include "studio/timeline_panel.hpp"
+#include "studio/ui_pixels.hpp"
 
 #include <dirent.h>
 #include <imgui.h>
@@ -174,7 +175,7 @@ void drawReplayTab(PictureSequence& sequence) {
     if (ImGui::Checkbox("Save each frame as a PNG while it plays", &on)) {
         sequence.setRecording(on);
     }
-    ImGui::SetNextItemWidth(-120);
+    ImGui::SetNextItemWidth(-uiPixels(120));
     ImGui::BeginDisabled(sequence.recording());
     ImGui::InputText("file prefix", sequence.prefix, sizeof sequence.prefix);
     ImGui::EndDisabled();

@@ -34,6 +34,7 @@ constexpr int kSliderCentre = 166, kArm1JointY = 100;
 constexpr int kViewLeft = 400, kViewWidth = 880, kViewHeight = 610;
 constexpr int kTabsY = 60, kReachTabX = 1364, kStylusTabX = 1422, kReplayTabX = 1484;
 constexpr int kShowSliceX = 1297, kShowSliceY = 82; // Reach: "Show where the arm reaches"
+constexpr int kHorizontalY = 128; // Reach: "Horizontal, at the target's height", below it
 constexpr int kGrid64X = 1430, kGrid1024X = 1631, kGridY = 197; // Reach: grid buttons
 constexpr int kMapCentreX = 1388, kMapCentreY = 352; // Reach: the middle of the slice's map
 constexpr int kSaveViewX = 1366, kSaveViewY = 36;    // "Save view as PNG (F12)"
@@ -92,9 +93,11 @@ TEST_F(InsightE2E, TheWindowAnswersWhileASliceComputesAndACellClickSetsTheTarget
     EXPECT_EQ(studio().output().find("Reach slice of arm 1"), std::string::npos)
         << "the slice had been computed already";
 
-    // A 64 x 64 slice seen from the top; a click at the view's centre (the orbit's centre, at
-    // the arm's reach) picks a cell, and a solve toward its centre takes the cell's passes.
+    // A horizontal 64 x 64 slice seen from the top; a click at the view's centre (the orbit's
+    // centre, at the arm's reach) picks a cell, and a solve toward its centre takes the cell's
+    // passes.
     click(studio(), kReachTabX, kTabsY);
+    click(studio(), kShowSliceX, kHorizontalY);
     click(studio(), kGrid64X, kGridY);
     ASSERT_TRUE(studio().waitForOutput("Reach slice of arm 1: 64 x 64 cells"));
     studio().moveTo(kViewLeft + kViewWidth / 2, kViewHeight / 2);

@@ -154,6 +154,39 @@ TEST_F(ReachSliceTest, TheSquareLiesInItsPlaneAndPointsMapBackToTheirCells) {
     EXPECT_FALSE(empty.cellAt(Vec3f{}, c, r));
 }
 
+TEST_F(ReachSliceTest, AFacingSliceStandsOverItsPointSquareToTheView) {
+    // The view's right (3, -4): the square's columns run along (0.6, -0.8), over (42, 10).
+    const SliceSetup facing = facingSlice(1, Vec3f{42, 10, 50}, 3, -4, 100, 10);
+    ASSERT_EQ(sliceSetupError(facing), nullptr);
+    EXPECT_FLOAT_EQ(facing.dirX, 0.6f);
+    EXPECT_FLOAT_EQ(facing.dirY, -0.8f);
+    ReachSlice slice;
+    ASSERT_TRUE(slice.configure(facing));
+    const double half = facing.size / 2 - facing.size / facing.grid / 2;
+    const Vec3f a = slice.cellCentre(0, 0), b = slice.cellCentre(facing.grid - 1, 0);
+    EXPECT_NEAR(a.x, 42 - half * 0.6, 1e-4);
+    EXPECT_NEAR(a.y, 10 + half * 0.8, 1e-4);
+    EXPECT_NEAR(b.x, 42 + half * 0.6, 1e-4);
+    EXPECT_NEAR(a.z, 31.5 - half, 1e-4);
+    // The point itself lies in the square's middle, and every cell maps back to itself.
+    int c = -1, r = -1;
+    ASSERT_TRUE(slice.cellAt(Vec3f{42, 10, 31.5f}, c, r));
+    EXPECT_EQ(c, facing.grid / 2);
+    for (int col = 0; col < facing.grid; ++col) {
+        ASSERT_TRUE(slice.cellAt(slice.cellCentre(col, 3), c, r));
+        EXPECT_EQ(c, col);
+        EXPECT_EQ(r, 3);
+    }
+    // A point off the plane's square is in no cell; a view with no direction gives no slice.
+    EXPECT_FALSE(slice.cellAt(Vec3f{42 + 300 * 0.6f, 10 - 300 * 0.8f, 50}, c, r));
+    EXPECT_NE(sliceSetupError(facingSlice(1, Vec3f{42, 10, 50}, 0, 0, 100, 10)), nullptr);
+    EXPECT_NE(sliceSetupError(facingSlice(1, Vec3f{NAN, 10, 50}, 1, 0, 100, 10)), nullptr);
+    // The centre belongs to the setup: the same plane through the base is another slice.
+    SliceSetup throughBase = facing;
+    throughBase.centreX = throughBase.centreY = 0;
+    EXPECT_NE(facing, throughBase);
+}
+
 TEST_F(ReachSliceTest, BudgetedComputingGivesTheSameCellsAsComputingAtOnce) {
     const SliceSetup setup = verticalSlice(1, Vec3f{42, 0, 50}, 210, 16);
     ReachSlice whole, budgeted;

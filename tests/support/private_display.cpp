@@ -67,7 +67,7 @@ void stopProcess(int& pid, int sig) {
 
 } // namespace
 
-PrivateDisplay::PrivateDisplay() {
+PrivateDisplay::PrivateDisplay(const std::string& screen) {
     if (const char* d = std::getenv("DISPLAY")) {
         hadDisplay_ = true;
         previousDisplay_ = d;
@@ -77,7 +77,7 @@ PrivateDisplay::PrivateDisplay() {
         return;
     }
     const char* const argv[] = {"Xvfb",         "-displayfd", "3",         "-screen", "0",
-                                "2000x1200x24", "-noreset",   "-nolisten", "tcp",     nullptr};
+                                screen.c_str(), "-noreset",   "-nolisten", "tcp",     nullptr};
     serverPid_ = startProcess(argv, fds[1]);
     close(fds[1]);
     // Xvfb writes its display number to the descriptor once it accepts clients.

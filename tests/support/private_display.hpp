@@ -10,8 +10,8 @@ namespace tolvane::test {
 class PrivateDisplay {
   public:
     // Starts Xvfb on a free display number and points DISPLAY at it for this process and the
-    // processes it starts; ok() tells whether it came up.
-    PrivateDisplay();
+    // processes it starts; ok() tells whether it came up. `screen`: Xvfb's WIDTHxHEIGHTxDEPTH.
+    explicit PrivateDisplay(const std::string& screen = "2000x1200x24");
     // Stops what is still running and restores DISPLAY.
     ~PrivateDisplay();
     PrivateDisplay(const PrivateDisplay&) = delete;
