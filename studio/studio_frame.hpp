@@ -35,8 +35,8 @@ FrameDue takeFrameDue(Studio& studio, bool solveEachFrame);
 // perspective for the part of the window right of the panel and above the log.
 void fitView(int width, int height);
 
-// The left panel, `height` pixels high: the help button, both arms' sections, then solving and
-// tracking, the view and the pose file.
+// The left panel, `height` pixels high: the help, undo and redo buttons, both arms' sections, the
+// hand orientation, then solving and tracking, the view and the pose file.
 void drawPanel(Studio& studio, float height);
 
 } // namespace tolvane::studio
