@@ -43,10 +43,18 @@ void jointRow(FineDrag& fine, TypedEdit& edit, int arm, int joint, float& value)
     float shown = angle;
     const float before = shown;
     const ImGuiID sliderId = ImGui::GetID("##slider");
-    ImGui::SliderFloat("##slider", &shown, kJointLowest, kJointHighest, "%.1f deg",
+    const ImGuiIO& io = ImGui::GetIO();
+    // While a fine drag goes on, the slider's text is the fine value (ImGui's own would be the
+    // pointer's place on the track): the same number the field shows.
+    char format[32] = "%.1f deg";
+    if (fine.id == sliderId && io.KeyCtrl && ImGui::GetActiveID() == sliderId) {
+        std::snprintf(
+            format, sizeof format, "%.1f deg",
+            double(fineSliderValue(fine.startValue, fine.startX, io.MousePos.x, sliderWidth)));
+    }
+    ImGui::SliderFloat("##slider", &shown, kJointLowest, kJointHighest, format,
                        ImGuiSliderFlags_NoInput);
     if (ImGui::IsItemActive()) {
-        const ImGuiIO& io = ImGui::GetIO();
         if (io.KeyCtrl) {
             if (fine.id != sliderId) {
                 fine = FineDrag{sliderId, before, io.MousePos.x};
