@@ -3,6 +3,7 @@
 #include "studio/arms_panel.hpp"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -25,8 +26,8 @@ constexpr const char* kJointRoles[7] = {"shoulder twist", "shoulder bend",   "up
                                         "hand roll"};
 
 // One joint of arm 1 or 2: name, slider (Ctrl: finer), exact number field. `fine`: the slider
-// dragged at the fine rate, if any.
-void jointRow(FineDrag& fine, int arm, int joint, float& value) {
+// dragged at the fine rate, if any; `edit`: the number being typed into a field.
+void jointRow(FineDrag& fine, TypedEdit& edit, int arm, int joint, float& value) {
     ImGui::PushID(joint);
     ImGui::AlignTextToFramePadding();
     ImGui::TextUnformatted(kJointNames[joint]);
@@ -37,13 +38,24 @@ void jointRow(FineDrag& fine, int arm, int joint, float& value) {
     const float fieldWidth = uiPixels(72);
     const float sliderWidth = ImGui::GetContentRegionAvail().x - fieldWidth - uiPixels(8);
     ImGui::SetNextItemWidth(sliderWidth);
-    float shown = std::clamp(value, kJointLowest, kJointHighest);
+    // The slider and the field show the same angle: one jogged or loaded beyond the range as
+    // the same angle within it.
+    const float angle = withinHalfTurn(value);
+    float shown = angle;
     const float before = shown;
     const ImGuiID sliderId = ImGui::GetID("##slider");
-    ImGui::SliderFloat("##slider", &shown, kJointLowest, kJointHighest, "%.1f deg",
+    const ImGuiIO& io = ImGui::GetIO();
+    // While a fine drag goes on, the slider's text is the fine value (ImGui's own would be the
+    // pointer's place on the track): the same number the field shows.
+    char format[32] = "%.1f deg";
+    if (fine.id == sliderId && io.KeyCtrl && ImGui::GetActiveID() == sliderId) {
+        std::snprintf(
+            format, sizeof format, "%.1f deg",
+            double(fineSliderValue(fine.startValue, fine.startX, io.MousePos.x, sliderWidth)));
+    }
+    ImGui::SliderFloat("##slider", &shown, kJointLowest, kJointHighest, format,
                        ImGuiSliderFlags_NoInput);
     if (ImGui::IsItemActive()) {
-        const ImGuiIO& io = ImGui::GetIO();
         if (io.KeyCtrl) {
             if (fine.id != sliderId) {
                 fine = FineDrag{sliderId, before, io.MousePos.x};
@@ -59,14 +71,27 @@ void jointRow(FineDrag& fine, int arm, int joint, float& value) {
         value = shown;
     }
     if (ImGui::IsItemHovered()) {
-        ImGui::SetTooltip("%s: drag; hold Ctrl for fine steps", kJointRoles[joint]);
+        ImGui::SetTooltip("%s: drag, or click on the track to put the joint there (Ctrl+Z takes "
+                          "it back); hold Ctrl for fine steps",
+                          kJointRoles[joint]);
     }
     ImGui::SameLine();
     ImGui::SetNextItemWidth(fieldWidth);
-    float typed = value;
-    if (ImGui::InputFloat("##value", &typed, 0, 0, "%.3f")) {
-        const char* what = arm == 2 ? "Arm 2" : "Arm 1";
-        takeTyped(what, kJointNames[joint], TypedField::jointAngle, typed, value);
+    // The number typed is taken once the edit ends (Enter, or a click elsewhere; Escape cancels
+    // it): the digits on the way to it never move the joint.
+    float typed = angle;
+    const bool keyed = ImGui::InputFloat("##value", &typed, 0, 0, "%.3f");
+    const ImGuiID field = ImGui::GetItemID();
+    if (keyed) {
+        edit = TypedEdit{field, typed};
+    }
+    if (ImGui::IsItemDeactivated() && edit.item == field) {
+        const float last = edit.typed;
+        edit = TypedEdit{};
+        if (!ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) {
+            const char* what = arm == 2 ? "Arm 2" : "Arm 1";
+            takeTyped(what, kJointNames[joint], TypedField::jointAngle, last, value);
+        }
     }
     ImGui::PopID();
 }
@@ -172,7 +197,7 @@ void drawArmSection(Studio& studio, int arm) {
     }
     JointAngles& angles = arm == 2 ? scene.arm2Angles : scene.arm1Angles;
     for (int j = 0; j < 7; ++j) {
-        jointRow(studio.fineDrag, arm, j, angles[j]);
+        jointRow(studio.fineDrag, studio.typedEdit, arm, j, angles[j]);
     }
     readout("Wrist centre", chainPoint(arm, angles, 3));
     readout("Hand", chainPoint(arm, angles, 4));
@@ -188,19 +213,46 @@ void drawArmSection(Studio& studio, int arm) {
     }
     if (ImGui::IsItemHovered()) {
         ImGui::SetTooltip("x, y, z of the wrist centre's goal, this arm's base frame: drag or "
-                          "double-click to type");
-    }
-    ImGui::SetNextItemWidth(-uiPixels(90));
-    static constexpr const char* kHandParts[3] = {"azimuth", "elevation", "roll"};
-    if (checkedDrag3(studio.typedEdit, "Hand deg", "Hand orientation", kHandParts,
-                     TypedField::handAngle, scene.handOrientation, 0.5f, "%.1f")) {
-        solves.followTargets();
-    }
-    if (ImGui::IsItemHovered()) {
-        ImGui::SetTooltip("hand azimuth, elevation and roll, shared by both arms");
+                          "click to type");
     }
     solveButtons(studio, arm);
     ImGui::PopID();
+}
+
+void drawHandSection(Studio& studio) {
+    if (!ImGui::CollapsingHeader("Hand orientation (both arms)", ImGuiTreeNodeFlags_DefaultOpen)) {
+        return;
+    }
+    ImGui::SetNextItemWidth(-90);
+    static constexpr const char* kHandParts[3] = {"azimuth", "elevation", "roll"};
+    if (checkedDrag3(studio.typedEdit, "Hand deg", "Hand orientation", kHandParts,
+                     TypedField::handAngle, studio.scene.handOrientation, 0.5f, "%.1f")) {
+        studio.solves.followTargets();
+    }
+    if (ImGui::IsItemHovered()) {
+        ImGui::SetTooltip("hand azimuth, elevation and roll: the one setting both arms' solves "
+                          "aim the hand by; drag or click to type");
+    }
+}
+
+void drawUndoButtons(Studio& studio) {
+    ImGui::BeginDisabled(!canUndo(studio));
+    if (ImGui::Button("Undo")) {
+        undoEdit(studio);
+    }
+    ImGui::EndDisabled();
+    if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) {
+        ImGui::SetTooltip("the last change of a pose, a target or the hand orientation (Ctrl+Z)");
+    }
+    ImGui::SameLine();
+    ImGui::BeginDisabled(!canRedo(studio));
+    if (ImGui::Button("Redo")) {
+        redoEdit(studio);
+    }
+    ImGui::EndDisabled();
+    if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) {
+        ImGui::SetTooltip("the change last undone (Ctrl+Shift+Z or Ctrl+Y)");
+    }
 }
 
 } // namespace tolvane::studio

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 // The arms panel: one section per arm with a slider and a number field for each joint (degrees),
-// the wrist centre and hand read out live (cm, the arm's base frame), the target and the hand
-// orientation, the solve buttons and the arm's solve status. Drawn with Dear ImGui inside the
+// the wrist centre and hand read out live (cm, the arm's base frame), the target, the solve
+// buttons and the arm's solve status; a section for the hand orientation both arms share; the
+// Undo and Redo buttons. Drawn with Dear ImGui inside the
 // studio's frame (a GL context is current).
 #pragma once
 
@@ -36,6 +37,10 @@ Vec3f chainPoint(int arm, const JointAngles& angles, int links);
 
 // The section of arm 1 or 2 (its header, then the controls).
 void drawArmSection(Studio& studio, int arm);
+// The section of the hand orientation both arms' solves share (its header, then its fields).
+void drawHandSection(Studio& studio);
+// The Undo and Redo buttons, in a row.
+void drawUndoButtons(Studio& studio);
 
 // The colour of a status no longer of the arm's joints, target or hand: pale violet, RGBA packed
 // as ImGui's IM_COL32(160, 170, 255, 255).

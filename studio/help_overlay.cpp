@@ -42,6 +42,8 @@ const HelpEntry kEntries[] = {
     {"Ctrl and + / Ctrl and -", "UI scale: text and panels larger / smaller"},
     {"Arrow on a panel's title", "fold the panel (its strip's arrow opens it again)"},
     {"Drag a side panel's edge", "widen or narrow that panel; the 3-D view takes the rest"},
+    {"Ctrl+Z / Ctrl+Y (Ctrl+Shift+Z)", "undo / redo a change of a pose, target or hand"},
+    {"Click on a slider's track", "the joint goes there (one undo step)"},
     {"F12", "save a picture of the 3-D view (tolvane-view-001.png, ...)"},
     {"Click on a reach slice", "put the target at the centre of that cell"},
     {"Escape", "stop a running solve, else close this help"},
@@ -93,15 +95,22 @@ float drawHelp(HelpOverlay& help, float width, float height, float left, float b
             }
             ImGui::EndTable();
         }
-        ImGui::TextDisabled("Keys act in the 3-D view when no field of the panel is being edited.");
         ImGui::TextDisabled(
             "The views' directions are with the Z up axis (the start's). The triad in the view's\n"
             "corner shows where x (red), y (green) and z (blue) point. The end proxy is the\n"
             "green point that \".\" moves to arm 1's hand end point (it starts at (20, 0, 0) cm).");
         ImGui::TextDisabled(
-            "Typed numbers: a joint's field and the sliders take one beyond the range as its\n"
-            "nearest end; a target's x, y, z (-400 to 400 cm) and the hand's angles (-360 to 360\n"
-            "degrees) refuse it, keep their value and say why in the log. Letters are not taken.");
+            "The view's keys act while the 3-D view has the keyboard: at start, and from a click "
+            "in\n"
+            "it until a click on a panel or the log (the log names each key the panels keep).\n"
+            "Ctrl+S, Ctrl+O, Ctrl+Z, Ctrl+Y, Escape, F1 and F12 act wherever the last click was.");
+        ImGui::TextDisabled(
+            "Typed numbers: one click into a field types into it (drag it to change it with the\n"
+            "mouse). A joint's field takes an angle beyond -180 to 180 as the same angle within "
+            "it\n"
+            "(400 is 40) and says so in the log; the other sliders take a number beyond the range\n"
+            "as its nearest end; a target's x, y, z (-400 to 400 cm) and the hand's angles (-360\n"
+            "to 360 degrees) refuse it, keep their value and say why. Letters are not taken.");
         if (ImGui::Button("Close")) {
             keepOpen = false;
         }

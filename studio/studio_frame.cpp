@@ -197,9 +197,12 @@ void drawPanel(Studio& studio, const Box& box) {
             studio.help.setOpen(!studio.help.open());
         }
         ImGui::SameLine();
-        ImGui::TextDisabled("angles in degrees, lengths in cm");
+        drawUndoButtons(studio);
+        ImGui::SameLine();
+        ImGui::TextDisabled("degrees and cm");
         drawArmSection(studio, 1);
         drawArmSection(studio, 2);
+        drawHandSection(studio);
         if (ImGui::CollapsingHeader("Solving and tracking", ImGuiTreeNodeFlags_DefaultOpen)) {
             solvingSection(studio);
         }

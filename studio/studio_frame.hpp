@@ -62,8 +62,9 @@ FrameDue takeFrameDue(Studio& studio, bool solveEachFrame);
 // perspective for the part of the window the panels of `settings` leave (layoutPanels).
 void fitView(int width, int height, const LayoutSettings& settings = LayoutSettings{});
 
-// The left panel at `box`: the help button, both arms' sections, then solving and tracking, the
-// view, the pose file and the window's UI scale; its strip instead while it is folded.
+// The left panel at `box`: the help, undo and redo buttons, both arms' sections, the hand
+// orientation, then solving and tracking, the view, the pose file and the window's UI scale; its
+// strip instead while it is folded.
 void drawPanel(Studio& studio, const Box& box);
 
 } // namespace tolvane::studio

@@ -17,23 +17,53 @@ namespace tolvane::studio {
 
 namespace {
 
-constexpr unsigned char kCtrlO = 15, kCtrlQ = 17, kCtrlS = 19; // GLUT's Ctrl+letter characters
+// GLUT's Ctrl+letter characters.
+constexpr unsigned char kCtrlO = 15, kCtrlQ = 17, kCtrlS = 19, kCtrlY = 25, kCtrlZ = 26;
 
-void endTargetDrag(InputState& state, const SceneState& scene) {
-    const int arm = state.target.arm;
-    if (arm == 0) {
-        return;
-    }
-    state.target.arm = 0;
-    const Vec3f& t = arm == 2 ? scene.arm2Target : scene.arm1Target;
-    std::printf("Target %d dragged to (%.2f, %.2f, %.2f) cm\n", arm, double(t.x), double(t.y),
-                double(t.z));
+// The log's word that a key was withheld from the view: `name` as the log shows it.
+void sayWithheld(const char* name) {
+    std::printf("Key %s not taken: the panels have the keyboard since the click on them; click in "
+                "the 3-D view to give it back\n",
+                name);
 }
 
-// The studio's own keys; false when the key is not one of them.
-bool studioOwnKey(Studio& studio, unsigned char key, int modifiers) {
-    InputState& state = studio.input;
+// The log's name of a special key the view takes; nullptr for the others.
+const char* specialKeyName(int key) {
+    switch (key) {
+    case GLUT_KEY_LEFT:
+        return "Left";
+    case GLUT_KEY_RIGHT:
+        return "Right";
+    case GLUT_KEY_UP:
+        return "Up";
+    case GLUT_KEY_DOWN:
+        return "Down";
+    case GLUT_KEY_PAGE_UP:
+        return "Page Up";
+    case GLUT_KEY_PAGE_DOWN:
+        return "Page Down";
+    case GLUT_KEY_HOME:
+        return "Home";
+    default:
+        return nullptr;
+    }
+}
+
+// The keys that act wherever the last click was (a field being edited takes them first);
+// false when the key is not one of them.
+bool studioShortcut(Studio& studio, unsigned char key, int modifiers) {
     const bool ctrl = (modifiers & kModCtrl) != 0;
+    const bool shift = (modifiers & kModShift) != 0;
+    const bool z = key == kCtrlZ || (ctrl && (key == 'z' || key == 'Z'));
+    const bool y = key == kCtrlY || (ctrl && (key == 'y' || key == 'Y'));
+    if (z || y) {
+        if (z && !shift) {
+            undoEdit(studio);
+        } else {
+            redoEdit(studio);
+        }
+        return true;
+    }
     switch (key) {
     case kCtrlS:
         savePoseFile(studio.scene, studio.files, studio.files.poseFile);
@@ -49,6 +79,26 @@ bool studioOwnKey(Studio& studio, unsigned char key, int modifiers) {
             studio.help.setOpen(false);
         }
         return true;
+    default:
+        return false;
+    }
+}
+
+void endTargetDrag(InputState& state, const SceneState& scene) {
+    const int arm = state.target.arm;
+    if (arm == 0) {
+        return;
+    }
+    state.target.arm = 0;
+    const Vec3f& t = arm == 2 ? scene.arm2Target : scene.arm1Target;
+    std::printf("Target %d dragged to (%.2f, %.2f, %.2f) cm\n", arm, double(t.x), double(t.y),
+                double(t.z));
+}
+
+// The studio's own keys of the 3-D view; false when the key is not one of them.
+bool studioOwnKey(Studio& studio, unsigned char key) {
+    InputState& state = studio.input;
+    switch (key) {
     case '?':
         studio.help.setOpen(!studio.help.open());
         return true;
@@ -82,7 +132,17 @@ void studioKey(Studio& studio, unsigned char key, int modifiers, bool uiHasKeybo
     if (key == kCtrlQ || (ctrl && (key == 'q' || key == 'Q'))) {
         exitViewer(); // the viewer's exit path: devices shut down, files closed
     }
-    if (uiHasKeyboard || studioOwnKey(studio, key, modifiers)) {
+    if (uiHasKeyboard || studioShortcut(studio, key, modifiers)) {
+        return;
+    }
+    if (!studio.input.viewHasKeys) {
+        if (key > ' ' && key < 127) { // a printable key: Ctrl+letters and the like go unsaid
+            const char name[2] = {char(key), 0};
+            sayWithheld(name);
+        }
+        return;
+    }
+    if (studioOwnKey(studio, key)) {
         return;
     }
     handleKey(key, modifiers); // the viewer's keys: jogs, view keys, g, #, .
@@ -98,6 +158,12 @@ void studioSpecialKey(Studio& studio, int key, int modifiers, bool uiHasKeyboard
         return;
     }
     if (uiHasKeyboard) {
+        return;
+    }
+    if (!studio.input.viewHasKeys) {
+        if (specialKeyName(key) != nullptr) {
+            sayWithheld(specialKeyName(key));
+        }
         return;
     }
     if (key == GLUT_KEY_HOME) {
@@ -129,6 +195,10 @@ void studioMouseButton(Studio& studio, int button, bool down, int x, int y, int 
             state.panning = false;
         }
         return;
+    }
+    if (button == GLUT_LEFT_BUTTON || button == GLUT_RIGHT_BUTTON || button == GLUT_MIDDLE_BUTTON) {
+        // A click gives the keyboard to what it was on.
+        state.viewHasKeys = !uiHasMouse;
     }
     if (uiHasMouse) {
         return;
@@ -188,6 +258,77 @@ void studioWheel(InputState& input, int direction, int, int, bool uiHasMouse) {
     if (!uiHasMouse && direction != 0) {
         zoom(input.camera, direction > 0 ? 1 : -1);
     }
+}
+
+PoseSnapshot poseSnapshot(const SceneState& scene) {
+    PoseSnapshot s;
+    s.arm1 = scene.arm1Angles;
+    s.arm2 = scene.arm2Angles;
+    s.target1 = scene.arm1Target;
+    s.target2 = scene.arm2Target;
+    for (int i = 0; i < 3; ++i) {
+        s.hand[i] = scene.handOrientation[i];
+    }
+    return s;
+}
+
+namespace {
+
+void restorePose(SceneState& scene, const PoseSnapshot& s) {
+    scene.arm1Angles = s.arm1;
+    scene.arm2Angles = s.arm2;
+    scene.arm1Target = s.target1;
+    scene.arm2Target = s.target2;
+    for (int i = 0; i < 3; ++i) {
+        scene.handOrientation[i] = s.hand[i];
+    }
+}
+
+// The history's step back (`back`) or forward, taken into the scene.
+bool walkHistory(Studio& studio, bool back) {
+    if (studio.input.target.arm != 0) {
+        return false; // the drag's release makes it a step first
+    }
+    studio.solves.stopAllSolves(); // a solve stopped is a step of its own
+    PoseSnapshot into;
+    const PoseSnapshot now = poseSnapshot(studio.scene);
+    UndoHistory& history = studio.history;
+    if (!(back ? history.undo(now, into) : history.redo(now, into))) {
+        std::printf(back ? "Nothing to undo\n" : "Nothing to redo\n");
+        return false;
+    }
+    restorePose(studio.scene, into);
+    const std::size_t left = back ? history.undoable() : history.redoable();
+    std::printf("%s; %zu more step%s to %s\n", back ? "Undone" : "Redone", left,
+                left == 1 ? "" : "s", back ? "undo" : "redo");
+    return true;
+}
+
+} // namespace
+
+void settleHistory(Studio& studio, bool panelGesture) {
+    const SceneState& scene = studio.scene;
+    const bool tracking = scene.continuousTracking != 0 && scene.hapticsActive > 0;
+    if (panelGesture || tracking || studio.input.target.arm != 0 || studio.solves.solveRunning(0)) {
+        return;
+    }
+    studio.history.settle(poseSnapshot(scene));
+}
+
+bool undoEdit(Studio& studio) {
+    return walkHistory(studio, true);
+}
+
+bool redoEdit(Studio& studio) {
+    return walkHistory(studio, false);
+}
+
+bool canUndo(const Studio& studio) {
+    return studio.history.canUndo(poseSnapshot(studio.scene));
+}
+
+bool canRedo(const Studio& studio) {
+    return studio.history.canRedo(poseSnapshot(studio.scene));
 }
 
 void applyStudioCamera(InputState& input, int viewDirection) {

@@ -20,6 +20,7 @@
 #include "studio/stylus_panel.hpp"
 #include "studio/timeline_panel.hpp"
 #include "studio/typed_fields.hpp"
+#include "studio/undo_history.hpp"
 
 namespace tolvane::studio {
 
@@ -40,7 +41,8 @@ struct Studio {
     RunFiles files;                // every file of the run, the pose file named in the panel
     StudioFrames frames;           // the frames owed and drawn
     ConsoleLog log;                // the log panel's text and standard output's tee
-    TypedEdit typedEdit;           // the number being typed into a drag field
+    TypedEdit typedEdit;           // the number being typed into a field
+    UndoHistory history;           // the steps Undo and Redo walk
     MarkerSphere marker;           // the target markers' display list
     FineDrag fineDrag;             // the joint slider dragged at the fine rate
     StylusTab stylusTab;           // the Styluses tab's sources, files and recording

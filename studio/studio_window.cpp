@@ -194,6 +194,9 @@ void onWatch(int window) {
 }
 
 void drawNow(WindowState& win) {
+    // Whatever changed since the last frame is a step once no gesture holds it: a control held
+    // or edited in the panels (as the last frame left them), a drag, a solve.
+    settleHistory(win.studio, ImGui::IsAnyItemActive());
     win.buttonUnseen = false;
     win.pointerUnseen = false;
     std::fill(std::begin(win.keyUnseen), std::end(win.keyUnseen), false);
@@ -232,7 +235,9 @@ void onReshape(int width, int height) {
 
 void onKeyboard(unsigned char key, int x, int y) {
     WindowState& win = current();
-    showFirstIf(win, keySlot(win, key));
+    // A key right after a click waits for the frame that shows the click: the field it made
+    // active takes the key.
+    showFirstIf(win, keySlot(win, key) || win.buttonUnseen);
     ImGui_ImplGLUT_KeyboardFunc(key, x, y);
     keySlot(win, key) = true;
     win.heldModifiers = glutGetModifiers();
@@ -257,7 +262,7 @@ void onKeyboardUp(unsigned char key, int x, int y) {
 
 void onSpecial(int key, int x, int y) {
     WindowState& win = current();
-    showFirstIf(win, keySlot(win, 256 + key));
+    showFirstIf(win, keySlot(win, 256 + key) || win.buttonUnseen);
     ImGui_ImplGLUT_SpecialFunc(key, x, y);
     keySlot(win, 256 + key) = true;
     win.heldModifiers = glutGetModifiers() | modifierBit(key);
@@ -346,6 +351,7 @@ int runStudio(int argc, char** argv, double seconds, const OutputPaths& outputs)
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;              // no imgui.ini in the working directory
     io.ConfigInputTextCursorBlink = false; // a blinking cursor would need frames while idle
+    io.ConfigDragClickToInputText = true;  // one click (no drag) into a drag field types into it
     ImGui::StyleColorsDark();
     if (clipboard) {
         io.SetClipboardTextFn = [](void*, const char* text) { setClipboardText(text); };

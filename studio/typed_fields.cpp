@@ -55,6 +55,9 @@ bool takeTyped(const char* what, const char* part, TypedField field, float typed
         std::printf("%s %s not changed: %s\n", what, part, outcome.reason.c_str());
         return false;
     }
+    if (!outcome.reason.empty()) {
+        std::printf("%s %s: %s\n", what, part, outcome.reason.c_str()); // an angle turned
+    }
     const bool changed = outcome.value != value;
     value = outcome.value;
     return changed;

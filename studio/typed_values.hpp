@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 // The ranges of the numbers typed (or pasted) into the studio's fields, and the one check every
-// such number passes before it reaches the scene and the kinematics. A field either clamps (a
-// number beyond its range is taken as the nearest end) or refuses (the field keeps its value and
-// the log says why); a value that is not a number is refused by every field.
+// such number passes before it reaches the scene and the kinematics. A field clamps (a number
+// beyond its range is taken as the nearest end), turns (an angle beyond -180 to 180 degrees is
+// taken as the same angle within it, modulo 360) or refuses (the field keeps its value and the
+// log says why); a value that is not a number is refused by every field.
 #pragma once
 
 #include <string>
@@ -11,17 +12,24 @@ namespace tolvane::studio {
 
 // The fields that take typed numbers.
 enum class TypedField {
-    jointAngle,       // a joint's number field, degrees: clamps
+    jointAngle,       // a joint's number field, degrees: turns
     targetCoordinate, // x, y or z of an arm's target, cm: refuses
     handAngle,        // azimuth, elevation or roll of the hand orientation, degrees: refuses
     sliceSide,        // the reach slice's side, cm: clamps
+};
+
+// What a field does with a number beyond its range.
+enum class Beyond {
+    refuses, // the field keeps its value, and the log says why
+    clamps,  // taken as the nearest end
+    turns,   // an angle, taken modulo 360 into the range (-180 to 180: 190 is -170)
 };
 
 // A field's range, both ends included, and what it does with a number beyond it.
 struct TypedRange {
     float lowest = 0;
     float highest = 0;
-    bool clamps = false; // true: taken as the nearest end; false: refused
+    Beyond beyond = Beyond::refuses;
     const char* unit = "";
 };
 
@@ -39,13 +47,19 @@ TypedRange typedRange(TypedField field);
 // What a typed number comes to.
 struct TypedOutcome {
     bool taken = false; // the field takes `value`
-    float value = 0;    // the number as typed, or the nearest end of a clamping field's range
-    std::string reason; // when refused, why, e.g. "400.0001 is beyond -400 to 400 cm"
+    float value = 0;    // the number as typed, the nearest end, or the same angle in the range
+    std::string reason; // when refused, why, e.g. "400.0001 is beyond -400 to 400 cm"; when
+                        // turned, what it was taken as, e.g. "400 taken as 40 degrees"
 };
 
 // The check of a number typed into `field`: taken as it is within the range; beyond it (an
 // infinity too: a number too large for a float reads as one), taken as the nearest end by a
-// clamping field and refused by the others; NaN refused by every field.
+// clamping field, as the same angle by a turning one (an infinity is refused: it is no angle)
+// and refused by the others; NaN refused by every field.
 TypedOutcome checkTyped(TypedField field, float typed);
+
+// The angle `degrees` as the same angle within -180 to 180 (one within it stays as it is, 180
+// and -180 too); beyond it, modulo 360 into (-180, 180]. Not finite: NaN.
+float withinHalfTurn(float degrees);
 
 } // namespace tolvane::studio

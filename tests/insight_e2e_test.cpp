@@ -100,6 +100,9 @@ TEST_F(InsightE2E, TheWindowAnswersWhileASliceComputesAndACellClickSetsTheTarget
     click(studio(), kShowSliceX, kHorizontalY);
     click(studio(), kGrid64X, kGridY);
     ASSERT_TRUE(studio().waitForOutput("Reach slice of arm 1: 64 x 64 cells"));
+    // A click on the view's empty top left gives it the keys back from the panel.
+    studio().moveTo(kViewLeft + 100, 100);
+    runCommand("xdotool click 1");
     studio().moveTo(kViewLeft + kViewWidth / 2, kViewHeight / 2);
     studio().key("t");
     ASSERT_TRUE(studio().waitUntilDrawn());

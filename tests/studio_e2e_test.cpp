@@ -26,9 +26,9 @@ namespace {
 // The panel's layout in the studio's 1680 x 800 window (pixels from the top left).
 constexpr int kSliderCentre = 166;                  // where a slider shows 0
 constexpr int kFieldX = 340;                        // the joints' number fields
-constexpr int kArm1JointY = 100, kArm2JointY = 427; // S1's row of each arm; 23 pixels a row
+constexpr int kArm1JointY = 100, kArm2JointY = 404; // S1's row of each arm; 23 pixels a row
 constexpr int kRow = 23;
-constexpr int kArm1SolveX = 29, kArm1StopX = 198, kArm1ButtonsY = 341;
+constexpr int kArm1SolveX = 29, kArm1StopX = 198, kArm1ButtonsY = 318;
 constexpr int kCopyAllX = 440, kCopyAllY = 647; // the log's Copy all button
 // The 3-D view: right of the 400-pixel panel, above the 190-pixel log.
 constexpr int kViewLeft = 400, kViewWidth = 880, kViewHeight = 610;
@@ -104,7 +104,7 @@ TEST_F(StudioE2E, ATypedValueIsTakenExactlyWithinTheRange) {
         int joint;
         float expected;
     } cases[] = {{"12.3456789", 2, std::strtof("12.3456789", nullptr)},
-                 {"250", 3, 180.0f},
+                 {"250", 3, -110.0f},
                  {"179.999", 5, std::strtof("179.999", nullptr)}};
     for (const auto& c : cases) {
         studio().moveTo(kFieldX, kArm1JointY + c.joint * kRow);

@@ -100,12 +100,16 @@ class StudioFilesE2E : public ::testing::Test {
         if (!piped_) {
             return studio().waitUntilDrawn();
         }
+        const auto answers = [&] {
+            return count(studio().console(), "Angles: ") +
+                   count(studio().console(), kProbeWithheld);
+        };
         for (int probe = 0; probe < 2; ++probe) {
-            const size_t printed = count(studio().console(), "Angles: ");
+            const size_t printed = answers();
             studio().key("numbersign");
             if (!waitFor([&] {
                     studio().readConsole("\x01", 0.05); // takes what has come
-                    return count(studio().console(), "Angles: ") > printed;
+                    return answers() > printed;
                 })) {
                 return false;
             }

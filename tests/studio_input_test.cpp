@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "app/input.hpp"
 #include "app/scene_state.hpp"
@@ -19,6 +20,7 @@
 #include "studio/studio_state.hpp"
 #include "studio/target_drag.hpp"
 #include "studio/typed_values.hpp"
+#include "studio/undo_history.hpp"
 #include "studio/view_ray.hpp"
 #include "tests/support/gl_window.hpp"
 
@@ -316,43 +318,214 @@ TEST_F(StudioInputTest, ADraggedTargetStaysWithinItsFieldsRange) {
 
 // --- what the panels take and what reaches the view -------------------------------------------
 
-TEST_F(StudioInputTest, KeysReachTheViewOnlyWhenNoFieldHasTheKeyboard) {
+// Who has the keyboard when a key comes: the 3-D view (nothing clicked yet, or the last click was
+// in it), a field being edited, or the panels since a click on them that took no field.
+enum class Keyboard { view, field, panels };
+
+TEST_F(StudioInputTest, KeysReachTheViewOnlyWhileItHasTheKeyboard) {
     const struct {
         const char* what;
         bool special;
         int key, modifiers;
         std::function<bool(const Studio&)> done; // the key's effect, seen in the state
+        bool anywhere;                           // it acts whatever the last click was on
     } cases[] = {
-        {"a jog key", false, '1', 0,
-         [](const Studio& s) { return s.scene.arm1Angles[S1] == 2.0f; }},
-        {"a view key", false, 'y', 0, [](const Studio& s) { return s.scene.viewDirection == 0; }},
-        {"Front", false, 'f', 0, [](const Studio& s) { return s.input.camera.azimuth == 0; }},
-        {"the headlight", false, 'h', 0, [](const Studio& s) { return !s.input.camera.headlight; }},
-        {"the help", false, '?', 0, [](const Studio& s) { return s.help.open(); }},
+        {"a jog key", false, '1', 0, [](const Studio& s) { return s.scene.arm1Angles[S1] == 2.0f; },
+         false},
+        {"a view key", false, 'y', 0, [](const Studio& s) { return s.scene.viewDirection == 0; },
+         false},
+        {"Front", false, 'f', 0, [](const Studio& s) { return s.input.camera.azimuth == 0; },
+         false},
+        {"the headlight", false, 'h', 0, [](const Studio& s) { return !s.input.camera.headlight; },
+         false},
+        {"the help", false, '?', 0, [](const Studio& s) { return s.help.open(); }, false},
         {"Home", true, GLUT_KEY_HOME, 0,
-         [](const Studio& s) { return s.input.camera.azimuth == homeCamera().azimuth; }},
+         [](const Studio& s) { return s.input.camera.azimuth == homeCamera().azimuth; }, false},
         {"a target key", true, GLUT_KEY_LEFT, 0,
-         [](const Studio& s) { return s.scene.arm1Target.y == -0.1f; }},
+         [](const Studio& s) { return s.scene.arm1Target.y == -0.1f; }, false},
         {"an orientation key", true, GLUT_KEY_LEFT, kModShift,
-         [](const Studio& s) { return s.scene.handOrientation[0] == -0.5f; }},
-        {"a picture", true, GLUT_KEY_F12, 0, [](const Studio& s) { return s.pictureRequested; }},
+         [](const Studio& s) { return s.scene.handOrientation[0] == -0.5f; }, false},
+        {"a picture", true, GLUT_KEY_F12, 0, [](const Studio& s) { return s.pictureRequested; },
+         true},
+        {"the help key", true, GLUT_KEY_F1, 0, [](const Studio& s) { return s.help.open(); }, true},
+        {"undo", false, 26, kModCtrl,
+         [](const Studio& s) { return s.scene.arm2Angles[S1] == 0.0f; }, true},
     };
     for (const auto& c : cases) {
-        for (bool uiHasKeyboard : {true, false}) {
-            SCOPED_TRACE(std::string(c.what) +
-                         (uiHasKeyboard ? ", a field editing" : ", no field"));
+        for (Keyboard keyboard : {Keyboard::view, Keyboard::field, Keyboard::panels}) {
+            SCOPED_TRACE(std::string(c.what) + ", keyboard " + std::to_string(int(keyboard)));
             resetSceneState();
             Studio fresh(scene);
             fresh.input.camera.azimuth = 1.0; // away from Home and Front
+            // One step to undo: arm 2's S1 from 0 to 5.
+            settleHistory(fresh, false);
+            scene.arm2Angles[S1] = 5.0f;
+            settleHistory(fresh, false);
+            if (keyboard == Keyboard::panels) {
+                // A press and release over a panel, on no field.
+                studioMouseButton(fresh, GLUT_LEFT_BUTTON, true, 100, 100, 0, 1000, true);
+                studioMouseButton(fresh, GLUT_LEFT_BUTTON, false, 100, 100, 0, 1050, true);
+            }
+            const bool uiHasKeyboard = keyboard == Keyboard::field;
+            testing::internal::CaptureStdout();
             if (c.special) {
                 studioSpecialKey(fresh, c.key, c.modifiers, uiHasKeyboard);
             } else {
                 studioKey(fresh, static_cast<unsigned char>(c.key), c.modifiers, uiHasKeyboard);
             }
-            // F12 saves a picture whatever has the keyboard.
-            EXPECT_EQ(c.done(fresh), !uiHasKeyboard || (c.special && c.key == GLUT_KEY_F12));
+            const std::string printed = testing::internal::GetCapturedStdout();
+            // F1 and F12 act even while a field is edited; undo leaves that to the field.
+            const bool field = c.special && c.anywhere;
+            EXPECT_EQ(c.done(fresh), keyboard == Keyboard::view ||
+                                         (keyboard == Keyboard::panels && c.anywhere) ||
+                                         (keyboard == Keyboard::field && field));
+            const bool withheld = keyboard == Keyboard::panels && !c.anywhere;
+            EXPECT_EQ(printed.find(" not taken: the panels have the keyboard since the click on "
+                                   "them; click in the 3-D view to give it back\n") !=
+                          std::string::npos,
+                      withheld)
+                << printed;
         }
     }
+}
+
+// The keyboard goes with each click: to the panels with one on them (any button), back to the
+// view with one in it; the log names each key withheld.
+TEST_F(StudioInputTest, EachClickGivesTheKeyboardToWhatItWasOn) {
+    int ms = 1000;
+    const auto click = [&](int button, bool overPanel) {
+        ms += 1000; // never a double-click
+        studioMouseButton(studio, button, true, 50, 50, 0, ms, overPanel);
+        studioMouseButton(studio, button, false, 50, 50, 0, ms + 10, overPanel);
+    };
+    const auto jogs = [&](const char* keys) {
+        testing::internal::CaptureStdout();
+        for (const char* k = keys; *k != 0; ++k) {
+            studioKey(studio, static_cast<unsigned char>(*k), 0, false);
+        }
+        const std::string printed = testing::internal::GetCapturedStdout();
+        std::string said;
+        for (size_t at = printed.find("Key "); at != std::string::npos;
+             at = printed.find("Key ", at + 1)) {
+            said += printed.substr(at + 4, printed.find(' ', at + 4) - at - 4);
+        }
+        return said;
+    };
+    EXPECT_EQ(jogs("1"), "");
+    EXPECT_EQ(scene.arm1Angles[S1], 2.0f) << "nothing clicked yet: the view has the keys";
+    click(GLUT_LEFT_BUTTON, true);
+    EXPECT_EQ(jogs("1111"), "1111");
+    click(GLUT_RIGHT_BUTTON, true);
+    EXPECT_EQ(jogs("30"), "30");
+    studioWheel(input(), 1, 500, 300, false);
+    EXPECT_EQ(jogs("1"), "1") << "the wheel over the view is no click";
+    EXPECT_EQ(scene.arm1Angles[S1], 2.0f);
+    EXPECT_EQ(scene.arm1Angles[S2], 0.0f);
+    click(GLUT_MIDDLE_BUTTON, false);
+    EXPECT_EQ(jogs("1"), "");
+    EXPECT_EQ(scene.arm1Angles[S1], 4.0f) << "a click in the view gives the keys back";
+    click(GLUT_LEFT_BUTTON, true);
+    click(GLUT_LEFT_BUTTON, false);
+    EXPECT_EQ(jogs("1"), "");
+    EXPECT_EQ(scene.arm1Angles[S1], 6.0f);
+}
+
+// Edits of every kind, each followed by the frames the window draws after an event (which settle
+// the history unless a gesture holds it): each edit is one step, undone and redone to the exact
+// numbers, however many events it took.
+TEST_F(StudioInputTest, EveryKindOfEditIsOneUndoStep) {
+    const auto settle = [&] { settleHistory(studio, false); };
+    int tx = 0, ty = 0;
+    const struct {
+        const char* what;
+        std::function<void()> edit;
+    } edits[] = {
+        {"a jog key", [&] { studioKey(studio, '2', 0, false); }},
+        {"an arm 2 jog", [&] { studioKey(studio, '"', kModShift, false); }},
+        {"a target key", [&] { studioSpecialKey(studio, GLUT_KEY_UP, kModCtrl, false); }},
+        {"a hand key", [&] { studioSpecialKey(studio, GLUT_KEY_RIGHT, kModShift, false); }},
+        {"a drag of target 1, over several events",
+         [&] {
+             pixelOf(targetInWorld(scene, 1), tx, ty);
+             studioMouseButton(studio, GLUT_LEFT_BUTTON, true, tx, ty, 0, 5000, false);
+             for (int step = 1; step <= 3; ++step) {
+                 settle();
+                 studioMotion(studio, tx + 10 * step, ty, 0);
+             }
+             settle();
+             studioMouseButton(studio, GLUT_LEFT_BUTTON, false, tx + 30, ty, 0, 5300, false);
+         }},
+        {"a solve, pass by pass",
+         [&] {
+             studio.solves.setPassMilliseconds(0);
+             studio.solves.startSolve(1);
+             while (studio.solves.solveRunning(0)) {
+                 settle();
+                 studio.solves.stepSolves();
+             }
+         }},
+        {"a panel's slider held over frames",
+         [&] {
+             for (float v : {10.0f, 20.0f, 30.0f}) {
+                 scene.arm2Angles[E1] = v;
+                 settleHistory(studio, true);
+             }
+         }},
+        {"arm 2 reset to upright", [&] { scene.arm2Angles = JointAngles{}; }},
+    };
+    testing::internal::CaptureStdout();
+    settle();
+    std::vector<PoseSnapshot> states{poseSnapshot(scene)};
+    for (const auto& e : edits) {
+        e.edit();
+        settle();
+        settle(); // a second frame changes nothing
+        states.push_back(poseSnapshot(scene));
+        EXPECT_FALSE(sameSnapshot(states.back(), states[states.size() - 2])) << e.what;
+        EXPECT_EQ(studio.history.undoable(), states.size() - 1) << e.what;
+    }
+    for (size_t back = states.size() - 1; back > 0; --back) {
+        SCOPED_TRACE(edits[back - 1].what);
+        ASSERT_TRUE(undoEdit(studio));
+        EXPECT_TRUE(sameSnapshot(poseSnapshot(scene), states[back - 1]));
+        settle();
+    }
+    EXPECT_FALSE(undoEdit(studio));
+    for (size_t forward = 1; forward < states.size(); ++forward) {
+        SCOPED_TRACE(edits[forward - 1].what);
+        ASSERT_TRUE(redoEdit(studio));
+        EXPECT_TRUE(sameSnapshot(poseSnapshot(scene), states[forward]));
+        settle();
+    }
+    EXPECT_FALSE(redoEdit(studio));
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_NE(printed.find("Undone; 0 more steps to undo\n"), std::string::npos);
+    EXPECT_NE(printed.find("Nothing to redo\n"), std::string::npos);
+}
+
+// Undo while a solve runs stops it, keeps the passes it ran as a step, and goes back before it.
+TEST_F(StudioInputTest, UndoDuringASolveStopsItAndGoesBackBeforeIt) {
+    testing::internal::CaptureStdout();
+    settleHistory(studio, false);
+    const PoseSnapshot before = poseSnapshot(scene);
+    studio.solves.setPassMilliseconds(0);
+    scene.arm1Target = Vec3f{60, 20, 40};
+    studio.solves.startSolve(1);
+    studio.solves.stepSolves();
+    studio.solves.stepSolves();
+    settleHistory(studio, false);
+    ASSERT_TRUE(studio.solves.solveRunning(1));
+    const PoseSnapshot stopped = poseSnapshot(scene);
+    const bool undone = undoEdit(studio);
+    const bool stillRunning = studio.solves.solveRunning(0);
+    const PoseSnapshot undoneTo = poseSnapshot(scene);
+    const bool redone = redoEdit(studio);
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(undone);
+    EXPECT_FALSE(stillRunning);
+    EXPECT_TRUE(sameSnapshot(undoneTo, before));
+    ASSERT_TRUE(redone);
+    EXPECT_TRUE(sameSnapshot(poseSnapshot(scene), stopped));
 }
 
 TEST_F(StudioInputTest, EscapeAndF1WorkTheHelp) {

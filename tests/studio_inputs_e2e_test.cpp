@@ -22,11 +22,12 @@ using namespace tolvane::test;
 namespace {
 
 // The panel's layout in the studio's window (pixels from the top left): the three fields of a
-// row sit at these x; each arm's target and hand rows, its S1 field and its Solve instantly.
+// row sit at these x; each arm's target row, the hand orientation's row, arm 1's S1 field and
+// each arm's Solve instantly.
 constexpr int kPartX[3] = {52, 148, 243};
-constexpr int kArm1TargetY = 295, kArm1HandY = 318, kArm2TargetY = 622, kArm2HandY = 645;
+constexpr int kArm1TargetY = 295, kArm2TargetY = 599, kHandY = 691;
 constexpr int kJointFieldX = 340, kArm1S1Y = 100;
-constexpr int kSolveInstantlyX = 115, kArm1ButtonsY = 341, kArm2ButtonsY = 668;
+constexpr int kSolveInstantlyX = 115, kArm1ButtonsY = 318, kArm2ButtonsY = 622;
 constexpr int kCopyAllX = 440, kCopyAllY = 647; // the log's Copy all button
 constexpr int kViewX = 500, kViewY = 100;       // a point of the 3-D view
 
@@ -80,7 +81,7 @@ class StudioInputsE2E : public StudioTest {
 // Every target and hand field, then a joint's field: first a good number (taken exactly), then
 // each hostile one. A target or hand field refuses those beyond its range with a line that says
 // so and keeps its number; letters are not taken at all, so "inf" and "nan" leave it as it was.
-// A joint's field takes a number beyond its range as the nearest end.
+// A joint's field takes an angle beyond its range modulo 360.
 TEST_F(StudioInputsE2E, HostileTypedNumbersNeverReachTheArms) {
     start();
     struct Field {
@@ -97,13 +98,9 @@ TEST_F(StudioInputsE2E, HostileTypedNumbersNeverReachTheArms) {
         {"Target 2 x", kPartX[0], kArm2TargetY, "arm2 target", 0, "-400 to 400 cm"},
         {"Target 2 y", kPartX[1], kArm2TargetY, "arm2 target", 1, "-400 to 400 cm"},
         {"Target 2 z", kPartX[2], kArm2TargetY, "arm2 target", 2, "-400 to 400 cm"},
-        {"Hand orientation azimuth", kPartX[0], kArm1HandY, "hand", 0, "-360 to 360 degrees"},
-        {"Hand orientation elevation", kPartX[1], kArm1HandY, "hand", 1, "-360 to 360 degrees"},
-        {"Hand orientation roll", kPartX[2], kArm1HandY, "hand", 2, "-360 to 360 degrees"},
-        // Arm 2's section shows the same hand orientation.
-        {"Hand orientation azimuth", kPartX[0], kArm2HandY, "hand", 0, "-360 to 360 degrees"},
-        {"Hand orientation elevation", kPartX[1], kArm2HandY, "hand", 1, "-360 to 360 degrees"},
-        {"Hand orientation roll", kPartX[2], kArm2HandY, "hand", 2, "-360 to 360 degrees"},
+        {"Hand orientation azimuth", kPartX[0], kHandY, "hand", 0, "-360 to 360 degrees"},
+        {"Hand orientation elevation", kPartX[1], kHandY, "hand", 1, "-360 to 360 degrees"},
+        {"Hand orientation roll", kPartX[2], kHandY, "hand", 2, "-360 to 360 degrees"},
     };
     struct Hostile {
         const char* typed;
@@ -165,17 +162,33 @@ TEST_F(StudioInputsE2E, HostileTypedNumbersNeverReachTheArms) {
     EXPECT_EQ(count(studio().output(), " not changed: "), refusals + 1);
     EXPECT_EQ(count(studio().output(), pasted), pastedBefore + 1);
 
-    // A joint's field clamps: beyond the range is its nearest end, and letters change nothing.
+    // A joint's field takes an angle beyond -180 to 180 as the same angle within it and says so;
+    // one too large to be an angle is refused with a word, and letters change nothing.
+    const float turned = std::strtof("400.0001", nullptr) - 360.0f; // exact in floats
     const struct {
         const char* typed;
-        double expected;
-    } joint[] = {{"1e39", 180}, {"inf", 180}, {"-1e39", -180}, {"nan", -180}, {"400.0001", 180}};
+        float expected;
+        const char* line; // nullptr: none
+    } joint[] = {
+        {"400.0001", turned, "Arm 1 S1: 400.0001 taken as 40.00009 degrees"},
+        {"1e39", turned, "Arm 1 S1 not changed: the number typed is too large to be an angle"},
+        {"inf", turned, nullptr},
+        {"-190", 170, "Arm 1 S1: -190 taken as 170 degrees"},
+        {"nan", 170, nullptr},
+        {"-1e39", 170, "Arm 1 S1 not changed: the number typed is too large to be an angle"},
+    };
     for (const auto& j : joint) {
         SCOPED_TRACE(j.typed);
+        const size_t lines = j.line != nullptr ? count(studio().output(), j.line) : 0;
+        const size_t said = count(studio().output(), "Arm 1 S1");
         typeInto(kJointFieldX, kArm1S1Y, j.typed);
         const std::vector<double> angles = poseRecord(savePose(), "arm1 angles");
         ASSERT_EQ(angles.size(), 7u);
-        EXPECT_EQ(angles[0], j.expected);
+        EXPECT_EQ(float(angles[0]), j.expected) << "the file's shortest float";
+        if (j.line != nullptr) {
+            EXPECT_EQ(count(studio().output(), j.line), lines + 1) << studio().output();
+        }
+        EXPECT_EQ(count(studio().output(), "Arm 1 S1"), said + (j.line != nullptr ? 1 : 0));
     }
 
     // Both arms solved at once toward what the fields hold: finite reports, angles and pose.

@@ -24,10 +24,10 @@ namespace {
 
 // The studio's 1680 x 800 window (pixels from the top left).
 constexpr int kSliderCentre = 166, kRow = 23; // the joint sliders; 23 pixels a row
-constexpr int kArm2JointY = 427;              // arm 2 S1's row
+constexpr int kArm2JointY = 404;              // arm 2 S1's row
 constexpr int kSolveInstantlyX = 107;         // each arm's "Solve instantly"
-constexpr int kArm1ButtonsY = 341, kArm2ButtonsY = 668;
-constexpr int kLoadAnglesX = 204, kArm2LoadY = 691; // arm 2's "Load ri10vod.txt"
+constexpr int kArm1ButtonsY = 318, kArm2ButtonsY = 622;
+constexpr int kLoadAnglesX = 204, kArm2LoadY = 645; // arm 2's "Load ri10vod.txt"
 constexpr int kLiveTrackingX = 16, kLiveTrackingY = 783;
 constexpr int kViewLeft = 400, kViewWidth = 880, kViewHeight = 610;
 constexpr int kStepX = 1391, kSolverButtonsY = 105; // Solver: "Step: one pass"
@@ -37,7 +37,7 @@ constexpr int kDetachX = 1548, kStylus1RowY = 167, kStylus2RowY = 280;          
 
 // Each arm's status line in the arms panel, and the 3-D view.
 const PixelRect kArm1Status{0, 70, 390, 90};
-const PixelRect kArm2Status{0, 398, 390, 418};
+const PixelRect kArm2Status{0, 375, 390, 395};
 const PixelRect kView{kViewLeft, 0, kViewLeft + kViewWidth, kViewHeight};
 const PixelRect kViewLeftPart{kViewLeft, 0, 930, kViewHeight};
 const PixelRect kViewBelowOverlay{930, 110, kViewLeft + kViewWidth, kViewHeight};

@@ -18,6 +18,8 @@
 #include <thread>
 #include <utility>
 
+#include "tests/support/wait_until.hpp"
+
 #ifndef TOLVANE_BINARY_DIR
 #define TOLVANE_BINARY_DIR "."
 #endif
@@ -277,10 +279,14 @@ void ViewerProcess::mouseUp(int button) {
 }
 
 bool ViewerProcess::waitUntilDrawn(double seconds) {
+    const auto answers = [&] {
+        const std::string out = output();
+        return count(out, "Angles: ") + count(out, kProbeWithheld);
+    };
     for (int probe = 0; probe < 2; ++probe) {
-        const size_t printed = count(output(), "Angles: ");
+        const size_t printed = answers();
         key("numbersign");
-        if (!waitForOutput("Angles: ", seconds, int(printed) + 1)) {
+        if (!waitFor([&] { return answers() > printed; }, seconds)) {
             return false;
         }
     }

@@ -88,8 +88,9 @@ class ViewerProcess {
     // Waits until every event sent so far has been handled and a frame drawn after it: sends
     // "#" and waits for its angle line, twice. The viewer handles its pending events, then draws
     // a frame, then looks for events again, so the second "#" (sent after the first was seen)
-    // is handled only after the frame that followed the first. Prints two angle lines; false
-    // on timeout.
+    // is handled only after the frame that followed the first. Prints two angle lines (the
+    // studio, while its panels have the keyboard, two lines that it did not take "#"); false on
+    // timeout.
     bool waitUntilDrawn(double seconds = 60);
     // Waits for the process to end; returns its exit code, or -1 if it is still running after
     // `seconds` (then it is killed).
@@ -135,6 +136,10 @@ class ViewerProcess {
     int stalledConsole_ = -1; // the read end of the stalled console, never read
     int silentWriter_ = -1;   // the write end behind a read-only console, never written
 };
+
+// The studio's answer to waitUntilDrawn's "#" while its panels have the keyboard, in place of
+// the angle line.
+inline const char* const kProbeWithheld = "Key # not taken: ";
 
 // Window geometry, pixels and PNG files, from the capture library.
 using capture::captureWindow;
