@@ -45,14 +45,16 @@ shot_wait_lines() {
 # shot_capture XSHOT OUT SECONDS MESSAGE QUIT-KEY: saves the window as OUT with the capture tool
 # XSHOT and ends the program with QUIT-KEY; waits up to SECONDS for each angle line, as above. The program handles its pending events, then draws a frame, then looks for events
 # again. Each "#" prints an angle line; a second "#", sent once the first one's line is seen, is
-# handled only after the frame that followed every key before it.
+# handled only after the frame that followed every key before it. The studio answers a "#" the
+# panels keep from the 3-D view with a line saying so, which counts the same.
+shot_answer='\(Angles: \|Key # not taken\)'
 shot_capture() {
   local angles
-  angles=$(grep -c '^Angles: ' "$console" || true)
+  angles=$(grep -c "^$shot_answer" "$console" || true)
   xdotool key numbersign
-  shot_wait_lines "Angles: " $((angles + 1)) "$3" "$4"
+  shot_wait_lines "$shot_answer" $((angles + 1)) "$3" "$4"
   xdotool key numbersign
-  shot_wait_lines "Angles: " $((angles + 2)) "$3" "$4"
+  shot_wait_lines "$shot_answer" $((angles + 2)) "$3" "$4"
   "$1" "$win" "$2"
   xdotool key "$5"
   wait "$pid"
