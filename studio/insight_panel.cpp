@@ -8,9 +8,11 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "files/png_file.hpp"
 #include "haptics/stylus_sim/stylus_session.hpp"
+#include "studio/console_log.hpp"
 #include "studio/reach_view.hpp"
 #include "studio/studio_state.hpp"
 
@@ -102,7 +104,35 @@ namespace {
 // give them, since a chunk of cells can take longer than the one before it.
 constexpr double kReachMillisecondsPerFrame = 7.0;
 
+// Draws a tab with `draw`, then at its foot what the tab's own work printed last: what `draw`
+// printed now, or else the message kept from before.
+template <typename Draw> void withMessage(const ConsoleLog& log, std::string& message, Draw draw) {
+    const unsigned long version = log.version();
+    const std::size_t mark = log.text().size();
+    draw();
+    std::string printed = printedSince(log, mark, version);
+    if (!printed.empty()) {
+        message = std::move(printed);
+    }
+    if (!message.empty()) {
+        ImGui::Separator();
+        ImGui::TextWrapped("%s", message.c_str());
+    }
+}
+
 } // namespace
+
+std::string printedSince(const ConsoleLog& log, std::size_t mark, unsigned long version) {
+    const std::string& text = log.text();
+    if (log.version() == version || text.size() <= mark) {
+        return "";
+    }
+    std::string printed = text.substr(mark);
+    while (!printed.empty() && printed.back() == '\n') {
+        printed.pop_back();
+    }
+    return printed;
+}
 
 void drawInsightPanel(Studio& studio, float left, float width, float height) {
     ImGui::SetNextWindowPos(ImVec2(left, 0), ImGuiCond_Always);
@@ -125,7 +155,8 @@ void drawInsightPanel(Studio& studio, float left, float width, float height) {
                 ImGui::EndTabItem();
             }
             if (ImGui::BeginTabItem("Reach")) {
-                drawReachTab(studio.reach, studio.solves);
+                withMessage(studio.log, studio.tabMessages.reach,
+                            [&] { drawReachTab(studio.reach, studio.solves); });
                 ImGui::EndTabItem();
             }
             if (ImGui::BeginTabItem("Styluses")) {
@@ -133,7 +164,8 @@ void drawInsightPanel(Studio& studio, float left, float width, float height) {
                 ImGui::EndTabItem();
             }
             if (ImGui::BeginTabItem("Replay")) {
-                drawReplayTab(studio.sequence);
+                withMessage(studio.log, studio.tabMessages.replay,
+                            [&] { drawReplayTab(studio.sequence); });
                 ImGui::EndTabItem();
             }
             ImGui::EndTabBar();

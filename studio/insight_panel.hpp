@@ -25,6 +25,17 @@ struct SceneState;
 namespace tolvane::studio {
 
 struct Studio;
+class ConsoleLog;
+
+// What the Reach and Replay tabs' own work printed last, shown at each tab's foot, whole.
+struct TabMessages {
+    std::string reach;  // a cell click's new target, a slice refused
+    std::string replay; // a seek or its refusal, play, pause, the end, the picture sequence
+};
+
+// What `log` gained since it held `mark` characters at version `version`, without its last
+// newline; empty when nothing was added.
+std::string printedSince(const ConsoleLog& log, std::size_t mark, unsigned long version);
 
 // Width of the insight panel on the right of the window at scale 1 before it is dragged, pixels.
 constexpr float kInsightWidth = 400;

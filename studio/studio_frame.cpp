@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "app/exit_path.hpp"
@@ -241,7 +242,16 @@ void studioDisplay(Studio& studio) {
     // The update: the styluses' frame and tracking's solves, whose outcomes the panels show.
     studio.replayWatch.beforeUpdate(studio.sequence);
     updateFrame();
-    studio.replayWatch.afterUpdate();
+    {
+        // A replay's end is the Replay tab's message too.
+        const unsigned long logVersion = studio.log.version();
+        const std::size_t logSize = studio.log.text().size();
+        studio.replayWatch.afterUpdate();
+        std::string ended = printedSince(studio.log, logSize, logVersion);
+        if (!ended.empty()) {
+            studio.tabMessages.replay = std::move(ended);
+        }
+    }
     studio.solves.noteTrackedSolves();
     const DrawnScene drawn = copyDrawnScene(scene);
     clearFrame();

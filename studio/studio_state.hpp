@@ -9,6 +9,7 @@
 #include "studio/arms_panel.hpp"
 #include "studio/console_log.hpp"
 #include "studio/help_overlay.hpp"
+#include "studio/insight_panel.hpp"
 #include "studio/reach_view.hpp"
 #include "studio/run_files.hpp"
 #include "studio/scene_labels.hpp"
@@ -49,6 +50,7 @@ struct Studio {
     PictureSequence sequence;      // the Replay tab's picture sequence
     ReplayWatch replayWatch;       // the replays' real-time pace and their ends
     StudioLayout layout;           // the panels' widths and folds, the UI scale
+    TabMessages tabMessages;       // what the Reach and Replay tabs' work printed last
     bool pictureRequested = false; // a picture of the view waits for the frames in flight
 };
 

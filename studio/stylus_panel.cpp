@@ -6,10 +6,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "app/exit_path.hpp"
 #include "haptics/stylus_sim/session_recording.hpp"
 #include "haptics/stylus_sim/stylus_session.hpp"
+#include "studio/insight_panel.hpp"
 #include "studio/run_files.hpp"
 #include "studio/studio_state.hpp"
 #include "studio/ui_pixels.hpp"
@@ -222,12 +224,9 @@ void drawStylusTab(Studio& studio) {
     } else if (!rec.path.empty()) {
         ImGui::Text("%s: %ld lines", rec.path.c_str(), rec.lines);
     }
-    const std::string& log = studio.log.text();
-    if (studio.log.version() != logVersion && log.size() > logSize) {
-        tab.message = log.substr(logSize);
-        while (!tab.message.empty() && tab.message.back() == '\n') {
-            tab.message.pop_back();
-        }
+    std::string printed = printedSince(studio.log, logSize, logVersion);
+    if (!printed.empty()) {
+        tab.message = std::move(printed);
     }
     if (!tab.message.empty()) {
         ImGui::Separator();

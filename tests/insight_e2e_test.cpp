@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <stb_image.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -27,6 +28,24 @@
 using namespace tolvane::test;
 
 namespace {
+
+// The insight panel's foot below the Reach tab's legend, where the tab's last message shows.
+struct FootArea {
+    int x0, y0, x1, y1;
+};
+constexpr FootArea kTabFoot{1290, 578, 1675, 660};
+
+// Pixels of white text (every channel above 200) inside `a`.
+int brightPixels(const tolvane::capture::WindowImage& image, const FootArea& a) {
+    int n = 0;
+    for (int y = a.y0; y < std::min(a.y1, image.height); ++y) {
+        for (int x = a.x0; x < std::min(a.x1, image.width); ++x) {
+            const unsigned p = image.pixel(x, y);
+            n += ((p >> 16) & 0xFF) > 200 && ((p >> 8) & 0xFF) > 200 && (p & 0xFF) > 200 ? 1 : 0;
+        }
+    }
+    return n;
+}
 
 // The studio's 1680 x 800 window (pixels from the top left): the arms panel's arm 1 S1 slider,
 // the 3-D view (400 to 1280 across, 610 high) and the insight panel on the right.
@@ -117,8 +136,15 @@ TEST_F(InsightE2E, TheWindowAnswersWhileASliceComputesAndACellClickSetsTheTarget
 
     // The map in the tab: its middle is the cell at the base's axis, at the target's height.
     const size_t before = studio().output().size();
+    const int footBefore =
+        brightPixels(tolvane::capture::captureWindow(studio().window()), kTabFoot);
     click(studio(), kMapCentreX, kMapCentreY);
     ASSERT_TRUE(studio().waitForOutput("Target 1 set to slice cell (", 60, 2));
+    ASSERT_TRUE(studio().waitUntilDrawn());
+    // The tab's own message shows at its foot, below the legend (the view's click printed none
+    // there).
+    EXPECT_EQ(footBefore, 0);
+    EXPECT_GT(brightPixels(tolvane::capture::captureWindow(studio().window()), kTabFoot), 100);
     double x = NAN, y = NAN, z = NAN;
     const std::string picked = studio().output().substr(before);
     const size_t at = picked.find(" at (");
