@@ -260,29 +260,7 @@ void studioWheel(InputState& input, int direction, int, int, bool uiHasMouse) {
     }
 }
 
-PoseSnapshot poseSnapshot(const SceneState& scene) {
-    PoseSnapshot s;
-    s.arm1 = scene.arm1Angles;
-    s.arm2 = scene.arm2Angles;
-    s.target1 = scene.arm1Target;
-    s.target2 = scene.arm2Target;
-    for (int i = 0; i < 3; ++i) {
-        s.hand[i] = scene.handOrientation[i];
-    }
-    return s;
-}
-
 namespace {
-
-void restorePose(SceneState& scene, const PoseSnapshot& s) {
-    scene.arm1Angles = s.arm1;
-    scene.arm2Angles = s.arm2;
-    scene.arm1Target = s.target1;
-    scene.arm2Target = s.target2;
-    for (int i = 0; i < 3; ++i) {
-        scene.handOrientation[i] = s.hand[i];
-    }
-}
 
 // The history's step back (`back`) or forward, taken into the scene.
 bool walkHistory(Studio& studio, bool back) {
@@ -290,14 +268,14 @@ bool walkHistory(Studio& studio, bool back) {
         return false; // the drag's release makes it a step first
     }
     studio.solves.stopAllSolves(); // a solve stopped is a step of its own
-    PoseSnapshot into;
-    const PoseSnapshot now = poseSnapshot(studio.scene);
+    Pose into;
+    const Pose now = currentPose(studio.scene);
     UndoHistory& history = studio.history;
     if (!(back ? history.undo(now, into) : history.redo(now, into))) {
         std::printf(back ? "Nothing to undo\n" : "Nothing to redo\n");
         return false;
     }
-    restorePose(studio.scene, into);
+    applyPose(studio.scene, into);
     const std::size_t left = back ? history.undoable() : history.redoable();
     std::printf("%s; %zu more step%s to %s\n", back ? "Undone" : "Redone", left,
                 left == 1 ? "" : "s", back ? "undo" : "redo");
@@ -312,7 +290,7 @@ void settleHistory(Studio& studio, bool panelGesture) {
     if (panelGesture || tracking || studio.input.target.arm != 0 || studio.solves.solveRunning(0)) {
         return;
     }
-    studio.history.settle(poseSnapshot(scene));
+    studio.history.settle(currentPose(scene));
 }
 
 bool undoEdit(Studio& studio) {
@@ -324,11 +302,11 @@ bool redoEdit(Studio& studio) {
 }
 
 bool canUndo(const Studio& studio) {
-    return studio.history.canUndo(poseSnapshot(studio.scene));
+    return studio.history.canUndo(currentPose(studio.scene));
 }
 
 bool canRedo(const Studio& studio) {
-    return studio.history.canRedo(poseSnapshot(studio.scene));
+    return studio.history.canRedo(currentPose(studio.scene));
 }
 
 void applyStudioCamera(InputState& input, int viewDirection) {

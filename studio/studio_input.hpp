@@ -58,8 +58,6 @@ void studioMotion(Studio& studio, int x, int y, int modifiers);
 // The wheel turned one notch at (x, y): direction > 0 away from the user (zoom in).
 void studioWheel(InputState& input, int direction, int x, int y, bool uiHasMouse);
 
-// The undo history's snapshot of `scene`: both arms' angles and targets, the hand orientation.
-PoseSnapshot poseSnapshot(const SceneState& scene);
 // Takes the history's change as one step once it is done: unless a target is dragged, a solve
 // runs, the styluses track or `panelGesture` (a panel's control is held or being edited).
 void settleHistory(Studio& studio, bool panelGesture);

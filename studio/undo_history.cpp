@@ -21,13 +21,13 @@ bool sameAngles(const JointAngles& a, const JointAngles& b) {
 
 } // namespace
 
-bool sameSnapshot(const PoseSnapshot& a, const PoseSnapshot& b) {
-    return sameAngles(a.arm1, b.arm1) && sameAngles(a.arm2, b.arm2) &&
-           sameVector(a.target1, b.target1) && sameVector(a.target2, b.target2) &&
+bool sameSnapshot(const Pose& a, const Pose& b) {
+    return sameAngles(a.arm1Angles, b.arm1Angles) && sameAngles(a.arm2Angles, b.arm2Angles) &&
+           sameVector(a.arm1Target, b.arm1Target) && sameVector(a.arm2Target, b.arm2Target) &&
            a.hand[0] == b.hand[0] && a.hand[1] == b.hand[1] && a.hand[2] == b.hand[2];
 }
 
-bool UndoHistory::settle(const PoseSnapshot& now) {
+bool UndoHistory::settle(const Pose& now) {
     if (states_.empty()) {
         states_.push_back(now);
         return false;
@@ -45,15 +45,15 @@ bool UndoHistory::settle(const PoseSnapshot& now) {
     return true;
 }
 
-bool UndoHistory::canUndo(const PoseSnapshot& now) const {
+bool UndoHistory::canUndo(const Pose& now) const {
     return at_ > 0 || (!states_.empty() && !sameSnapshot(now, states_[at_]));
 }
 
-bool UndoHistory::canRedo(const PoseSnapshot& now) const {
+bool UndoHistory::canRedo(const Pose& now) const {
     return redoable() > 0 && sameSnapshot(now, states_[at_]);
 }
 
-bool UndoHistory::undo(const PoseSnapshot& now, PoseSnapshot& into) {
+bool UndoHistory::undo(const Pose& now, Pose& into) {
     settle(now);
     if (at_ == 0) {
         return false;
@@ -62,7 +62,7 @@ bool UndoHistory::undo(const PoseSnapshot& now, PoseSnapshot& into) {
     return true;
 }
 
-bool UndoHistory::redo(const PoseSnapshot& now, PoseSnapshot& into) {
+bool UndoHistory::redo(const Pose& now, Pose& into) {
     settle(now);
     if (at_ + 1 >= states_.size()) {
         return false;

@@ -8,19 +8,12 @@
 #include <cstddef>
 #include <deque>
 
-#include "kinematics/matrix4f.hpp"
+#include "studio/pose_file.hpp"
 
 namespace tolvane::studio {
 
-// What one step of the history holds.
-struct PoseSnapshot {
-    JointAngles arm1, arm2;
-    Vec3f target1, target2;
-    float hand[3] = {0, 0, 0}; // azimuth, elevation, roll, degrees
-};
-
 // Whether two snapshots hold the same numbers, bit for bit as floats compare.
-bool sameSnapshot(const PoseSnapshot& a, const PoseSnapshot& b);
+bool sameSnapshot(const Pose& a, const Pose& b);
 
 // The steps taken and undone, oldest first, with the one that stands now.
 class UndoHistory {
@@ -32,17 +25,17 @@ class UndoHistory {
     // Takes `now` as the state that stands: when it differs from the one recorded, it becomes a
     // new step and the steps undone before it are gone (the first state handed is the start,
     // no step). True when a step was added.
-    bool settle(const PoseSnapshot& now);
+    bool settle(const Pose& now);
     // The state one step back, once `now` is settled; false (and `into` left) when there is
     // none.
-    bool undo(const PoseSnapshot& now, PoseSnapshot& into);
+    bool undo(const Pose& now, Pose& into);
     // The state of the step last undone, once `now` is settled (a change since the undo drops
     // the steps undone); false when there is none.
-    bool redo(const PoseSnapshot& now, PoseSnapshot& into);
+    bool redo(const Pose& now, Pose& into);
 
     // Whether undo, or redo, has a step to go to from `now`.
-    bool canUndo(const PoseSnapshot& now) const;
-    bool canRedo(const PoseSnapshot& now) const;
+    bool canUndo(const Pose& now) const;
+    bool canRedo(const Pose& now) const;
     // How many steps undo can go back, and redo forward, from the state last settled.
     std::size_t undoable() const { return at_; }
     std::size_t redoable() const { return states_.empty() ? 0 : states_.size() - 1 - at_; }
@@ -52,7 +45,7 @@ class UndoHistory {
 
   private:
     std::size_t limit_;
-    std::deque<PoseSnapshot> states_; // once settled, states_[at_] stands now
+    std::deque<Pose> states_; // once settled, states_[at_] stands now
     std::size_t at_ = 0;
 };
 

@@ -475,26 +475,26 @@ TEST_F(StudioInputTest, EveryKindOfEditIsOneUndoStep) {
     };
     testing::internal::CaptureStdout();
     settle();
-    std::vector<PoseSnapshot> states{poseSnapshot(scene)};
+    std::vector<Pose> states{currentPose(scene)};
     for (const auto& e : edits) {
         e.edit();
         settle();
         settle(); // a second frame changes nothing
-        states.push_back(poseSnapshot(scene));
+        states.push_back(currentPose(scene));
         EXPECT_FALSE(sameSnapshot(states.back(), states[states.size() - 2])) << e.what;
         EXPECT_EQ(studio.history.undoable(), states.size() - 1) << e.what;
     }
     for (size_t back = states.size() - 1; back > 0; --back) {
         SCOPED_TRACE(edits[back - 1].what);
         ASSERT_TRUE(undoEdit(studio));
-        EXPECT_TRUE(sameSnapshot(poseSnapshot(scene), states[back - 1]));
+        EXPECT_TRUE(sameSnapshot(currentPose(scene), states[back - 1]));
         settle();
     }
     EXPECT_FALSE(undoEdit(studio));
     for (size_t forward = 1; forward < states.size(); ++forward) {
         SCOPED_TRACE(edits[forward - 1].what);
         ASSERT_TRUE(redoEdit(studio));
-        EXPECT_TRUE(sameSnapshot(poseSnapshot(scene), states[forward]));
+        EXPECT_TRUE(sameSnapshot(currentPose(scene), states[forward]));
         settle();
     }
     EXPECT_FALSE(redoEdit(studio));
@@ -507,7 +507,7 @@ TEST_F(StudioInputTest, EveryKindOfEditIsOneUndoStep) {
 TEST_F(StudioInputTest, UndoDuringASolveStopsItAndGoesBackBeforeIt) {
     testing::internal::CaptureStdout();
     settleHistory(studio, false);
-    const PoseSnapshot before = poseSnapshot(scene);
+    const Pose before = currentPose(scene);
     studio.solves.setPassMilliseconds(0);
     scene.arm1Target = Vec3f{60, 20, 40};
     studio.solves.startSolve(1);
@@ -515,17 +515,17 @@ TEST_F(StudioInputTest, UndoDuringASolveStopsItAndGoesBackBeforeIt) {
     studio.solves.stepSolves();
     settleHistory(studio, false);
     ASSERT_TRUE(studio.solves.solveRunning(1));
-    const PoseSnapshot stopped = poseSnapshot(scene);
+    const Pose stopped = currentPose(scene);
     const bool undone = undoEdit(studio);
     const bool stillRunning = studio.solves.solveRunning(0);
-    const PoseSnapshot undoneTo = poseSnapshot(scene);
+    const Pose undoneTo = currentPose(scene);
     const bool redone = redoEdit(studio);
     testing::internal::GetCapturedStdout();
     ASSERT_TRUE(undone);
     EXPECT_FALSE(stillRunning);
     EXPECT_TRUE(sameSnapshot(undoneTo, before));
     ASSERT_TRUE(redone);
-    EXPECT_TRUE(sameSnapshot(poseSnapshot(scene), stopped));
+    EXPECT_TRUE(sameSnapshot(currentPose(scene), stopped));
 }
 
 TEST_F(StudioInputTest, EscapeAndF1WorkTheHelp) {

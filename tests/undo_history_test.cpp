@@ -13,43 +13,43 @@ namespace tolvane::studio {
 namespace {
 
 // A snapshot that differs from every other `n` gives in arm 1's S1 and arm 2's target x.
-PoseSnapshot numbered(int n) {
-    PoseSnapshot s;
-    s.arm1[S1] = float(n) + 0.25f;
-    s.target2.x = -float(n);
+Pose numbered(int n) {
+    Pose s;
+    s.arm1Angles[S1] = float(n) + 0.25f;
+    s.arm2Target.x = -float(n);
     return s;
 }
 
 // What each field of a snapshot is, so that a restore that loses one of them shows.
 struct Field {
     const char* name;
-    float& (*of)(PoseSnapshot&);
+    float& (*of)(Pose&);
 };
 const Field kFields[] = {
-    {"arm 1 W2", [](PoseSnapshot& s) -> float& { return s.arm1[W2]; }},
-    {"arm 2 E1", [](PoseSnapshot& s) -> float& { return s.arm2[E1]; }},
-    {"target 1 z", [](PoseSnapshot& s) -> float& { return s.target1.z; }},
-    {"target 2 y", [](PoseSnapshot& s) -> float& { return s.target2.y; }},
-    {"hand roll", [](PoseSnapshot& s) -> float& { return s.hand[2]; }},
+    {"arm 1 W2", [](Pose& s) -> float& { return s.arm1Angles[W2]; }},
+    {"arm 2 E1", [](Pose& s) -> float& { return s.arm2Angles[E1]; }},
+    {"target 1 z", [](Pose& s) -> float& { return s.arm1Target.z; }},
+    {"target 2 y", [](Pose& s) -> float& { return s.arm2Target.y; }},
+    {"hand roll", [](Pose& s) -> float& { return s.hand[2]; }},
 };
 
 TEST(UndoHistory, EachSettledChangeIsOneStepWalkedBackAndForthExactly) {
     UndoHistory history;
-    const PoseSnapshot start = numbered(0);
+    const Pose start = numbered(0);
     EXPECT_FALSE(history.settle(start)) << "the first state is the start, no step";
     EXPECT_FALSE(history.settle(start)) << "nothing changed";
     EXPECT_FALSE(history.canUndo(start));
 
     // A change of any one field is a step, and undo gives back the state before it bit for bit.
-    PoseSnapshot now = start;
-    std::vector<PoseSnapshot> states{start};
+    Pose now = start;
+    std::vector<Pose> states{start};
     for (const Field& f : kFields) {
         f.of(now) = std::nextafter(f.of(now), 1.0f); // the smallest change there is
         EXPECT_TRUE(history.settle(now)) << f.name;
         states.push_back(now);
     }
     EXPECT_EQ(history.undoable(), std::size(kFields));
-    PoseSnapshot into;
+    Pose into;
     for (size_t back = states.size() - 1; back > 0; --back) {
         ASSERT_TRUE(history.undo(now, into));
         EXPECT_TRUE(sameSnapshot(into, states[back - 1])) << back;
@@ -69,7 +69,7 @@ TEST(UndoHistory, AChangeNotYetSettledIsUndoneAndANewChangeForgetsTheRedo) {
     UndoHistory history;
     history.settle(numbered(0));
     history.settle(numbered(1));
-    PoseSnapshot into;
+    Pose into;
     // Undo with a change the history has not seen (a key between two frames): that change is
     // the step undone.
     ASSERT_TRUE(history.canUndo(numbered(2)));
@@ -95,18 +95,18 @@ TEST(UndoHistory, AFullHistoryLetsItsOldestStepsGo) {
         history.settle(numbered(n));
     }
     EXPECT_EQ(history.undoable(), limit);
-    PoseSnapshot now = numbered(steps), into;
+    Pose now = numbered(steps), into;
     while (history.undo(now, into)) {
         now = into;
     }
-    EXPECT_TRUE(sameSnapshot(now, numbered(steps - int(limit)))) << now.arm1[S1];
+    EXPECT_TRUE(sameSnapshot(now, numbered(steps - int(limit)))) << now.arm1Angles[S1];
 }
 
 TEST(UndoHistory, SnapshotsCompareEveryField) {
-    const PoseSnapshot base = numbered(4);
+    const Pose base = numbered(4);
     EXPECT_TRUE(sameSnapshot(base, numbered(4)));
     for (const Field& f : kFields) {
-        PoseSnapshot other = base;
+        Pose other = base;
         f.of(other) += 1;
         EXPECT_FALSE(sameSnapshot(base, other)) << f.name;
     }
