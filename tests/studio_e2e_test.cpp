@@ -50,10 +50,6 @@ std::vector<float> lastAngles(const ViewerProcess& studio) {
     return angles.size() == 14 ? angles : std::vector<float>{};
 }
 
-size_t framesDrawn(const ViewerProcess& studio) {
-    return readLines(studio.workDir() + "/angles.txt").size();
-}
-
 void drag(ViewerProcess& studio, int x0, int y0, int x1, int y1) {
     studio.moveTo(x0, y0);
     studio.mouseDown(1);
@@ -374,14 +370,7 @@ TEST_F(StudioE2E, CopyAllPutsTheLogOnTheClipboardForOtherPrograms) {
 
 TEST_F(StudioE2E, IdleItDrawsNoFrameForASecond) {
     start();
-    // A redraw that never stops, or one that comes back now and then, fails every window.
-    bool quiet = false;
-    for (int attempt = 0; attempt < 10 && !quiet; ++attempt) {
-        const size_t before = framesDrawn(studio());
-        std::this_thread::sleep_for(std::chrono::seconds(1));
-        quiet = framesDrawn(studio()) == before;
-    }
-    EXPECT_TRUE(quiet) << framesDrawn(studio()) << " frames and counting";
+    EXPECT_TRUE(quietForASecond()) << framesDrawn() << " frames and counting";
 }
 
 } // namespace

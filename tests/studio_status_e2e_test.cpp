@@ -116,11 +116,6 @@ WindowImage shownOnce(ViewerProcess& studio, const std::function<bool(const Wind
     return captureUntil(studio.window(), done, 30);
 }
 
-// Frames drawn so far: a line of the --angles file each.
-size_t framesDrawn(const ViewerProcess& studio) {
-    return readLines(studio.workDir() + "/angles.txt").size();
-}
-
 class StudioStatusE2E : public StudioTest {};
 
 // After a solve that reached, each kind of edit of the arm shows its status out of date at once,
@@ -274,14 +269,7 @@ TEST_F(StudioStatusE2E, DetachedStylusesLeaveNothingRunningAndTurnNoHand) {
     click(studio(), kDetachX, kStylus1RowY);
     ASSERT_TRUE(studio().waitForOutput("Stylus 1 detached"));
     ASSERT_TRUE(studio().waitForOutput("Stylus 2 detached")) << studio().output();
-    // A redraw that never stops, or one that comes back now and then, fails every window.
-    bool quiet = false;
-    for (int attempt = 0; attempt < 10 && !quiet; ++attempt) {
-        const size_t before = framesDrawn(studio());
-        std::this_thread::sleep_for(std::chrono::seconds(1));
-        quiet = framesDrawn(studio()) == before;
-    }
-    EXPECT_TRUE(quiet) << framesDrawn(studio()) << " frames and counting";
+    EXPECT_TRUE(quietForASecond()) << framesDrawn() << " frames and counting";
     EXPECT_EQ(arm2Report(studio()), fresh);
 }
 
@@ -295,16 +283,10 @@ TEST_F(StudioStatusE2E, TheLastCellsOfASliceAreDrawnWithNoInput) {
     // Off the tab's controls at once, so that no hover changes them later; no input after it.
     studio().moveTo(kViewLeft + 5, kViewHeight - 5);
     ASSERT_TRUE(studio().waitForOutput("Reach slice of arm 1: 64 x 64 cells"));
-    const size_t printed = framesDrawn(studio());
+    const size_t printed = framesDrawn();
     // Idle: the frames owed drawn, none more.
-    bool quiet = false;
-    for (int attempt = 0; attempt < 10 && !quiet; ++attempt) {
-        const size_t before = framesDrawn(studio());
-        std::this_thread::sleep_for(std::chrono::seconds(1));
-        quiet = framesDrawn(studio()) == before;
-    }
-    ASSERT_TRUE(quiet);
-    EXPECT_GT(framesDrawn(studio()), printed) << "no frame after the last cells";
+    ASSERT_TRUE(quietForASecond());
+    EXPECT_GT(framesDrawn(), printed) << "no frame after the last cells";
     const WindowImage idle = captureWindow(studio().window());
     studio().moveTo(kViewLeft + 6, kViewHeight - 6); // frames for the move, nothing else
     ASSERT_TRUE(studio().waitUntilDrawn());

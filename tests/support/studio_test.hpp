@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -41,6 +43,21 @@ class StudioTest : public ::testing::Test {
         const size_t before = readLines(angles).size();
         send();
         return waitFor([&] { return readLines(angles).size() > before; });
+    }
+
+    // Frames drawn so far: a line of the angles file each.
+    size_t framesDrawn() const { return readLines(studio_->workDir() + "/angles.txt").size(); }
+    // Whether a whole second passes with no frame drawn, in one of ten tries (a redraw that
+    // never stops, or one that comes back now and then, fails every one).
+    bool quietForASecond() const {
+        for (int attempt = 0; attempt < 10; ++attempt) {
+            const size_t before = framesDrawn();
+            std::this_thread::sleep_for(std::chrono::seconds(1)); // the absence of frames is timed
+            if (framesDrawn() == before) {
+                return true;
+            }
+        }
+        return false;
     }
 
     std::unique_ptr<ViewerProcess> studio_;
