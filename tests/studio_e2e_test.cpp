@@ -50,14 +50,6 @@ std::vector<float> lastAngles(const ViewerProcess& studio) {
     return angles.size() == 14 ? angles : std::vector<float>{};
 }
 
-void drag(ViewerProcess& studio, int x0, int y0, int x1, int y1) {
-    studio.moveTo(x0, y0);
-    studio.mouseDown(1);
-    studio.moveTo((x0 + x1) / 2, (y0 + y1) / 2);
-    studio.moveTo(x1, y1);
-    studio.mouseUp(1);
-}
-
 // The three numbers of the last "Target N dragged to (x, y, z) cm" line.
 std::vector<double> lastDraggedTarget(const std::string& out) {
     const size_t at = out.rfind("dragged to (");

@@ -83,14 +83,6 @@ void click(ViewerProcess& studio, int x, int y) {
     runCommand("xdotool click 1");
 }
 
-void drag(ViewerProcess& studio, int x0, int y0, int x1, int y1) {
-    studio.moveTo(x0, y0);
-    studio.mouseDown(1);
-    studio.moveTo((x0 + x1) / 2, (y0 + y1) / 2);
-    studio.moveTo(x1, y1);
-    studio.mouseUp(1);
-}
-
 // Gives the 3-D view the keyboard: a click on its background, away from the targets.
 void focusView(ViewerProcess& studio) {
     click(studio, kViewLeft + 60, kViewHeight - 60);

@@ -22,6 +22,15 @@ namespace tolvane::test {
 // The studio's window title.
 inline const char* const kStudioTitle = "Tolvane Studio";
 
+// A left-button drag from (x0, y0) to (x1, y1) of the window, through the midpoint.
+inline void drag(ViewerProcess& studio, int x0, int y0, int x1, int y1) {
+    studio.moveTo(x0, y0);
+    studio.mouseDown(1);
+    studio.moveTo((x0 + x1) / 2, (y0 + y1) / 2);
+    studio.moveTo(x1, y1);
+    studio.mouseUp(1);
+}
+
 // A case that drives one studio.
 class StudioTest : public ::testing::Test {
   protected:
